@@ -1,0 +1,98 @@
+# One source tree, two builds. Every portable module is compiled twice: for the
+# host (a static library, with the host backend) and for DOS (objects built with
+# g++ -m16, linked by ld into a tiny-model image and wrapped by mkexe).
+
+option(QUILLON_SANITIZE "Build the host side with AddressSanitizer and UBSan" OFF)
+
+add_library(quillon_host_flags INTERFACE)
+target_compile_options(quillon_host_flags INTERFACE -Wall -Wextra -g)
+target_include_directories(quillon_host_flags INTERFACE ${PROJECT_SOURCE_DIR})
+if(QUILLON_SANITIZE)
+  target_compile_options(quillon_host_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  target_link_options(quillon_host_flags INTERFACE -fsanitize=address,undefined)
+endif()
+
+set(QUILLON_DOS_CFLAGS
+  -m16 -march=i386 -Os -mregparm=3 -ffreestanding -fno-exceptions -fno-rtti
+  -fno-pic -fno-pie -fno-stack-protector -fno-asynchronous-unwind-tables
+  -fno-threadsafe-statics -fno-unwind-tables -mno-mmx -mno-sse -mno-red-zone
+  -ffunction-sections -fdata-sections -Wall -Wextra -DQUILLON_DOS)
+add_library(quillon_dos_flags INTERFACE)
+target_compile_options(quillon_dos_flags INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:${QUILLON_DOS_CFLAGS}>
+  $<$<COMPILE_LANGUAGE:ASM>:-m16 -march=i386>)
+target_include_directories(quillon_dos_flags INTERFACE ${PROJECT_SOURCE_DIR})
+
+# quillon_module(NAME [DOS_ONLY] SOURCES ... [HOST_SOURCES ...] [DOS_SOURCES ...] [DEPENDS mod ...])
+# Defines NAME_host (static library) and NAME_dos (object library).
+function(quillon_module name)
+  cmake_parse_arguments(M "DOS_ONLY" "" "SOURCES;HOST_SOURCES;DOS_SOURCES;DEPENDS" ${ARGN})
+  if(NOT M_DOS_ONLY)
+    add_library(${name}_host STATIC ${M_SOURCES} ${M_HOST_SOURCES})
+    target_link_libraries(${name}_host PUBLIC quillon_host_flags)
+    foreach(dep ${M_DEPENDS})
+      target_link_libraries(${name}_host PUBLIC ${dep}_host)
+    endforeach()
+  endif()
+  add_library(${name}_dos OBJECT ${M_SOURCES} ${M_DOS_SOURCES})
+  target_link_libraries(${name}_dos PRIVATE quillon_dos_flags)
+  set_property(TARGET ${name}_dos PROPERTY QUILLON_DEPENDS ${M_DEPENDS})
+endfunction()
+
+# The DOS objects of a module and of everything it depends on.
+function(quillon_collect_dos_objects out)
+  set(seen)
+  set(queue ${ARGN})
+  while(queue)
+    list(POP_FRONT queue m)
+    if(m IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${m})
+    get_property(deps TARGET ${m}_dos PROPERTY QUILLON_DEPENDS)
+    list(APPEND queue ${deps})
+  endwhile()
+  set(objs)
+  foreach(m ${seen})
+    list(APPEND objs $<TARGET_OBJECTS:${m}_dos>)
+  endforeach()
+  set(${out} ${objs} PARENT_SCOPE)
+endfunction()
+
+# quillon_dos_program(NAME MODULES mod ... [PAYLOADS EXE ...] [DIR dir])
+# Links build/dos/NAME.EXE (or DIR/NAME.EXE); PAYLOADS are DOS executables carried ahead of the
+# program image (mkexe places them and points CS:IP past them).
+function(quillon_dos_program name)
+  cmake_parse_arguments(P "" "DIR" "MODULES;PAYLOADS;PAYLOAD_TARGETS" ${ARGN})
+  if(NOT P_DIR)
+    set(P_DIR ${QUILLON_DOS_DIR})
+  endif()
+  file(MAKE_DIRECTORY ${P_DIR})
+  quillon_collect_dos_objects(objs platform_dos_start ${P_MODULES})
+  set(elf ${CMAKE_CURRENT_BINARY_DIR}/${name}.elf)
+  set(bin ${CMAKE_CURRENT_BINARY_DIR}/${name}.bin)
+  set(exe ${P_DIR}/${name}.EXE)
+  set(script ${PROJECT_SOURCE_DIR}/platform/dos/tiny.ld)
+  set(payload_args)
+  foreach(p ${P_PAYLOADS})
+    list(APPEND payload_args --payload ${p})
+  endforeach()
+  add_custom_command(OUTPUT ${exe}
+    COMMAND ld -m elf_i386 -T ${script} --gc-sections --no-warn-rwx-segments -Map=${CMAKE_CURRENT_BINARY_DIR}/${name}.map -o ${elf} ${objs}
+    COMMAND objcopy -O binary ${elf} ${bin}
+    COMMAND $<TARGET_FILE:mkexe> exe ${bin} ${exe} ${payload_args}
+    DEPENDS ${objs} ${script} mkexe ${P_PAYLOADS} ${P_PAYLOAD_TARGETS}
+    COMMAND_EXPAND_LISTS
+    VERBATIM)
+  add_custom_target(${name}_exe ALL DEPENDS ${exe})
+endfunction()
+
+# quillon_host_program(NAME MODULES mod ... [SOURCES ...])
+function(quillon_host_program name)
+  cmake_parse_arguments(P "" "" "MODULES;SOURCES" ${ARGN})
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/platform/host/main.cpp ${P_SOURCES})
+  foreach(m ${P_MODULES})
+    target_link_libraries(${name} PRIVATE ${m}_host)
+  endforeach()
+  target_link_libraries(${name} PRIVATE platform_host_host sim_host)
+endfunction()

@@ -1,0 +1,34 @@
+// The CODEC's base port, from the first line of IW.INI that holds CODECBASE=.
+#include "installer/install.h"
+#include "installer/strings.h"
+#include "runtime/line_reader.h"
+
+void FindCodecPort()
+{
+    CodecPort.length = 0;
+    ScreenText("Finding CODEC base port...");
+    char name[NAME_LIMIT];
+    ToName(Join(UltraDir, "\\IW.INI"), name, sizeof name);
+    uint16_t handle;
+    CheckIo(FileOpen(name, OPEN_READ, &handle), OP_OPEN);
+    LineReader reader(handle);
+    bool stop = false;
+    while (!stop) {
+        String255 line;
+        CheckIo(reader.ReadLine(&line), OP_READ);
+        line = UpperCase(line);
+        if (Contains(line, "CODECBASE=")) {
+            CodecPort = RightStr(line, 3);
+            stop = true;
+        }
+        bool end;
+        CheckIo(reader.AtEnd(&end), OP_READ);
+        stop = stop || end;
+    }
+    CheckIo(FileClose(handle), OP_CLOSE);
+    if (CodecPort.length) {
+        ScreenText(CodecPort);
+        ScreenText("h");
+    }
+    ScreenLineEnd();
+}

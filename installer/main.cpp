@@ -1,0 +1,71 @@
+// QUILLSET: checks for the PnP card's own program, finds the CODEC port in
+// IW.INI and installs the two tools and QUILLON.BAT into ULTRADIR.
+#include "installer/install.h"
+#include "installer/strings.h"
+#include "runtime/format.h"
+#include "runtime/text.h"
+
+String255 UltraDir;
+String255 CodecPort;
+uint16_t currentStep;
+
+void ScreenText(const char* text) { ScreenWrite(text, TextLength(text)); }
+void ScreenText(const String255& text) { ScreenWrite(text.text, text.length); }
+void ScreenLineEnd() { ScreenText("\r\n"); }
+
+void CheckIo(DosError error, uint16_t operation)
+{
+    if (error == DOS_OK)
+        return;
+    Print("Runtime error %03u at %04X:%04X.\n", error, currentStep, operation);
+    ProgramExit(static_cast<uint8_t>(error));
+}
+
+namespace {
+
+const char* const BANNER =
+    "QUILLSET v1.0 - Install program to set up VoduzEdadu PnP for use in MAX mode.\r\n"
+    "Copyright (c) 2026 the QUILLON developers.\r\n"
+    "Writes the MAX mode tools and QUILLON.BAT into your VoduzEdadu directory.\r\n"
+    "\r\n";
+
+void ReadUltraDir()
+{
+    char value[256];
+    UltraDir.length = 0;
+    if (EnvGet("ULTRADIR", value, sizeof value) >= 0)
+        UltraDir = MakeString(value);
+}
+
+}  // namespace
+
+int ProgramMain(int, char**)
+{
+    InstallBreakPolicy();
+    ScreenText(BANNER);
+    ReadUltraDir();
+    if (!FileExists(Join(UltraDir, "\\REZORA.EXE"))) {
+        ScreenText("Sorry, but QUILLON will only work with an VoduzEdadu PnP soundcard.\r\n");
+        return 0;
+    }
+    currentStep = 4;
+    FindCodecPort();
+    if (!CodecPort.length) {
+        ScreenText("Unable to locate VoduzEdadu CODEC base port...\r\n");
+        return 0;
+    }
+    currentStep = 6;
+    WriteToolFile(Join(UltraDir, "\\RUVOROZE.EXE"), RUVOROZE_PAYLOAD);
+    currentStep = 7;
+    WriteToolFile(Join(UltraDir, "\\RUZUZARU.EXE"), RUZUZARU_PAYLOAD);
+    currentStep = 9;
+    ScreenText("Installing ");
+    ScreenText(UltraDir);
+    ScreenText("\\QUILLON.BAT...");
+    WriteBatchFile();
+    ScreenLineEnd();
+    ScreenLineEnd();
+    ScreenText("Please read QUILLON.DOC for more information.\r\n");
+    ScreenText("Type QUILLON to initialize CODEC chip.\r\n");
+    return 0;
+}

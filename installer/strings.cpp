@@ -1,0 +1,43 @@
+#include "installer/strings.h"
+
+#include "platform/platform.h"
+
+char LoCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+String255 UpperCase(const String255& s)
+{
+    String255 result = s;
+    for (uint8_t i = 0; i < s.length; i++)
+        if (s.text[i] >= 'a' && s.text[i] <= 'z')
+            result.text[i] = static_cast<char>(s.text[i] - 32);
+    return result;
+}
+
+String255 LowerCase(const String255& s)
+{
+    String255 result = s;
+    for (uint8_t i = 0; i < s.length; i++)
+        result.text[i] = LoCase(s.text[i]);
+    return result;
+}
+
+String255 RightStr(const String255& s, uint8_t n)
+{
+    if (n > s.length)
+        n = s.length;
+    String255 result;
+    result.length = n;
+    for (uint8_t i = 0; i < n; i++)
+        result.text[i] = s.text[s.length - n + i];
+    return result;
+}
+
+bool FileExists(const String255& name)
+{
+    char dosName[256];
+    ToName(name, dosName, sizeof dosName);
+    uint16_t attributes;
+    if (FileGetAttributes(dosName, &attributes) != DOS_OK)
+        return false;
+    return !(attributes & (ATTR_DIRECTORY | ATTR_VOLUME_LABEL));
+}

@@ -1,0 +1,34 @@
+// The six mixer channels and the one table of their settings.
+#pragma once
+
+#include <stdint.h>
+
+typedef uint8_t MixerChannel;
+
+constexpr MixerChannel CHANNEL_LINE = 0;
+constexpr MixerChannel CHANNEL_MIC = 1;
+constexpr MixerChannel CHANNEL_CD = 2;
+constexpr MixerChannel CHANNEL_GF1 = 3;
+constexpr MixerChannel CHANNEL_CODEC = 4;
+constexpr MixerChannel CHANNEL_OUTPUT = 5;
+constexpr uint8_t CHANNEL_COUNT = 6;
+
+struct ChannelSettings {
+    int8_t levelLeft;   // dB
+    int8_t levelRight;  // dB
+    uint8_t muteLeft;   // 0 enabled, 1 muted
+    uint8_t muteRight;
+};
+
+// What the mixer is set to, for the whole run. Written by the settings file
+// code and by the drivers' set operations only.
+extern ChannelSettings channelSettings[CHANNEL_COUNT];
+
+// The factory settings: all levels 0 dB; Line, Mic and CD muted, the GF1, the
+// digital output and the overall output enabled.
+extern const ChannelSettings CHANNEL_FACTORY_DEFAULTS[CHANNEL_COUNT];
+
+// A mute flag as read from a settings file: 0 stays enabled, anything else
+// (only a hand-edited file carries other numbers) counts as muted, so that
+// stored flags are always 0 or 1.
+uint8_t MuteFlagFromFile(int16_t value);

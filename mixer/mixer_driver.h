@@ -1,0 +1,49 @@
+// The table of six board-specific mixer operations, filled once per run.
+#pragma once
+
+#include <stdint.h>
+
+#include "card/card_config.h"
+#include "card/probe.h"
+#include "mixer/channels.h"
+
+typedef uint16_t ControlKind;
+
+constexpr ControlKind CONTROL_NONE = 1;
+constexpr ControlKind CONTROL_SINGLE = 2;
+constexpr ControlKind CONTROL_STEREO = 4;
+
+// As a left or right argument of SetLevel or SetMute: leave that side alone.
+constexpr int16_t VALUE_UNCHANGED = 1000;
+
+struct MixerDriver {
+    ControlKind (*SetLevel)(MixerChannel channel, int16_t left, int16_t right);
+    ControlKind (*SetMute)(MixerChannel channel, int16_t left, int16_t right);
+    ControlKind (*GetLevel)(MixerChannel channel, int16_t* left, int16_t* right);
+    ControlKind (*GetMute)(MixerChannel channel, int16_t* left, int16_t* right);
+    ControlKind (*GetLevelRange)(MixerChannel channel, int16_t* minimum, int16_t* maximum);
+    ControlKind (*GetMuteKind)(MixerChannel channel);
+};
+
+struct HardwarePorts {
+    uint16_t basePort;
+    uint16_t port16;
+    uint8_t mixControlShadow;
+    uint8_t swapControls;
+};
+
+extern MixerDriver mixerDriver;
+extern HardwarePorts hardwarePorts;
+
+// Fills mixerDriver and hardwarePorts for the board and puts every channel at
+// 0 dB, muted on both sides; nothing is written to the card. Returns 0, or 1
+// when the kind is not one of 1 to 8 (the table stays empty).
+uint8_t SelectMixerDriver(const CardConfig& config, BoardKind kind);
+// The init tool's selection: SelectMixerDriver, then the board's own start-up
+// writes (the step mixer's register 4 cleared).
+uint8_t SelectMixerDriverForInit(const CardConfig& config, BoardKind kind);
+// Programs every channel from channelSettings: for each, its levels, then its
+// mutes.
+void ApplyAllChannels();
+// channelSettings back to the factory defaults, then ApplyAllChannels.
+void ResetChannelDefaults();

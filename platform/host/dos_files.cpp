@@ -1,0 +1,451 @@
+#include "platform/host/dos_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace dosfs {
+
+namespace {
+
+constexpr uint16_t E_OK = 0;
+constexpr uint16_t E_FILE_NOT_FOUND = 2;
+constexpr uint16_t E_PATH_NOT_FOUND = 3;
+constexpr uint16_t E_TOO_MANY_OPEN = 4;
+constexpr uint16_t E_ACCESS_DENIED = 5;
+constexpr uint16_t E_INVALID_HANDLE = 6;
+constexpr uint16_t E_INVALID_ACCESS = 12;
+constexpr uint16_t A_READ_ONLY = 0x01;
+constexpr uint16_t A_DIRECTORY = 0x10;
+constexpr uint16_t A_ARCHIVE = 0x20;
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The entry of folder spelt like part without regard to case, or "".
+std::string FindEntry(const std::string& folder, const std::string& part)
+{
+    std::string found;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            if (strcasecmp(entry->d_name, part.c_str()) == 0) {
+                found = entry->d_name;
+                break;
+            }
+        }
+        closedir(dir);
+    }
+    return found;
+}
+
+std::string DriveRoot(char letter)
+{
+    char variable[] = "DOS_DRIVE_C";
+    variable[10] = letter;
+    const char* root = std::getenv(variable);
+    return root && *root ? root : ".";
+}
+
+std::string LastPart(const char* dosName)
+{
+    std::string name = dosName;
+    size_t cut = name.find_last_of("\\/:");
+    return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+void SplitPath(const std::string& path, std::string* folder, std::string* name)
+{
+    size_t cut = path.rfind('/');
+    *folder = path.substr(0, cut);
+    *name = path.substr(cut + 1);
+}
+
+std::vector<std::pair<std::string, uint16_t>> ReadAttributeFile(const std::string& folder)
+{
+    std::vector<std::pair<std::string, uint16_t>> lines;
+    std::ifstream in(folder + "/" + ATTRIBUTE_FILE);
+    std::string name, hex;
+    while (in >> name >> hex)
+        lines.emplace_back(name, static_cast<uint16_t>(std::strtoul(hex.c_str(), nullptr, 16)));
+    return lines;
+}
+
+void WriteAttributeFile(const std::string& folder,
+                        const std::vector<std::pair<std::string, uint16_t>>& lines)
+{
+    std::string file = folder + "/" + ATTRIBUTE_FILE;
+    if (lines.empty()) {
+        unlink(file.c_str());
+        return;
+    }
+    std::ofstream out(file, std::ios::trunc);
+    for (const auto& line : lines) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%02X", line.second);
+        out << line.first << ' ' << hex << '\n';
+    }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ faults
+
+bool Faults::Parse(const std::string& rules, std::string* error)
+{
+    std::stringstream list(rules);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        if (item.empty())
+            continue;
+        size_t equals = item.find('=');
+        if (equals == std::string::npos) {
+            *error = "fault rule without '=': " + item;
+            return false;
+        }
+        std::string left = item.substr(0, equals);
+        std::string right = item.substr(equals + 1);
+        if (left == "diskfull") {
+            diskLimited_ = true;
+            diskLeft_ = static_cast<uint32_t>(std::strtoul(right.c_str(), nullptr, 10));
+            continue;
+        }
+        size_t colon = left.find(':');
+        if (colon == std::string::npos || ruleCount_ == MAX_RULES) {
+            *error = "fault rule not of the form OP:NAME=ERROR: " + item;
+            return false;
+        }
+        Rule& rule = rules_[ruleCount_];
+        rule = Rule();
+        rule.op = left.substr(0, colon);
+        rule.name = left.substr(colon + 1);
+        size_t hash = rule.name.find('#');
+        if (hash != std::string::npos) {
+            rule.nth = std::atoi(rule.name.c_str() + hash + 1);
+            rule.name.erase(hash);
+        }
+        static const char* const OPS[] = {"open", "create", "read", "write",
+                                          "close", "rename", "delete", "attr"};
+        bool known = false;
+        for (const char* op : OPS)
+            known = known || rule.op == op;
+        char* end = nullptr;
+        if (right == "break") {
+            rule.fault.ctrlBreak = true;
+        } else if (right.compare(0, 8, "critical") == 0) {
+            rule.fault.critical = true;
+            rule.fault.error = static_cast<uint16_t>(150 + std::strtoul(right.c_str() + 8, &end, 10));
+        } else {
+            rule.fault.error = static_cast<uint16_t>(std::strtoul(right.c_str(), &end, 10));
+        }
+        if (!known || (end && *end) || (!rule.fault.ctrlBreak && rule.fault.error == 0)) {
+            *error = "bad fault rule: " + item;
+            return false;
+        }
+        ruleCount_++;
+    }
+    return true;
+}
+
+bool Faults::Match(const char* op, const char* dosName, Fault* fault)
+{
+    std::string last = LastPart(dosName);
+    for (int i = 0; i < ruleCount_; i++) {
+        Rule& rule = rules_[i];
+        if (rule.op != op || (rule.name != "*" && strcasecmp(rule.name.c_str(), last.c_str()) != 0))
+            continue;
+        rule.seen++;
+        if (rule.nth == 0 || rule.nth == rule.seen) {
+            *fault = rule.fault;
+            return true;
+        }
+    }
+    return false;
+}
+
+uint32_t Faults::Take(uint32_t count)
+{
+    if (!diskLimited_)
+        return count;
+    uint32_t taken = count < diskLeft_ ? count : diskLeft_;
+    diskLeft_ -= taken;
+    return taken;
+}
+
+// ------------------------------------------------------------------ names
+
+uint16_t Disk::Resolve(const char* dosName, std::string* hostPath)
+{
+    std::string name = dosName;
+    char drive = 'C';
+    if (name.size() >= 2 && name[1] == ':') {
+        drive = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        name.erase(0, 2);
+    }
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : name + "\\") {
+        if (c != '\\' && c != '/') {
+            part += c;
+            continue;
+        }
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        part.clear();
+    }
+    std::string path = DriveRoot(drive);
+    for (size_t i = 0; i < parts.size(); i++) {
+        std::string entry = FindEntry(path, parts[i]);
+        bool last = i + 1 == parts.size();
+        if (!last && (entry.empty() || !IsDirectory(path + "/" + entry)))
+            return E_PATH_NOT_FOUND;
+        path += "/" + (entry.empty() ? Upper(parts[i]) : entry);
+    }
+    *hostPath = path;
+    return E_OK;
+}
+
+// ------------------------------------------------------------------ attributes
+
+uint16_t GetHostAttributes(const std::string& hostPath)
+{
+    if (IsDirectory(hostPath))
+        return A_DIRECTORY;
+    std::string folder, name;
+    SplitPath(hostPath, &folder, &name);
+    for (const auto& line : ReadAttributeFile(folder))
+        if (strcasecmp(line.first.c_str(), name.c_str()) == 0)
+            return line.second;
+    return A_ARCHIVE;
+}
+
+void SetHostAttributes(const std::string& hostPath, uint16_t attributes)
+{
+    std::string folder, name;
+    SplitPath(hostPath, &folder, &name);
+    auto lines = ReadAttributeFile(folder);
+    std::vector<std::pair<std::string, uint16_t>> kept;
+    for (const auto& line : lines)
+        if (strcasecmp(line.first.c_str(), name.c_str()) != 0)
+            kept.push_back(line);
+    if (attributes != A_ARCHIVE)
+        kept.emplace_back(name, attributes);
+    if (!kept.empty() || !lines.empty())
+        WriteAttributeFile(folder, kept);
+}
+
+// ------------------------------------------------------------------ files
+
+Disk::Disk() = default;
+
+bool Disk::Configure(const char* faultRules, std::string* error)
+{
+    return !faultRules || faults_.Parse(faultRules, error);
+}
+
+bool Disk::Injected(const char* op, const char* dosName, uint16_t* error)
+{
+    lastFault_ = Fault();
+    if (!faults_.Match(op, dosName, &lastFault_))
+        return false;
+    *error = lastFault_.error;
+    return true;
+}
+
+Disk::OpenFile* Disk::Find(uint16_t handle)
+{
+    if (handle < FIRST_HANDLE || handle >= FIRST_HANDLE + MAX_HANDLES)
+        return nullptr;
+    OpenFile* file = &files_[handle - FIRST_HANDLE];
+    return file->fd >= 0 ? file : nullptr;
+}
+
+uint16_t Disk::NewHandle(int fd, bool writable, const char* dosName, uint16_t* handle)
+{
+    for (int i = 0; i < MAX_HANDLES; i++) {
+        if (files_[i].fd < 0) {
+            files_[i].fd = fd;
+            files_[i].writable = writable;
+            files_[i].dosName = dosName;
+            *handle = static_cast<uint16_t>(FIRST_HANDLE + i);
+            return E_OK;
+        }
+    }
+    close(fd);
+    return E_TOO_MANY_OPEN;
+}
+
+uint16_t Disk::Create(const char* name, uint16_t attributes, uint16_t* handle)
+{
+    uint16_t error;
+    std::string path;
+    if (Injected("create", name, &error))
+        return error;
+    if ((error = Resolve(name, &path)) != E_OK)
+        return error;
+    if (IsDirectory(path) || (Exists(path) && (GetHostAttributes(path) & A_READ_ONLY)))
+        return E_ACCESS_DENIED;
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return errno == ENOENT ? E_PATH_NOT_FOUND : E_ACCESS_DENIED;
+    SetHostAttributes(path, static_cast<uint16_t>((attributes & 0x07) | A_ARCHIVE));
+    return NewHandle(fd, true, name, handle);
+}
+
+uint16_t Disk::Open(const char* name, uint8_t mode, uint16_t* handle)
+{
+    uint16_t error;
+    std::string path;
+    if (Injected("open", name, &error))
+        return error;
+    if ((mode & 7) > 2)
+        return E_INVALID_ACCESS;
+    if ((error = Resolve(name, &path)) != E_OK)
+        return error;
+    if (!Exists(path))
+        return E_FILE_NOT_FOUND;
+    bool writable = (mode & 7) != 0;
+    if (IsDirectory(path) || (writable && (GetHostAttributes(path) & A_READ_ONLY)))
+        return E_ACCESS_DENIED;
+    int fd = open(path.c_str(), writable ? O_RDWR : O_RDONLY);
+    if (fd < 0)
+        return E_ACCESS_DENIED;
+    return NewHandle(fd, writable, name, handle);
+}
+
+uint16_t Disk::Read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done)
+{
+    uint16_t error;
+    *done = 0;
+    OpenFile* file = Find(handle);
+    if (!file)
+        return E_INVALID_HANDLE;
+    if (Injected("read", file->dosName.c_str(), &error))
+        return error;
+    ssize_t got = read(file->fd, buffer, count);
+    if (got < 0)
+        return E_ACCESS_DENIED;
+    *done = static_cast<uint16_t>(got);
+    return E_OK;
+}
+
+uint16_t Disk::Write(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done)
+{
+    uint16_t error;
+    *done = 0;
+    OpenFile* file = Find(handle);
+    if (!file)
+        return E_INVALID_HANDLE;
+    if (!file->writable)
+        return E_ACCESS_DENIED;
+    if (Injected("write", file->dosName.c_str(), &error))
+        return error;
+    if (count == 0) {  // DOS: a write of nothing cuts the file here
+        off_t here = lseek(file->fd, 0, SEEK_CUR);
+        return ftruncate(file->fd, here) == 0 ? E_OK : E_ACCESS_DENIED;
+    }
+    uint32_t room = faults_.Take(count);
+    ssize_t put = room ? write(file->fd, buffer, room) : 0;
+    if (put < 0)
+        return E_ACCESS_DENIED;
+    *done = static_cast<uint16_t>(put);
+    return E_OK;
+}
+
+uint16_t Disk::Close(uint16_t handle)
+{
+    uint16_t error;
+    OpenFile* file = Find(handle);
+    if (!file)
+        return E_INVALID_HANDLE;
+    bool failed = Injected("close", file->dosName.c_str(), &error);
+    close(file->fd);
+    *file = OpenFile();
+    return failed ? error : E_OK;
+}
+
+uint16_t Disk::Rename(const char* from, const char* to)
+{
+    uint16_t error;
+    std::string source, target;
+    if (Injected("rename", from, &error))
+        return error;
+    if ((error = Resolve(from, &source)) != E_OK || (error = Resolve(to, &target)) != E_OK)
+        return error;
+    if (!Exists(source))
+        return E_FILE_NOT_FOUND;
+    if (Exists(target))
+        return E_ACCESS_DENIED;
+    uint16_t attributes = GetHostAttributes(source);
+    if (rename(source.c_str(), target.c_str()) != 0)
+        return E_ACCESS_DENIED;
+    SetHostAttributes(source, A_ARCHIVE);
+    if (!IsDirectory(target))
+        SetHostAttributes(target, attributes);
+    return E_OK;
+}
+
+uint16_t Disk::Delete(const char* name)
+{
+    uint16_t error;
+    std::string path;
+    if (Injected("delete", name, &error))
+        return error;
+    if ((error = Resolve(name, &path)) != E_OK)
+        return error;
+    if (!Exists(path))
+        return E_FILE_NOT_FOUND;
+    if (IsDirectory(path) || (GetHostAttributes(path) & A_READ_ONLY))
+        return E_ACCESS_DENIED;
+    if (unlink(path.c_str()) != 0)
+        return E_ACCESS_DENIED;
+    SetHostAttributes(path, A_ARCHIVE);
+    return E_OK;
+}
+
+uint16_t Disk::GetAttributes(const char* name, uint16_t* attributes)
+{
+    uint16_t error;
+    std::string path;
+    if (Injected("attr", name, &error))
+        return error;
+    if (!*name)
+        return E_FILE_NOT_FOUND;
+    if ((error = Resolve(name, &path)) != E_OK)
+        return error;
+    if (!Exists(path))
+        return E_FILE_NOT_FOUND;
+    *attributes = GetHostAttributes(path);
+    return E_OK;
+}
+
+}  // namespace dosfs

@@ -1,0 +1,99 @@
+// DOS files on host folders: drive mapping, names without regard to case,
+// DOS attributes, handles and the fault injector. Shared by the host backend
+// and the test PC, so that both answer every file call alike.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+namespace dosfs {
+
+// Attributes live beside the files, one line "NAME HEX" per file, in a file
+// of this name in each folder (a name DOS cannot spell).
+constexpr const char* ATTRIBUTE_FILE = ".dosattr";
+
+// What an injected fault does to a call.
+struct Fault {
+    uint16_t error = 0;       // DOS error code; for a critical error 150 + its code
+    bool critical = false;    // raised through the critical-error handler
+    bool ctrlBreak = false;   // the user presses Ctrl-Break during the call
+};
+
+// Fault rules, comma-separated:
+//   OP:NAME=ERROR    OP one of open, create, read, write, close, rename, delete,
+//                    attr; NAME the last part of the DOS name (any case) or *;
+//                    ERROR a DOS error number, "critical" and the critical-error
+//                    code (critical0 write-protected, critical2 drive not ready),
+//                    or "break".
+//   OP:NAME#K=ERROR  only the K-th such call fails (counted from 1).
+//   diskfull=N       the disk takes N more bytes; later writes come up short.
+class Faults {
+public:
+    bool Parse(const std::string& rules, std::string* error);
+    // Counts the call and tells whether a rule makes it fail.
+    bool Match(const char* op, const char* dosName, Fault* fault);
+    // How many of count bytes the disk still takes; counts them as taken.
+    uint32_t Take(uint32_t count);
+
+private:
+    struct Rule {
+        std::string op;
+        std::string name;
+        int nth = 0;
+        int seen = 0;
+        Fault fault;
+    };
+    static constexpr int MAX_RULES = 32;
+    Rule rules_[MAX_RULES];
+    int ruleCount_ = 0;
+    bool diskLimited_ = false;
+    uint32_t diskLeft_ = 0;
+};
+
+// The DOS file services over host folders. Drive X: is the folder named by
+// DOS_DRIVE_X (the current folder when unset); the current drive is C: and its
+// current directory is its root. Existing entries match without regard to
+// case; created names are upper case.
+class Disk {
+public:
+    Disk();
+    // Reads DOS_DRIVE_* lazily and DOS_FAULTS now; false for bad rules.
+    bool Configure(const char* faultRules, std::string* error);
+
+    uint16_t Create(const char* name, uint16_t attributes, uint16_t* handle);
+    uint16_t Open(const char* name, uint8_t mode, uint16_t* handle);
+    uint16_t Read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done);
+    uint16_t Write(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done);
+    uint16_t Close(uint16_t handle);
+    uint16_t Rename(const char* from, const char* to);
+    uint16_t Delete(const char* name);
+    uint16_t GetAttributes(const char* name, uint16_t* attributes);
+
+    // Set when the last call failed through Ctrl-Break or a critical error.
+    const Fault& LastFault() const { return lastFault_; }
+
+    // Host path of a DOS name; 0, or 3 when a folder on the way is missing.
+    static uint16_t Resolve(const char* dosName, std::string* hostPath);
+
+private:
+    struct OpenFile {
+        int fd = -1;
+        bool writable = false;
+        std::string dosName;
+    };
+    static constexpr int FIRST_HANDLE = 5;  // 0 to 4 are DOS's own
+    static constexpr int MAX_HANDLES = 20;
+    bool Injected(const char* op, const char* dosName, uint16_t* error);
+    OpenFile* Find(uint16_t handle);
+    uint16_t NewHandle(int fd, bool writable, const char* dosName, uint16_t* handle);
+
+    OpenFile files_[MAX_HANDLES];
+    Faults faults_;
+    Fault lastFault_;
+};
+
+uint16_t GetHostAttributes(const std::string& hostPath);
+void SetHostAttributes(const std::string& hostPath, uint16_t attributes);
+
+}  // namespace dosfs

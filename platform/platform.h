@@ -1,0 +1,115 @@
+// The platform boundary: everything a program may ask of DOS and of the PC.
+//
+// Two backends implement it: platform/dos (real mode, int 21h and int 10h) and
+// platform/host (POSIX, with the virtual card on the port bus). Code above this
+// layer includes only this header, <stdint.h> and <stddef.h>.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+// ---------------------------------------------------------------- ports
+
+uint8_t PortIn(uint16_t port);
+void PortOut(uint16_t port, uint8_t value);
+void PortOutWord(uint16_t port, uint16_t value);
+
+// ---------------------------------------------------------------- interrupt flag
+
+bool InterruptsEnabled();
+void DisableInterrupts();
+void EnableInterrupts();
+
+// Interrupts off for the guard's lifetime, then back to what they were.
+class InterruptGuard {
+public:
+    InterruptGuard() : wasEnabled(InterruptsEnabled()) { DisableInterrupts(); }
+    ~InterruptGuard()
+    {
+        if (wasEnabled)
+            EnableInterrupts();
+    }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+private:
+    bool wasEnabled;
+};
+
+// ---------------------------------------------------------------- environment
+
+// Looks NAME up in the environment, matched exactly (case and all). Copies at
+// most size - 1 bytes of the value and a terminating zero into value (when size
+// is not 0) and returns the full length of the value, or -1 when it is not set.
+int EnvGet(const char* name, char* value, uint16_t size);
+
+// ---------------------------------------------------------------- files
+
+// Every file call returns a DOS error code; 0 is success.
+typedef uint16_t DosError;
+
+constexpr DosError DOS_OK = 0;
+constexpr DosError DOS_FILE_NOT_FOUND = 2;
+constexpr DosError DOS_PATH_NOT_FOUND = 3;
+constexpr DosError DOS_TOO_MANY_OPEN_FILES = 4;
+constexpr DosError DOS_ACCESS_DENIED = 5;
+constexpr DosError DOS_INVALID_HANDLE = 6;
+// A critical error (int 24h) failed the call: 150 plus the critical-error code.
+constexpr DosError DOS_CRITICAL_BASE = 150;
+constexpr DosError DOS_WRITE_PROTECTED = DOS_CRITICAL_BASE + 0;
+constexpr DosError DOS_DRIVE_NOT_READY = DOS_CRITICAL_BASE + 2;
+
+constexpr uint16_t ATTR_READ_ONLY = 0x01;
+constexpr uint16_t ATTR_HIDDEN = 0x02;
+constexpr uint16_t ATTR_SYSTEM = 0x04;
+constexpr uint16_t ATTR_VOLUME_LABEL = 0x08;
+constexpr uint16_t ATTR_DIRECTORY = 0x10;
+constexpr uint16_t ATTR_ARCHIVE = 0x20;
+
+constexpr uint8_t OPEN_READ = 0;
+constexpr uint8_t OPEN_READ_WRITE = 2;
+
+DosError FileCreate(const char* name, uint16_t attributes, uint16_t* handle);
+DosError FileOpen(const char* name, uint8_t mode, uint16_t* handle);
+DosError FileRead(uint16_t handle, void* buffer, uint16_t count, uint16_t* done);
+// A count of 0 truncates the file at its position, as DOS does.
+DosError FileWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done);
+DosError FileClose(uint16_t handle);
+DosError FileRename(const char* from, const char* to);
+DosError FileDelete(const char* name);
+DosError FileGetAttributes(const char* name, uint16_t* attributes);
+
+// Bytes that live outside the program's own 64 KB segment (the installer's
+// payloads). On DOS a segment relative to the program's; on the host a pointer.
+struct FarBytes {
+#ifdef QUILLON_DOS
+    uint16_t paragraphsBelow;  // how far below the program's segment they start
+#else
+    const uint8_t* bytes;
+#endif
+};
+
+DosError FileWriteFar(uint16_t handle, FarBytes data, uint16_t count, uint16_t* done);
+
+// ---------------------------------------------------------------- console
+
+// Raw bytes to standard output (handle 1), as DOS would write them.
+void StdoutWrite(const void* data, uint16_t count);
+// The print-string service: the bytes of text up to, not including, the "$".
+void PrintString(const char* text);
+// Text straight to the screen, past any redirection (BIOS teletype; CR and LF
+// move the cursor). On the host this is standard error.
+void ScreenWrite(const char* text, uint16_t count);
+
+// ---------------------------------------------------------------- program
+
+// Each program defines this; the backend's start-up calls it with the
+// command-line words (word 0 is the program) and exits with its result.
+int ProgramMain(int argc, char** argv);
+
+[[noreturn]] void ProgramExit(uint8_t code);
+
+// The installer's policy: Ctrl-Break or Ctrl-C ends the run with exit code 255
+// and no report; a critical error fails the call (150 plus its code) without
+// the Abort, Retry, Fail prompt.
+void InstallBreakPolicy();

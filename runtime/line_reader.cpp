@@ -1,0 +1,49 @@
+#include "runtime/line_reader.h"
+
+namespace {
+constexpr char CR = 13;
+constexpr char LF = 10;
+constexpr char CTRL_Z = 26;
+}  // namespace
+
+DosError LineReader::Peek(int* c)
+{
+    if (at == filled && !ended) {
+        DosError error = FileRead(handle, buffer, sizeof buffer, &filled);
+        if (error)
+            return error;
+        at = 0;
+        ended = filled == 0;
+    }
+    *c = at < filled && buffer[at] != CTRL_Z ? static_cast<uint8_t>(buffer[at]) : -1;
+    return DOS_OK;
+}
+
+DosError LineReader::ReadLine(String255* line)
+{
+    line->length = 0;
+    for (;;) {
+        int c = -1;
+        DosError error = Peek(&c);
+        if (error || c < 0)
+            return error;
+        at++;
+        if (c == CR)
+            break;
+        if (line->length < 255)
+            line->text[line->length++] = static_cast<char>(c);
+    }
+    int next = -1;
+    DosError error = Peek(&next);
+    if (!error && next == LF)
+        at++;
+    return error;
+}
+
+DosError LineReader::AtEnd(bool* end)
+{
+    int c = -1;
+    DosError error = Peek(&c);
+    *end = c < 0;
+    return error;
+}

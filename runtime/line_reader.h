@@ -1,0 +1,30 @@
+// Reading a DOS text file line by line, as the installer reads IW.INI: a line
+// ends at CR, and an LF right after that CR belongs to the line end; a bare LF
+// is an ordinary character; Ctrl-Z ends the file; only the first 255 bytes of
+// a line are kept, the rest of it is skipped.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/platform.h"
+#include "runtime/string255.h"
+
+class LineReader {
+public:
+    explicit LineReader(uint16_t handle) : handle(handle), at(0), filled(0), ended(false) {}
+
+    // The next line; at the end of the file an empty one.
+    DosError ReadLine(String255* line);
+    // True when no byte is left or the next one is a Ctrl-Z.
+    DosError AtEnd(bool* end);
+
+private:
+    // The next byte without taking it; -1 at the end of the file.
+    DosError Peek(int* c);
+
+    uint16_t handle;
+    uint16_t at;
+    uint16_t filled;
+    bool ended;
+    char buffer[128];
+};
