@@ -1,5 +1,5 @@
 // SCRNDUMP: writes the text screen (80 x 25 at B800:0000) to standard output,
-// one line per row without trailing blanks, so that a test can read back what a
+// one line per row without trailing blanks (CR LF after each), so that a test can read back what a
 // program wrote through the BIOS.
 #include "platform/platform.h"
 
@@ -26,7 +26,8 @@ int ProgramMain(int, char**)
     for (int row = 0; row < ROWS; row++) {
         int length = 0;
         for (int column = 0; column < COLUMNS; column++) {
-            line[column] = static_cast<char>(VideoByte(static_cast<uint16_t>((row * COLUMNS + column) * 2)));
+            char c = static_cast<char>(VideoByte(static_cast<uint16_t>((row * COLUMNS + column) * 2)));
+            line[column] = c ? c : ' ';  // a cell never written may hold 0
             if (line[column] != ' ')
                 length = column + 1;
         }

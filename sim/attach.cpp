@@ -1,0 +1,68 @@
+#include "sim/attach.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "platform/host/port_bus.h"
+#include "sim/card_session.h"
+#include "sim/virtual_card.h"
+
+namespace {
+
+// The only global of the card: the instance on the bus.
+VirtualCard* attachedCard = nullptr;
+// The run's own card, when AttachVirtualCard built it. Never destroyed: the
+// exit hook finishes it, and no static destructor may run before that.
+CardSession* session = nullptr;
+
+uint8_t BusIn(uint16_t port, bool interruptsEnabled)
+{
+    return attachedCard ? attachedCard->In(port, interruptsEnabled) : NO_ANSWER;
+}
+
+void BusOut(uint16_t port, uint8_t value, bool interruptsEnabled)
+{
+    if (attachedCard)
+        attachedCard->Out(port, value, interruptsEnabled);
+}
+
+void BusOutWord(uint16_t port, uint16_t value, bool interruptsEnabled)
+{
+    if (attachedCard)
+        attachedCard->OutWord(port, value, interruptsEnabled);
+}
+
+const PortBus CARD_BUS = {BusIn, BusOut, BusOutWord};
+
+void FinishSession()
+{
+    if (!session)
+        return;
+    try {
+        session->Finish();
+    } catch (const CardError& error) {
+        fprintf(stderr, "virtual card: %s\n", error.what());
+    }
+}
+
+}  // namespace
+
+void AttachCard(VirtualCard* card)
+{
+    attachedCard = card;
+    AttachPortBus(card ? &CARD_BUS : nullptr);
+}
+
+void AttachVirtualCard()
+{
+    if (session)
+        return;
+    try {
+        session = new CardSession(CardEnvironment::FromProcess());
+    } catch (const CardError& error) {
+        fprintf(stderr, "virtual card: %s\n", error.what());
+        exit(2);
+    }
+    AttachCard(&session->Card());
+    AddExitHook(FinishSession);
+}

@@ -1,0 +1,194 @@
+"""End-to-end cases as data, and the runners that play them.
+
+A case is a dict:
+  name      what it shows
+  program   "quillset", "ruvoroze" or "ruzuzaru"
+  args      command-line words (default none)
+  env       environment variables (ULTRADIR, ULTRASND, ...); DOS_FAULTS and
+            VCARD* go here too
+  files     {DOS path below C:\\ : bytes} laid out before the run
+  attrs     {DOS path: DOS attribute byte} set before the run
+  screen    expected screen text (bytes), as the BIOS teletype wrote it
+  stdout    expected standard output (bytes)
+  exit      expected exit code
+  after     {DOS path: bytes, or None for "absent"}; every other file must be
+            as it was before the run (nothing else written or removed)
+  check     optional function(result) for what the fields above cannot say
+  runners   the runners the case is for (default: all that can play it)
+
+A runner plays a case on one kind of program: "host" (build/host), "dosvm"
+(the DOS executables on the test PC) and "dosbox" (the DOS executables in
+DOSBox, for cases that need neither faults, attributes nor a card).
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+HOST = os.path.join(ROOT, "build", "host")
+DOS = os.path.join(ROOT, "build", "dos")
+TIMEOUT = 60
+
+
+def dos_exe(name):
+    """The bytes of one of our DOS executables."""
+    with open(os.path.join(DOS, name), "rb") as f:
+        return f.read()
+
+
+class Result:
+    def __init__(self, screen, stdout, exit_code, drive, rendered=False):
+        self.screen = screen
+        self.rendered = rendered  # screen read back from video memory
+        self.stdout = stdout
+        self.exit = exit_code
+        self.drive = drive  # host folder of drive C:, still there during check
+
+
+def host_path(drive, dos_path):
+    return os.path.join(drive, *dos_path.split("\\"))
+
+
+def lay_out(drive, case):
+    for path, data in case.get("files", {}).items():
+        full = host_path(drive, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "wb") as f:
+            f.write(data)
+    by_folder = {}
+    for path, attr in case.get("attrs", {}).items():
+        folder, _, name = path.rpartition("\\")
+        by_folder.setdefault(folder, []).append("%s %02X\n" % (name.upper(), attr))
+    for folder, lines in by_folder.items():
+        with open(os.path.join(host_path(drive, folder) if folder else drive, ".dosattr"), "w") as f:
+            f.writelines(lines)
+
+
+def snapshot(drive):
+    """{DOS path: bytes} of every file on the drive (attribute files left out)."""
+    files = {}
+    for folder, _, names in os.walk(drive):
+        for name in names:
+            if name == ".dosattr":
+                continue
+            full = os.path.join(folder, name)
+            rel = os.path.relpath(full, drive).replace(os.sep, "\\")
+            with open(full, "rb") as f:
+                files[rel.upper()] = f.read()
+    return files
+
+
+# ---------------------------------------------------------------- runners
+
+def run_host(case, drive, command):
+    env = {"PATH": os.environ.get("PATH", ""), "DOS_DRIVE_C": drive}
+    env.update(case.get("env", {}))
+    proc = subprocess.run(command + case.get("args", []), cwd=drive, env=env,
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
+    return Result(proc.stderr, proc.stdout, proc.returncode, drive)
+
+
+def play_host(case, drive):
+    return run_host(case, drive, [os.path.join(HOST, case["program"])])
+
+
+def play_dosvm(case, drive):
+    exe = os.path.join(DOS, case["program"].upper() + ".EXE")
+    return run_host(case, drive, [os.path.join(HOST, "dosvm"), exe])
+
+
+def can_dosbox(case):
+    env = case.get("env", {})
+    return not case.get("attrs") and "DOS_FAULTS" not in env and \
+        not any(k.startswith("VCARD") for k in env)
+
+
+def play_dosbox(case, drive):
+    import dosbox
+    return dosbox.play(case, drive)
+
+
+RUNNERS = {"host": play_host, "dosvm": play_dosvm, "dosbox": play_dosbox}
+
+
+def applies(case, runner):
+    if runner not in case.get("runners", RUNNERS):
+        return False
+    return runner != "dosbox" or can_dosbox(case)
+
+
+# ---------------------------------------------------------------- checking
+
+def show(data):
+    return data.decode("latin-1") if isinstance(data, bytes) else repr(data)
+
+
+def compare(case, before, result):
+    """The differences between what the case expects and what the run did."""
+    problems = []
+    expected_screen = case.get("screen")
+    if expected_screen is not None and result.rendered:
+        import dosbox
+        expected_screen = dosbox.render(expected_screen)
+    for field, want, got in (("screen", expected_screen, result.screen),
+                             ("stdout", case.get("stdout"), result.stdout)):
+        if want is not None and want != got:
+            problems.append("%s:\n--- expected\n%s\n--- got\n%s" % (field, show(want), show(got)))
+    if "exit" in case and case["exit"] != result.exit:
+        problems.append("exit code: expected %s, got %s" % (case["exit"], result.exit))
+    after = snapshot(result.drive)
+    expected = dict(before)
+    for path, data in case.get("after", {}).items():
+        if data is None:
+            expected.pop(path.upper(), None)
+        else:
+            expected[path.upper()] = data
+    for path in sorted(set(expected) | set(after)):
+        if path not in after:
+            problems.append("file %s: missing" % path)
+        elif path not in expected:
+            problems.append("file %s: written, but not expected" % path)
+        elif after[path] != expected[path]:
+            problems.append("file %s: %d bytes differ from the %d expected" %
+                            (path, len(after[path]), len(expected[path])))
+    if "check" in case:
+        message = case["check"](result)
+        if message:
+            problems.append(message)
+    return problems
+
+
+def play(case, runner):
+    drive = tempfile.mkdtemp(prefix="quillon-")
+    try:
+        lay_out(drive, case)
+        before = snapshot(drive)
+        result = RUNNERS[runner](case, drive)
+        return compare(case, before, result)
+    finally:
+        shutil.rmtree(drive, ignore_errors=True)
+
+
+def main(cases, argv):
+    """Plays every case that applies to the runner named in argv; prints one
+    line per case and a closing tally."""
+    runner = argv[1] if len(argv) > 1 else "host"
+    only = argv[2] if len(argv) > 2 else None
+    passed = failed = 0
+    for case in cases:
+        if not applies(case, runner) or (only and only not in case["name"]):
+            continue
+        problems = play(case, runner)
+        if problems:
+            failed += 1
+            print("FAIL %s [%s]" % (case["name"], runner))
+            for p in problems:
+                print("    " + p.replace("\n", "\n    "))
+        else:
+            passed += 1
+            print("ok   %s [%s]" % (case["name"], runner))
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed or not passed else 0
