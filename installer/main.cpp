@@ -2,24 +2,6 @@
 // IW.INI and installs the two tools and QUILLON.BAT into ULTRADIR.
 #include "installer/install.h"
 #include "installer/strings.h"
-#include "runtime/format.h"
-#include "runtime/text.h"
-
-String255 UltraDir;
-String255 CodecPort;
-uint16_t currentStep;
-
-void ScreenText(const char* text) { ScreenWrite(text, TextLength(text)); }
-void ScreenText(const String255& text) { ScreenWrite(text.text, text.length); }
-void ScreenLineEnd() { ScreenText("\r\n"); }
-
-void CheckIo(DosError error, uint16_t operation)
-{
-    if (error == DOS_OK)
-        return;
-    Print("Runtime error %03u at %04X:%04X.\n", error, currentStep, operation);
-    ProgramExit(static_cast<uint8_t>(error));
-}
 
 namespace {
 

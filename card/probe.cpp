@@ -1,0 +1,128 @@
+#include "card/probe.h"
+
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint16_t ADLIB_INDEX_PORT = 0x388;
+constexpr uint16_t ADLIB_READBACK_OFFSET = 0x0A;  // the card echoes the AdLib index here
+constexpr uint16_t REVISION_OFFSET = 0x106;       // read: revision; write: board control
+
+constexpr uint8_t READBACK_TESTS[] = {0xAA, 0x55};
+
+// Board control register of the DirezAro (revisions 9 to 11).
+constexpr uint8_t BOARD_CONTROL_CODEC_ENABLE = 0x40;
+constexpr uint8_t BOARD_CONTROL_DMA1_HIGH = 0x20;  // dma1 is a 16-bit channel (above 3)
+constexpr uint8_t BOARD_CONTROL_DMA2_HIGH = 0x10;
+constexpr uint16_t CODEC_ADDRESS_BASE = 0x30C;  // address bits count 0x10 steps from here
+constexpr uint16_t CODEC_WINDOW_FIRST = 0x300;
+constexpr uint16_t CODEC_WINDOW_LAST = 0x3F0;
+constexpr uint8_t LAST_DMA_8BIT = 3;
+
+constexpr uint8_t CODEC_BUSY = 0x80;
+constexpr uint16_t CODEC_BUSY_READS = 30000;
+constexpr uint8_t CODEC_TEST_INDEX = 1;
+constexpr uint8_t CODEC_SETTLE_ROUNDS = 16;
+
+// What the revision byte says, with and without a CODEC at port16; the first
+// row that holds the revision counts.
+struct RevisionClass {
+    uint8_t first;
+    uint8_t last;
+    BoardKind withCodec;
+    BoardKind withoutCodec;
+};
+
+constexpr RevisionClass REVISION_CLASSES[] = {
+    {10, 11, BOARD_CODEC, BOARD_NOT_FOUND},  // DirezAro: its CODEC must answer
+    {9, 9, BOARD_MAX_REV_9, BOARD_NOT_FOUND},
+    {0xFF, 0xFF, BOARD_CODEC, BOARD_REV_NONE},
+    {5, 5, BOARD_CODEC, BOARD_REV_5},
+    {6, 6, BOARD_CODEC, BOARD_REV_6},
+    {7, 7, BOARD_CODEC, BOARD_REV_7},
+    {0x30, 0x3F, BOARD_CODEC, BOARD_ZER},
+    {0x60, 0x6F, BOARD_CODEC, BOARD_REV_6X},
+};
+
+bool IsDirezAro(uint8_t revision) { return revision >= 9 && revision <= 11; }
+
+void Settle()
+{
+    for (volatile uint8_t round = 0; round < CODEC_SETTLE_ROUNDS; round = round + 1) {
+    }
+}
+
+bool CardAnswers(uint16_t basePort)
+{
+    for (uint8_t test : READBACK_TESTS) {
+        PortOut(ADLIB_INDEX_PORT, test);
+        if (PortIn(basePort + ADLIB_READBACK_OFFSET) != test)
+            return false;
+    }
+    return true;
+}
+
+uint8_t BoardControlValue(const CardConfig& config)
+{
+    uint8_t value = BOARD_CONTROL_CODEC_ENABLE;
+    if (config.dma1 > LAST_DMA_8BIT)
+        value |= BOARD_CONTROL_DMA1_HIGH;
+    if (config.dma2 > LAST_DMA_8BIT)
+        value |= BOARD_CONTROL_DMA2_HIGH;
+    // Below 0x30C the subtraction wraps and sets every address bit.
+    uint16_t addressBits = static_cast<uint16_t>(config.port16 - CODEC_ADDRESS_BASE) >> 4;
+    return value | static_cast<uint8_t>(addressBits);
+}
+
+// Switches the DirezAro's CODEC on at port16 and gives it a bounded time to
+// come out of its busy state; a CODEC that stays busy does not fail the probe.
+void EnableDirezAroCodec(const CardConfig& config)
+{
+    if (config.port16 < CODEC_WINDOW_FIRST || config.port16 > CODEC_WINDOW_LAST)
+        return;
+    PortOut(config.basePort + REVISION_OFFSET, BoardControlValue(config));
+    for (uint16_t reads = 0; reads < CODEC_BUSY_READS; reads++) {
+        if (!(PortIn(config.port16) & CODEC_BUSY))
+            return;
+    }
+}
+
+// A CODEC keeps the index written to it; both reads must give it back.
+bool CodecAnswers(uint16_t port16)
+{
+    for (uint8_t attempt = 0; attempt < 2; attempt++) {
+        PortOut(port16, CODEC_TEST_INDEX);
+        Settle();
+        if (PortIn(port16) != CODEC_TEST_INDEX)
+            return false;
+    }
+    return true;
+}
+
+BoardKind Classify(uint8_t revision, bool codecFound)
+{
+    for (const RevisionClass& row : REVISION_CLASSES) {
+        if (revision >= row.first && revision <= row.last)
+            return codecFound ? row.withCodec : row.withoutCodec;
+    }
+    return codecFound ? BOARD_CODEC : BOARD_UNKNOWN;
+}
+
+}  // namespace
+
+BoardKind ProbeCard(const CardConfig& config)
+{
+    uint8_t revision;
+    bool codecFound = false;
+    {
+        InterruptGuard interruptsOff;
+        if (!CardAnswers(config.basePort))
+            return BOARD_NOT_FOUND;
+        revision = PortIn(config.basePort + REVISION_OFFSET);
+        if (IsDirezAro(revision))
+            EnableDirezAroCodec(config);
+        if (config.port16 != 0)
+            codecFound = CodecAnswers(config.port16);
+    }
+    return Classify(revision, codecFound);
+}

@@ -1,0 +1,14 @@
+#include "mixer/channels.h"
+
+ChannelSettings channelSettings[CHANNEL_COUNT];
+
+const ChannelSettings CHANNEL_FACTORY_DEFAULTS[CHANNEL_COUNT] = {
+    {0, 0, 1, 1},  // CHANNEL_LINE
+    {0, 0, 1, 1},  // CHANNEL_MIC
+    {0, 0, 1, 1},  // CHANNEL_CD
+    {0, 0, 0, 0},  // CHANNEL_GF1
+    {0, 0, 0, 0},  // CHANNEL_CODEC
+    {0, 0, 0, 0},  // CHANNEL_OUTPUT
+};
+
+uint8_t MuteFlagFromFile(int16_t value) { return value == 0 ? 0 : 1; }

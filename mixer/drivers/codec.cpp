@@ -1,0 +1,135 @@
+// Boards with a CODEC at the 16-bit port: levels and mutes of five channels in
+// the CODEC's indexed registers (index at port16, data at port16 + 1). Bit 7
+// of every level register is the side's mute. The CODEC driver also switches
+// the line input, the microphone and the line output in the mix control
+// register; the CODEC-only driver (revision 9) leaves that register alone and
+// has no Overall output control.
+#include "mixer/drivers/driver_support.h"
+#include "mixer/drivers/drivers.h"
+#include "mixer/drivers/mix_control.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint16_t DATA_OFFSET = 1;
+constexpr uint8_t CODEC_MUTE = 0x80;
+
+// A code counts units below the top of its range, rounded to steps of three:
+// units = offset - perDb * level, clamped to 0 .. maxUnits; code = (units + 1) / 3.
+struct LevelCode {
+    int16_t offset;
+    int16_t perDb;
+    int16_t maxUnits;
+};
+
+constexpr LevelCode GAIN_CODE = {24, 2, 93};                // 0 = +12 dB, 1.5 dB steps, 5 bits
+constexpr LevelCode DIGITAL_ATTENUATION_CODE = {0, 2, 189};  // 0 = 0 dB, 1.5 dB steps, 6 bits
+constexpr LevelCode MIC_ATTENUATION_CODE = {0, 1, 45};       // 0 = 0 dB, 3 dB steps, 4 bits
+
+struct CodecChannel {
+    uint8_t leftIndex;  // the right register, if any, follows it
+    const LevelCode* code;
+};
+
+constexpr CodecChannel CODEC_CHANNELS[CHANNEL_COUNT] = {
+    {0x12, &GAIN_CODE},                 // CHANNEL_LINE
+    {0x1A, &MIC_ATTENUATION_CODE},      // CHANNEL_MIC: one register
+    {0x04, &GAIN_CODE},                 // CHANNEL_CD
+    {0x02, &GAIN_CODE},                 // CHANNEL_GF1
+    {0x06, &DIGITAL_ATTENUATION_CODE},  // CHANNEL_CODEC
+    {0x00, nullptr},                    // CHANNEL_OUTPUT: no CODEC register
+};
+
+constexpr ChannelControls CODEC_CONTROLS[CHANNEL_COUNT] = {
+    {CONTROL_STEREO, -35, 12, CONTROL_STEREO},  // CHANNEL_LINE
+    {CONTROL_SINGLE, -45, 0, CONTROL_SINGLE},   // CHANNEL_MIC
+    {CONTROL_STEREO, -35, 12, CONTROL_STEREO},  // CHANNEL_CD
+    {CONTROL_STEREO, -35, 12, CONTROL_STEREO},  // CHANNEL_GF1
+    {CONTROL_STEREO, -95, 0, CONTROL_STEREO},   // CHANNEL_CODEC
+    {CONTROL_NONE, 0, 0, CONTROL_SINGLE},       // CHANNEL_OUTPUT: the line output switch
+};
+
+constexpr ChannelControls CODEC_ONLY_CONTROLS[CHANNEL_COUNT] = {
+    CODEC_CONTROLS[CHANNEL_LINE], CODEC_CONTROLS[CHANNEL_MIC],   CODEC_CONTROLS[CHANNEL_CD],
+    CODEC_CONTROLS[CHANNEL_GF1],  CODEC_CONTROLS[CHANNEL_CODEC], {CONTROL_NONE, 0, 0, CONTROL_NONE},
+};
+
+constexpr MuteRule CODEC_MUTE_RULES[CHANNEL_COUNT] = {
+    MUTE_RULE_BOTH_FLAGS, MUTE_RULE_LEFT_FLAG, MUTE_RULE_NONE,
+    MUTE_RULE_NONE,       MUTE_RULE_NONE,      MUTE_RULE_LEFT_FLAG,
+};
+
+constexpr MuteRule CODEC_ONLY_MUTE_RULES[CHANNEL_COUNT] = {
+    MUTE_RULE_NONE, MUTE_RULE_NONE, MUTE_RULE_NONE, MUTE_RULE_NONE, MUTE_RULE_NONE, MUTE_RULE_NONE,
+};
+
+uint8_t Code(const LevelCode& code, int8_t level)
+{
+    int16_t units = code.offset - code.perDb * level;
+    units = units < 0 ? 0 : units > code.maxUnits ? code.maxUnits : units;
+    return static_cast<uint8_t>((units + 1) / 3);
+}
+
+uint8_t RegisterValue(const LevelCode& code, int8_t level, uint8_t muteFlag)
+{
+    return Code(code, level) | (muteFlag == 1 ? CODEC_MUTE : 0);
+}
+
+// Callers hold interrupts off: index and data must stay together.
+void WriteRegister(uint8_t index, uint8_t value)
+{
+    PortOut(hardwarePorts.port16, index);
+    PortOut(hardwarePorts.port16 + DATA_OFFSET, value);
+}
+
+// Rewrites the channel's registers from its stored levels and flags.
+ControlKind ProgramCodec(MixerChannel channel)
+{
+    const CodecChannel& registers = CODEC_CHANNELS[channel];
+    ControlKind kind = CODEC_CONTROLS[channel].levelKind;
+    if (kind == CONTROL_NONE)
+        return CONTROL_NONE;
+    const ChannelSettings& stored = channelSettings[channel];
+    InterruptGuard interruptsOff;
+    WriteRegister(registers.leftIndex, RegisterValue(*registers.code, stored.levelLeft, stored.muteLeft));
+    if (kind == CONTROL_STEREO)
+        WriteRegister(registers.leftIndex + 1, RegisterValue(*registers.code, stored.levelRight, stored.muteRight));
+    return kind;
+}
+
+ControlKind SetLevel(MixerChannel channel, int16_t left, int16_t right)
+{
+    StoreLevels(channel, left, right);
+    return ProgramCodec(channel);
+}
+
+// Mutes reach the CODEC only through bit 7 of the level registers, so every
+// mute change rewrites them; the mix control register comes first.
+template <const ChannelControls* CONTROLS, const MuteRule* MUTE_RULES>
+ControlKind SetMute(MixerChannel channel, int16_t left, int16_t right)
+{
+    StoreMutes(channel, left, right);
+    UpdateMixControl(channel, MUTE_RULES[channel]);
+    ProgramCodec(channel);
+    return CONTROLS[channel].muteKind;
+}
+
+}  // namespace
+
+const MixerDriver CODEC_DRIVER = {
+    SetLevel,
+    SetMute<CODEC_CONTROLS, CODEC_MUTE_RULES>,
+    ReportLevel<CODEC_CONTROLS>,
+    ReportMute<CODEC_CONTROLS>,
+    ReportLevelRange<CODEC_CONTROLS>,
+    ReportMuteKind<CODEC_CONTROLS>,
+};
+
+const MixerDriver CODEC_ONLY_DRIVER = {
+    SetLevel,
+    SetMute<CODEC_ONLY_CONTROLS, CODEC_ONLY_MUTE_RULES>,
+    ReportLevel<CODEC_ONLY_CONTROLS>,
+    ReportMute<CODEC_ONLY_CONTROLS>,
+    ReportLevelRange<CODEC_ONLY_CONTROLS>,
+    ReportMuteKind<CODEC_ONLY_CONTROLS>,
+};

@@ -1,0 +1,123 @@
+// Revisions 0x60 to 0x6F: a mixer with one register per channel, the left and
+// right volume as 3-bit steps side by side (the microphone: one 2-bit step). A
+// side is muted by clearing its step. A register is reached by writing its
+// index to the index port, then its value to the data port.
+#include <stddef.h>
+
+#include "mixer/drivers/driver_support.h"
+#include "mixer/drivers/drivers.h"
+#include "mixer/drivers/mix_control.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint16_t INDEX_OFFSET = 0x106;
+constexpr uint16_t DATA_OFFSET = 0x506;
+
+constexpr uint8_t LEFT_STEP_SHIFT = 5;   // bits 5 to 7
+constexpr uint8_t RIGHT_STEP_SHIFT = 1;  // bits 1 to 3; the microphone's step in bits 1 and 2
+constexpr uint8_t KEEP_RIGHT_ONLY = 0x1F;
+constexpr uint8_t KEEP_LEFT_ONLY = 0xF1;
+
+constexpr uint8_t INIT_REGISTER = 4;
+constexpr uint8_t INIT_VALUE = 0;
+
+// A level's step is 1 plus the number of leading thresholds it reaches.
+constexpr int8_t LEVEL_STEP_TABLE[] = {-24, -18, -13, -8, -4, -1};
+// Microphone: 3 above -9 dB, 2 above -15 dB, else 1.
+constexpr int8_t MIC_STEP_TABLE[] = {-14, -8};
+
+constexpr uint8_t STEP_REGISTERS[CHANNEL_COUNT] = {
+    0x2E,  // CHANNEL_LINE
+    0x0A,  // CHANNEL_MIC
+    0x28,  // CHANNEL_CD
+    0x26,  // CHANNEL_GF1
+    0x00,  // CHANNEL_CODEC: none
+    0x22,  // CHANNEL_OUTPUT
+};
+
+constexpr ChannelControls STEP_CONTROLS[CHANNEL_COUNT] = {
+    {CONTROL_STEREO, -28, 0, CONTROL_STEREO},  // CHANNEL_LINE
+    {CONTROL_SINGLE, -19, -6, CONTROL_SINGLE}, // CHANNEL_MIC
+    {CONTROL_STEREO, -28, 0, CONTROL_STEREO},  // CHANNEL_CD
+    {CONTROL_STEREO, -28, 0, CONTROL_STEREO},  // CHANNEL_GF1
+    {CONTROL_NONE, 0, 0, CONTROL_NONE},        // CHANNEL_CODEC
+    {CONTROL_STEREO, -28, 0, CONTROL_STEREO},  // CHANNEL_OUTPUT
+};
+
+constexpr MuteRule STEP_MUTE_RULES[CHANNEL_COUNT] = {
+    MUTE_RULE_BOTH_FLAGS, MUTE_RULE_LEFT_FLAG, MUTE_RULE_NONE,
+    MUTE_RULE_NONE,       MUTE_RULE_NONE,      MUTE_RULE_BOTH_FLAGS,
+};
+
+template <size_t COUNT>
+uint8_t Step(const int8_t (&thresholds)[COUNT], int8_t level)
+{
+    uint8_t step = 1;
+    for (int8_t threshold : thresholds) {
+        if (threshold > level)
+            break;
+        ++step;
+    }
+    return step;
+}
+
+uint8_t StereoValue(const ChannelSettings& stored)
+{
+    uint8_t value = static_cast<uint8_t>(Step(LEVEL_STEP_TABLE, stored.levelLeft) << LEFT_STEP_SHIFT |
+                                         Step(LEVEL_STEP_TABLE, stored.levelRight) << RIGHT_STEP_SHIFT);
+    if (stored.muteLeft == 1)
+        value &= KEEP_RIGHT_ONLY;
+    if (stored.muteRight == 1)
+        value &= KEEP_LEFT_ONLY;
+    return value;
+}
+
+uint8_t SingleValue(const ChannelSettings& stored)
+{
+    return stored.muteLeft == 1 ? 0 : static_cast<uint8_t>(Step(MIC_STEP_TABLE, stored.levelLeft) << RIGHT_STEP_SHIFT);
+}
+
+void WriteRegister(uint8_t index, uint8_t value)
+{
+    InterruptGuard interruptsOff;
+    PortOut(hardwarePorts.basePort + INDEX_OFFSET, index);
+    PortOut(hardwarePorts.basePort + DATA_OFFSET, value);
+}
+
+// Rewrites the channel's register from its stored levels and flags.
+ControlKind ProgramStep(MixerChannel channel)
+{
+    ControlKind kind = STEP_CONTROLS[channel].levelKind;
+    if (kind == CONTROL_NONE)
+        return CONTROL_NONE;
+    const ChannelSettings& stored = channelSettings[channel];
+    WriteRegister(STEP_REGISTERS[channel], kind == CONTROL_SINGLE ? SingleValue(stored) : StereoValue(stored));
+    return kind;
+}
+
+ControlKind SetLevel(MixerChannel channel, int16_t left, int16_t right)
+{
+    StoreLevels(channel, left, right);
+    return ProgramStep(channel);
+}
+
+ControlKind SetMute(MixerChannel channel, int16_t left, int16_t right)
+{
+    StoreMutes(channel, left, right);
+    UpdateMixControl(channel, STEP_MUTE_RULES[channel]);
+    return ProgramStep(channel);
+}
+
+}  // namespace
+
+const MixerDriver STEP_MIXER_DRIVER = {
+    SetLevel,
+    SetMute,
+    ReportLevel<STEP_CONTROLS>,
+    ReportMute<STEP_CONTROLS>,
+    ReportLevelRange<STEP_CONTROLS>,
+    ReportMuteKind<STEP_CONTROLS>,
+};
+
+void StepMixerInit() { WriteRegister(INIT_REGISTER, INIT_VALUE); }

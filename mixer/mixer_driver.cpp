@@ -1,0 +1,85 @@
+#include "mixer/mixer_driver.h"
+
+#include "mixer/drivers/drivers.h"
+#include "mixer/drivers/mix_control.h"
+
+MixerDriver mixerDriver;
+HardwarePorts hardwarePorts;
+
+namespace {
+
+struct BoardMixer {
+    const MixerDriver* driver;
+    uint8_t swapControls;  // revision 5 exchanges two channels' control values
+    void (*initSetup)();   // the init tool's extra writes at selection, if any
+};
+
+// Indexed by BoardKind 1 to 8.
+constexpr BoardMixer BOARD_MIXERS[] = {
+    {nullptr, 0, nullptr},             // BOARD_NOT_FOUND
+    {&ENABLE_ONLY_DRIVER, 0, nullptr}, // BOARD_REV_NONE
+    {&ATTENUATOR_DRIVER, 1, nullptr},  // BOARD_REV_5
+    {&ATTENUATOR_DRIVER, 0, nullptr},  // BOARD_REV_6
+    {&CODEC_DRIVER, 0, nullptr},       // BOARD_CODEC
+    {&NULL_DRIVER, 0, nullptr},        // BOARD_ZER
+    {&ATTENUATOR_DRIVER, 0, nullptr},  // BOARD_REV_7
+    {&STEP_MIXER_DRIVER, 0, StepMixerInit},  // BOARD_REV_6X
+    {&CODEC_ONLY_DRIVER, 0, nullptr},  // BOARD_MAX_REV_9
+};
+
+constexpr BoardKind BOARD_MIXER_COUNT = sizeof BOARD_MIXERS / sizeof BOARD_MIXERS[0];
+
+constexpr ChannelSettings SELECTION_SETTINGS = {0, 0, 1, 1};  // 0 dB, muted until the settings file says otherwise
+
+const BoardMixer* FindBoardMixer(BoardKind kind)
+{
+    if (kind >= BOARD_MIXER_COUNT || !BOARD_MIXERS[kind].driver)
+        return nullptr;
+    return &BOARD_MIXERS[kind];
+}
+
+}  // namespace
+
+uint8_t SelectMixerDriver(const CardConfig& config, BoardKind kind)
+{
+    hardwarePorts.basePort = config.basePort;
+    hardwarePorts.port16 = config.port16;
+    hardwarePorts.mixControlShadow = MIX_CONTROL_FIXED | MIX_CONTROL_LINE_IN_OFF;
+    if (config.irq1 != config.irq2)
+        hardwarePorts.mixControlShadow |= MIX_CONTROL_SEPARATE_IRQS;
+    for (ChannelSettings& settings : channelSettings)
+        settings = SELECTION_SETTINGS;
+    const BoardMixer* board = FindBoardMixer(kind);
+    if (!board)
+        return 1;
+    mixerDriver = *board->driver;
+    if (board->swapControls)
+        hardwarePorts.swapControls = 1;
+    return 0;
+}
+
+uint8_t SelectMixerDriverForInit(const CardConfig& config, BoardKind kind)
+{
+    if (SelectMixerDriver(config, kind) != 0)
+        return 1;
+    const BoardMixer* board = FindBoardMixer(kind);
+    if (board->initSetup)
+        board->initSetup();
+    return 0;
+}
+
+void ApplyAllChannels()
+{
+    for (MixerChannel channel = 0; channel < CHANNEL_COUNT; channel++) {
+        const ChannelSettings& stored = channelSettings[channel];
+        mixerDriver.SetLevel(channel, stored.levelLeft, stored.levelRight);
+        mixerDriver.SetMute(channel, stored.muteLeft, stored.muteRight);
+    }
+}
+
+void ResetChannelDefaults()
+{
+    for (MixerChannel channel = 0; channel < CHANNEL_COUNT; channel++)
+        channelSettings[channel] = CHANNEL_FACTORY_DEFAULTS[channel];
+    ApplyAllChannels();
+}

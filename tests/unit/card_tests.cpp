@@ -1,0 +1,404 @@
+// The card configuration from ULTRASND and ULTRA16 (both tools' readings) and
+// the card probe against the virtual card.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "card/card_config.h"
+#include "card/probe.h"
+#include "platform/platform.h"
+#include "sim/attach.h"
+#include "sim/virtual_card.h"
+
+namespace {
+
+// ---------------------------------------------------------------- environment
+
+// Sets ULTRASND and ULTRA16 for one test and puts back what was there.
+class EnvironmentTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (Saved& saved : savedVariables) {
+            const char* value = getenv(saved.name);
+            saved.value = value ? std::optional<std::string>(value) : std::nullopt;
+        }
+    }
+    void TearDown() override
+    {
+        for (const Saved& saved : savedVariables)
+            Set(saved.name, saved.value ? saved.value->c_str() : nullptr);
+    }
+
+    static void Set(const char* name, const char* value)
+    {
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    Saved savedVariables[2] = {{"ULTRASND", {}}, {"ULTRA16", {}}};
+};
+
+struct Ultrasnd5 {
+    int port, dma1, dma2, irq1, irq2;
+};
+
+// One ULTRASND value as each tool reads it.
+struct UltrasndCase {
+    const char* value;  // nullptr: not set
+    Ultrasnd5 mixerTool;
+    bool initToolSawIt;
+    Ultrasnd5 initTool;
+};
+
+const UltrasndCase ULTRASND_CASES[] = {
+    {"220,1,1,11,5", {0x220, 1, 1, 11, 5}, true, {0x220, 1, 1, 11, 5}},
+    // The mixer tool reads C notation: 012 is octal; the init tool reads decimal.
+    {"240,5,6,012,7", {0x240, 5, 6, 10, 7}, true, {0x240, 5, 6, 12, 7}},
+    {"220,0x0B,1,11,5", {0x220, 11, 1, 11, 5}, true, {0x220, 0, 1, 11, 5}},
+    // Short values: the mixer tool has zeros, the init tool its defaults.
+    {"220", {0x220, 0, 0, 0, 0}, true, {0x220, 1, 1, 11, 5}},
+    {"220,7", {0x220, 7, 0, 0, 0}, true, {0x220, 7, 1, 11, 5}},
+    {"0x240,1,1,7,7", {0x240, 1, 1, 7, 7}, true, {0x240, 1, 1, 7, 7}},
+    {"0X24a,1,1,7,7", {0x24A, 1, 1, 7, 7}, true, {0x24A, 1, 1, 7, 7}},
+    {" 260, 3, 4, 5, 6", {0x260, 3, 4, 5, 6}, true, {0x260, 3, 4, 5, 6}},
+    // Above 255: the mixer tool keeps the low 8 bits; the init tool keeps 16.
+    {"220,300,257,-1,11", {0x220, 44, 1, 255, 11}, true, {0x220, 300, 257, -1, 11}},
+    {"12345,1,1,11,5", {0x2345, 1, 1, 11, 5}, true, {0x2345, 1, 1, 11, 5}},
+    // A mismatch stops the scan; what follows keeps its start value.
+    {"220;1,1,11,5", {0x220, 0, 0, 0, 0}, true, {0x220, 1, 1, 11, 5}},
+    {"220,1,,11,5", {0x220, 1, 0, 0, 0}, true, {0x220, 1, 1, 11, 5}},
+    {"xyz", {0, 0, 0, 0, 0}, true, {0x220, 1, 1, 11, 5}},
+    {"", {0, 0, 0, 0, 0}, true, {0x220, 1, 1, 11, 5}},
+    {nullptr, {0, 0, 0, 0, 0}, false, {0x220, 1, 1, 11, 5}},
+    // 29 characters reach the mixer tool; it cuts a longer value there.
+    {"220,1,1,11,000000000000000005", {0x220, 1, 1, 11, 5}, true, {0x220, 1, 1, 11, 5}},
+    {"220,1,1,11,0000000000000000005", {0x220, 1, 1, 11, 0}, true, {0x220, 1, 1, 11, 5}},
+    {"220,1,1,11,0000000000000000000000000000000000000000000000000000000000000000007",
+     {0x220, 1, 1, 11, 0},
+     true,
+     {0x220, 1, 1, 11, 7}},
+};
+
+void PrintTo(const UltrasndCase& c, std::ostream* os) { *os << "ULTRASND=" << (c.value ? c.value : "(not set)"); }
+
+class UltrasndTest : public EnvironmentTest, public testing::WithParamInterface<UltrasndCase> {};
+
+TEST_P(UltrasndTest, EachToolReadsTheValueItsOwnWay)
+{
+    const UltrasndCase& c = GetParam();
+    Set("ULTRASND", c.value);
+    Set("ULTRA16", nullptr);
+
+    CardConfig config;
+    config.port16 = 0x1234;  // LoadCardConfig starts from zero
+    LoadCardConfig(config);
+    EXPECT_EQ(config.basePort, c.mixerTool.port);
+    EXPECT_EQ(config.dma1, c.mixerTool.dma1);
+    EXPECT_EQ(config.dma2, c.mixerTool.dma2);
+    EXPECT_EQ(config.irq1, c.mixerTool.irq1);
+    EXPECT_EQ(config.irq2, c.mixerTool.irq2);
+    EXPECT_EQ(config.port16, 0);
+
+    UltrasndSettings settings{};
+    EXPECT_EQ(ReadUltrasnd(settings), c.initToolSawIt);
+    EXPECT_EQ(settings.port, static_cast<int16_t>(c.initTool.port));
+    EXPECT_EQ(settings.dma1, c.initTool.dma1);
+    EXPECT_EQ(settings.dma2, c.initTool.dma2);
+    EXPECT_EQ(settings.irq1, c.initTool.irq1);
+    EXPECT_EQ(settings.irq2, c.initTool.irq2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, UltrasndTest, testing::ValuesIn(ULTRASND_CASES));
+
+struct Ultra16Case {
+    const char* value;  // nullptr: not set
+    uint16_t mixerPort16;
+    bool initToolSawIt;
+    Ultra16Settings initTool;
+};
+
+// Read with ULTRASND=220,5,6,11,7, so that what the DirezAro takes from it shows.
+const Ultra16Case ULTRA16_CASES[] = {
+    // DirezAro CODEC: dma, secondDma and irq come from ULTRASND.
+    {"32C,0,0,1,0", 0x32C, true, {0x32C, 6, 5, 11, 1}},
+    // Daughter card: secondDma follows dma.
+    {"530,1,7,0,0", 0x530, true, {0x530, 1, 1, 7, 0}},
+    // Any other type: nothing derived, secondDma keeps its default.
+    {"530,1,7,2,0", 0x530, true, {0x530, 1, 3, 7, 2}},
+    {"0x604,2,9,0,ff", 0x604, true, {0x604, 2, 2, 9, 0}},
+    {"604", 0x604, true, {0x604, 3, 3, 5, 0}},
+    {"e80,1", 0xE80, true, {0xE80, 1, 1, 5, 0}},
+    {"zz", 0, true, {0x530, 3, 3, 5, 0}},
+    {nullptr, 0, false, {0x530, 3, 3, 5, 0}},
+    // The mixer tool sees 29 characters: here blanks only.
+    {"                             32C", 0, true, {0x32C, 3, 3, 5, 0}},
+    {"                            32C", 0x3, true, {0x32C, 3, 3, 5, 0}},
+};
+
+void PrintTo(const Ultra16Case& c, std::ostream* os) { *os << "ULTRA16=" << (c.value ? c.value : "(not set)"); }
+
+class Ultra16Test : public EnvironmentTest, public testing::WithParamInterface<Ultra16Case> {};
+
+TEST_P(Ultra16Test, EachToolReadsTheValueItsOwnWay)
+{
+    const Ultra16Case& c = GetParam();
+    Set("ULTRASND", "220,5,6,11,7");
+    Set("ULTRA16", c.value);
+
+    CardConfig config;
+    LoadCardConfig(config);
+    EXPECT_EQ(config.port16, c.mixerPort16);
+
+    UltrasndSettings ultrasnd;
+    ASSERT_TRUE(ReadUltrasnd(ultrasnd));
+    Ultra16Settings settings{};
+    EXPECT_EQ(ReadUltra16(ultrasnd, settings), c.initToolSawIt);
+    EXPECT_EQ(settings.port, c.initTool.port);
+    EXPECT_EQ(settings.dma, c.initTool.dma);
+    EXPECT_EQ(settings.secondDma, c.initTool.secondDma);
+    EXPECT_EQ(settings.irq, c.initTool.irq);
+    EXPECT_EQ(settings.cardType, c.initTool.cardType);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Ultra16Test, testing::ValuesIn(ULTRA16_CASES));
+
+TEST(BuildCardConfig, TakesTheLowBytesAndThePort16OnlyWhenUltra16IsUsed)
+{
+    const UltrasndSettings ultrasnd = {0x240, 0x105, 6, 11, 7};
+    const Ultra16Settings ultra16 = {0x32C, 6, 5, 11, 1};
+    CardConfig config;
+
+    BuildCardConfig(ultrasnd, ultra16, true, config);
+    EXPECT_EQ(config.basePort, 0x240);
+    EXPECT_EQ(config.dma1, 5);
+    EXPECT_EQ(config.dma2, 6);
+    EXPECT_EQ(config.irq1, 11);
+    EXPECT_EQ(config.irq2, 7);
+    EXPECT_EQ(config.port16, 0x32C);
+
+    BuildCardConfig(ultrasnd, ultra16, false, config);
+    EXPECT_EQ(config.port16, 0);
+}
+
+// ---------------------------------------------------------------- probe
+
+constexpr uint16_t BASE = 0x220;
+constexpr uint16_t BOARD_CONTROL_PORT = BASE + REVISION_OFFSET;
+constexpr size_t BUSY_READ_LIMIT = 30000;
+
+class ProbeTest : public testing::Test {
+protected:
+    void TearDown() override { AttachCard(nullptr); }
+
+    BoardKind Probe(const std::string& description, uint16_t port16, uint8_t dma1 = 1, uint8_t dma2 = 1,
+                    uint16_t basePort = BASE)
+    {
+        card.emplace(description);
+        AttachCard(&*card);
+        CardConfig config = {port16, basePort, dma1, dma2, 11, 5};
+        return ProbeCard(config);
+    }
+
+    std::vector<PortAccess> Writes(uint16_t port) const
+    {
+        std::vector<PortAccess> writes;
+        for (const PortAccess& access : card->Trace())
+            if (access.kind == PortAccess::OUT && access.port == port)
+                writes.push_back(access);
+        return writes;
+    }
+
+    size_t Reads(uint16_t port) const
+    {
+        size_t reads = 0;
+        for (const PortAccess& access : card->Trace())
+            reads += access.kind == PortAccess::IN && access.port == port;
+        return reads;
+    }
+
+    // Every access of the probe runs with interrupts off; afterwards they are
+    // on again, as they were before.
+    void ExpectInterruptsOffThroughout() const
+    {
+        EXPECT_FALSE(card->Trace().empty());
+        for (const PortAccess& access : card->Trace())
+            EXPECT_FALSE(access.interruptsEnabled) << VirtualCard::FormatTraceLine(access);
+        EXPECT_TRUE(InterruptsEnabled());
+    }
+
+    std::optional<VirtualCard> card;
+};
+
+struct ProbeCase {
+    const char* description;
+    uint16_t port16;
+    BoardKind expected;
+};
+
+// The board CODEC of revisions 9 to 11 answers where the board control
+// register puts it; "codec=NNN" elsewhere is a daughter card at NNN.
+const ProbeCase PROBE_CASES[] = {
+    {"rev=0a", 0x32C, BOARD_CODEC},
+    {"rev=0b", 0x32C, BOARD_CODEC},
+    {"rev=0a,codec=none", 0x32C, BOARD_NOT_FOUND},
+    {"rev=0a", 0x530, BOARD_NOT_FOUND},  // the board CODEC is not at 0x530
+    {"rev=0a", 0, BOARD_NOT_FOUND},      // no CODEC test at all
+    {"rev=09", 0x32C, BOARD_MAX_REV_9},
+    {"rev=09,codec=none", 0x32C, BOARD_NOT_FOUND},
+    {"rev=09", 0, BOARD_NOT_FOUND},
+    {"rev=ff", 0, BOARD_REV_NONE},
+    {"rev=05", 0, BOARD_REV_5},
+    {"rev=06", 0, BOARD_REV_6},
+    {"rev=07", 0, BOARD_REV_7},
+    {"rev=30", 0, BOARD_ZER},
+    {"rev=3f", 0, BOARD_ZER},
+    {"rev=60", 0, BOARD_REV_6X},
+    {"rev=6f", 0, BOARD_REV_6X},
+    // A CODEC answering at port16 wins over the revision.
+    {"rev=ff,codec=530", 0x530, BOARD_CODEC},
+    {"rev=05,codec=530", 0x530, BOARD_CODEC},
+    {"rev=06,codec=604", 0x604, BOARD_CODEC},
+    {"rev=07,codec=e80", 0xE80, BOARD_CODEC},
+    {"rev=30,codec=530", 0x530, BOARD_CODEC},
+    {"rev=60,codec=530", 0x530, BOARD_CODEC},
+    {"rev=40,codec=530", 0x530, BOARD_CODEC},
+    // ... but only where it answers.
+    {"rev=06,codec=530", 0x604, BOARD_REV_6},
+    {"rev=ff,codec=530,answer=once", 0x530, BOARD_REV_NONE},
+    {"rev=0a,answer=once", 0x32C, BOARD_NOT_FOUND},
+    // Unknown revisions.
+    {"rev=40", 0, BOARD_UNKNOWN},
+    {"rev=70", 0, BOARD_UNKNOWN},
+    {"rev=08", 0, BOARD_UNKNOWN},
+    {"rev=04", 0, BOARD_UNKNOWN},
+    {"rev=0c", 0, BOARD_UNKNOWN},
+    {"rev=00", 0, BOARD_UNKNOWN},
+    // No card, or a read-back that does not follow the AdLib index.
+    {"none", 0x32C, BOARD_NOT_FOUND},
+    {"rev=06,base=240", 0, BOARD_NOT_FOUND},
+    {"rev=06,readback=none", 0, BOARD_NOT_FOUND},
+    {"rev=06,readback=aa", 0, BOARD_NOT_FOUND},
+};
+
+void PrintTo(const ProbeCase& c, std::ostream* os)
+{
+    *os << "card \"" << c.description << "\", port16 " << std::hex << c.port16;
+}
+
+class ProbeClassificationTest : public ProbeTest, public testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(ProbeClassificationTest, ReducesWhatItSawToOneBoardKind)
+{
+    const ProbeCase& c = GetParam();
+    EXPECT_EQ(Probe(c.description, c.port16), c.expected);
+    ExpectInterruptsOffThroughout();
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, ProbeClassificationTest, testing::ValuesIn(PROBE_CASES));
+
+TEST_F(ProbeTest, EnablesTheDirezAroCodecThenTestsItTwice)
+{
+    EXPECT_EQ(Probe("rev=0a", 0x32C, 5, 1), BOARD_CODEC);
+    auto out = [](uint16_t port, uint16_t value) { return PortAccess{PortAccess::OUT, port, value, false}; };
+    auto in = [](uint16_t port, uint16_t value) { return PortAccess{PortAccess::IN, port, value, false}; };
+    const std::vector<PortAccess> expected = {
+        out(0x388, 0xAA), in(BASE + 0x0A, 0xAA),  // AdLib read-back
+        out(0x388, 0x55), in(BASE + 0x0A, 0x55),
+        in(BOARD_CONTROL_PORT, 0x0A),              // revision
+        out(BOARD_CONTROL_PORT, 0x62),             // CODEC on at 0x32C, dma1 above 3
+        in(0x32C, 0x00),                           // not busy
+        out(0x32C, 1), in(0x32C, 1),               // presence test, twice
+        out(0x32C, 1), in(0x32C, 1),
+    };
+    EXPECT_EQ(card->Trace(), expected);
+    EXPECT_EQ(card->CodecIndex(), 1);
+    ExpectInterruptsOffThroughout();
+}
+
+TEST_F(ProbeTest, WritesTheBoardControlValueOnlyForACodecPortInItsWindow)
+{
+    struct Case {
+        uint16_t port16;
+        uint8_t dma1, dma2;
+        int boardControl;  // -1: not written
+    } cases[] = {
+        {0x32C, 5, 1, 0x62}, {0x32C, 1, 5, 0x52}, {0x32C, 4, 7, 0x72}, {0x32C, 3, 3, 0x42},
+        {0x30C, 1, 1, 0x40}, {0x3F0, 1, 1, 0x4E}, {0x31D, 1, 1, 0x41},
+        // Below 0x30C the address bits wrap: every one is set.
+        {0x300, 1, 1, 0xFF}, {0x30B, 1, 1, 0xFF},
+        {0x2FF, 1, 1, -1},   {0x3F1, 1, 1, -1},   {0x530, 5, 5, -1}, {0, 5, 5, -1},
+    };
+    for (const char* revision : {"rev=09", "rev=0a", "rev=0b"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(revision) + " port16 " + std::to_string(c.port16));
+            Probe(revision, c.port16, c.dma1, c.dma2);
+            std::vector<PortAccess> writes = Writes(BOARD_CONTROL_PORT);
+            if (c.boardControl < 0) {
+                EXPECT_TRUE(writes.empty());
+            } else {
+                ASSERT_EQ(writes.size(), 1u);
+                EXPECT_EQ(writes[0].value, c.boardControl);
+            }
+        }
+    }
+    // Other revisions have no board control register.
+    for (const char* revision : {"rev=05", "rev=ff", "rev=60", "rev=0c"}) {
+        Probe(revision, 0x32C, 5, 5);
+        EXPECT_TRUE(Writes(BOARD_CONTROL_PORT).empty()) << revision;
+    }
+}
+
+TEST_F(ProbeTest, WaitsForABusyCodecAtMost30000Reads)
+{
+    // The busy CODEC ignores the test writes, so it is not found.
+    EXPECT_EQ(Probe("rev=0a,busy=forever", 0x32C), BOARD_NOT_FOUND);
+    // The bound, then the first presence-test read, which sees the busy bit.
+    EXPECT_EQ(Reads(0x32C), BUSY_READ_LIMIT + 1);
+    ExpectInterruptsOffThroughout();
+
+    EXPECT_EQ(Probe("rev=0a,busy=5", 0x32C), BOARD_CODEC);
+    EXPECT_EQ(Reads(0x32C), 6u + 2u);  // five busy reads, the ready one, the test
+}
+
+TEST_F(ProbeTest, StopsAtAFailedReadBackWithInterruptsBackOn)
+{
+    // 0xAA comes back, 0x55 does not: the revision register is not read.
+    EXPECT_EQ(Probe("rev=06,readback=aa", 0), BOARD_NOT_FOUND);
+    EXPECT_EQ(Reads(BOARD_CONTROL_PORT), 0u);
+    EXPECT_EQ(card->Trace().size(), 4u);
+    ExpectInterruptsOffThroughout();
+
+    EXPECT_EQ(Probe("rev=06,readback=none", 0), BOARD_NOT_FOUND);
+    EXPECT_EQ(card->Trace().size(), 2u);
+    ExpectInterruptsOffThroughout();
+
+    // Without ULTRASND the mixer tool probes base port 0: the read-back at 0x0A.
+    EXPECT_EQ(Probe("rev=06", 0, 1, 1, 0), BOARD_NOT_FOUND);
+    EXPECT_EQ(Reads(0x0A), 1u);
+    ExpectInterruptsOffThroughout();
+}
+
+TEST_F(ProbeTest, LeavesInterruptsOffWhenTheCallerHadThemOff)
+{
+    DisableInterrupts();
+    EXPECT_EQ(Probe("rev=06", 0), BOARD_REV_6);
+    EXPECT_FALSE(InterruptsEnabled());
+    EXPECT_EQ(Probe("none", 0), BOARD_NOT_FOUND);
+    EXPECT_FALSE(InterruptsEnabled());
+    EnableInterrupts();
+}
+
+}  // namespace

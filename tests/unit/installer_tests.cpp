@@ -1,0 +1,133 @@
+// The installer's string and file functions, and the IW.INI scan.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "installer/install.h"
+#include "installer/strings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+String255 S(const std::string& text)
+{
+    String255 s;
+    s.length = static_cast<uint8_t>(text.size());
+    text.copy(s.text, text.size());
+    return s;
+}
+
+std::string Text(const String255& s) { return std::string(s.text, s.length); }
+
+// A drive C: of its own for each test.
+class DriveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        drive = fs::temp_directory_path() / ("quillon-unit-" + std::to_string(getpid()));
+        fs::remove_all(drive);
+        fs::create_directories(drive / "ULTRASND");
+        setenv("DOS_DRIVE_C", drive.c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(drive); }
+    void Write(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(drive / name, std::ios::binary) << bytes;
+    }
+    fs::path drive;
+};
+
+TEST(InstallerStrings, CaseFunctionsChangeOnlyTheAsciiLetters)
+{
+    EXPECT_EQ(Text(UpperCase(S("codecbase=0x534"))), "CODECBASE=0X534");
+    EXPECT_EQ(Text(LowerCase(S("32C"))), "32c");
+    EXPECT_EQ(Text(UpperCase(S("a\\ =9z\xe4\x80"))), "A\\ =9Z\xe4\x80");
+    EXPECT_EQ(Text(LowerCase(S("AZ@[\xc4"))), "az@[\xc4");
+    EXPECT_EQ(Text(UpperCase(S(""))), "");
+    EXPECT_EQ(LoCase('A'), 'a');
+    EXPECT_EQ(LoCase('Z'), 'z');
+    EXPECT_EQ(LoCase('@'), '@');
+    EXPECT_EQ(LoCase('['), '[');
+}
+
+TEST(InstallerStrings, RightStrTakesTheLastCharacters)
+{
+    EXPECT_EQ(Text(RightStr(S("CODECBASE=534"), 3)), "534");
+    EXPECT_EQ(Text(RightStr(S("AB"), 3)), "AB");
+    EXPECT_EQ(Text(RightStr(S("ABC"), 0)), "");
+    EXPECT_EQ(Text(RightStr(S("ABC"), 255)), "ABC");
+}
+
+TEST(InstallerStrings, JoiningKeepsTheFirst255Characters)
+{
+    String255 joined = Join(S(std::string(250, 'a')), "\\REZORA.EXE");
+    EXPECT_EQ(joined.length, 255);
+    EXPECT_EQ(Text(joined), std::string(250, 'a') + "\\REZO");
+}
+
+TEST_F(DriveTest, FileExistsCountsFilesOfEveryAttributeButNotFolders)
+{
+    Write("ULTRASND/REZORA.EXE", "x");
+    EXPECT_TRUE(FileExists(S("C:\\ULTRASND\\REZORA.EXE")));
+    EXPECT_TRUE(FileExists(S("c:\\ultrasnd\\rezora.exe")));
+    Write("ULTRASND/.dosattr", "REZORA.EXE 07\n");
+    EXPECT_TRUE(FileExists(S("C:\\ULTRASND\\REZORA.EXE")));
+    EXPECT_FALSE(FileExists(S("C:\\ULTRASND")));
+    EXPECT_FALSE(FileExists(S("")));
+    EXPECT_FALSE(FileExists(S("C:\\ULTRASND\\IW.INI")));
+    EXPECT_FALSE(FileExists(S("C:\\NOWHERE\\REZORA.EXE")));
+}
+
+struct ScanCase {
+    const char* what;
+    std::string file;
+    std::string port;
+};
+
+void PrintTo(const ScanCase& c, std::ostream* out) { *out << c.what; }
+
+class CodecPortScan : public DriveTest, public ::testing::WithParamInterface<ScanCase> {};
+
+TEST_P(CodecPortScan, FindsThePortAndShowsIt)
+{
+    Write("ULTRASND/IW.INI", GetParam().file);
+    UltraDir = S("C:\\ULTRASND");
+    testing::internal::CaptureStderr();
+    FindCodecPort();
+    std::string screen = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Text(CodecPort), GetParam().port);
+    std::string shown = GetParam().port.empty() ? "" : GetParam().port + "h";
+    EXPECT_EQ(screen, "Finding CODEC base port..." + shown + "\r\n");
+}
+
+const std::string LONG_KEY_LINE = "CODECBASE=" + std::string(242, '1') + "ABC" + std::string(40, '2');
+
+INSTANTIATE_TEST_SUITE_P(
+    IwIni, CodecPortScan,
+    ::testing::Values(
+        ScanCase{"hex prefix", "[Card]\r\nCODECBASE=0x534\r\nIRQ=5\r\n", "534"},
+        ScanCase{"lower case, no line end", "codecbase=32c", "32C"},
+        ScanCase{"anywhere in a line", "; codecbase=530 here\r\n", "ERE"},
+        ScanCase{"inside a longer key", "XCODECBASE=530\r\n", "530"},
+        ScanCase{"first match wins", "CODECBASE=111\r\nCODECBASE=222\r\n", "111"},
+        ScanCase{"bare LF lines are one line", "A=1\nCODECBASE=534\nB=2\n", "=2\n"},
+        ScanCase{"CR alone ends a line", "A\rCODECBASE=534\rB", "534"},
+        ScanCase{"only the first 255 characters", LONG_KEY_LINE, "ABC"},
+        ScanCase{"a key beyond the 255th character", std::string(250, ' ') + "CODECBASE=534\r\n", ""},
+        ScanCase{"Ctrl-Z ends the file", "X\r\n\x1a" "CODECBASE=534\r\n", ""},
+        ScanCase{"empty file", "", ""},
+        ScanCase{"empty lines only", "\r\n\r\n", ""},
+        ScanCase{"a line that ends in a blank", "CODECBASE=53 \r\n", "53 "},
+        ScanCase{"the key alone", "CODECBASE=\r\n", "SE="}),
+    [](const ::testing::TestParamInfo<ScanCase>& info) {
+        std::string name;
+        for (char c : std::string(info.param.what))
+            name += isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+
+}  // namespace
