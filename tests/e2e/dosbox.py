@@ -1,5 +1,6 @@
 """Plays a case in DOSBox, headless: the case's drive is C:, our programs and
-the run's outputs are on D:. The screen is read back from video memory by
+the run's outputs are on D:. DOSBox's own sound cards are switched off, so
+that nothing answers at the card's ports. The screen is read back from video memory by
 SCRNDUMP, the exit code with IF ERRORLEVEL lines."""
 
 import os
@@ -16,6 +17,11 @@ nosound=true
 [cpu]
 core=normal
 cycles=max
+[sblaster]
+sbtype=none
+oplmode=none
+[gus]
+gus=false
 [autoexec]
 mount c "{drive}"
 mount d "{tools}"
@@ -59,8 +65,11 @@ def batch(case):
     for name, value in case.get("env", {}).items():
         lines.append("SET %s=%s" % (name, value))
     lines.append("C:")
-    words = " ".join(case.get("args", []))
-    lines.append("D:\\%s.EXE %s> D:\\OUT.TXT" % (case["program"].upper(), words + " " if words else ""))
+    if "commands" in case:  # command lines of the case's own, output to the screen
+        lines += case["commands"]
+    else:
+        words = " ".join(case.get("args", []))
+        lines.append("D:\\%s.EXE %s> D:\\OUT.TXT" % (case["program"].upper(), words + " " if words else ""))
     # IF ERRORLEVEL n holds for every code from n up, so the first line that
     # holds, counting down, names the code. (A redirection on an IF line is
     # made even when the test fails, hence the jumps.)
@@ -75,7 +84,8 @@ def batch(case):
 def play(case, drive):
     tools = tempfile.mkdtemp(prefix="quillon-dosbox-")
     try:
-        shutil.copy(os.path.join(harness.DOS, case["program"].upper() + ".EXE"), tools)
+        if "program" in case:
+            shutil.copy(os.path.join(harness.DOS, case["program"].upper() + ".EXE"), tools)
         shutil.copy(os.path.join(harness.DOS, "test", "SCRNDUMP.EXE"), tools)
         with open(os.path.join(tools, "RUN.BAT"), "w", newline="") as f:
             f.write(batch(case))
