@@ -20,8 +20,6 @@ cycles=max
 [sblaster]
 sbtype=none
 oplmode=none
-[gus]
-gus=false
 [autoexec]
 mount c "{drive}"
 mount d "{tools}"
