@@ -28,8 +28,9 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-HOST = os.path.join(ROOT, "build", "host")
-DOS = os.path.join(ROOT, "build", "dos")
+OUT = os.environ.get("QUILLON_OUT") or os.path.join(ROOT, "build")
+HOST = os.path.join(OUT, "host")
+DOS = os.path.join(OUT, "dos")
 TIMEOUT = 60
 
 
