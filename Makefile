@@ -3,9 +3,12 @@
 BUILD := build/tree
 # The same sources again with AddressSanitizer and UBSan on the host side.
 SANITIZED := build/sanitized
+# The fuzz targets, built with clang and libFuzzer.
+FUZZ := build/fuzz
+FUZZ_SECONDS ?= 60
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all setup configure sanitized test demo clean
+.PHONY: all setup configure sanitized fuzz-build fuzz test demo clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -20,11 +23,24 @@ sanitized: setup
 	@cmake -S . -B $(SANITIZED)/tree -G Ninja -DQUILLON_SANITIZE=ON -DQUILLON_OUT=$(CURDIR)/$(SANITIZED) >/dev/null
 	cmake --build $(SANITIZED)/tree -j $(JOBS)
 
+fuzz-build: setup
+	@CXX=clang++ cmake -S . -B $(FUZZ)/tree -G Ninja -DQUILLON_FUZZ=ON -DQUILLON_OUT=$(CURDIR)/$(FUZZ) >/dev/null
+	cmake --build $(FUZZ)/tree -j $(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS; what it finds lands in build/fuzz/NAME.found.
+fuzz: fuzz-build
+	@for t in $(FUZZ)/*_fuzz; do \
+	  echo "== $$t"; \
+	  $$t -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -artifact_prefix=$$t.found/ $$t.found tests/fuzz/corpus/$$(basename $$t) || exit 1; \
+	done
+
 # Every test through CTest (labels unit, e2e, dosbox, ...), then the unit and
-# host end-to-end tests once more under the sanitizers.
-test: all sanitized
+# host end-to-end tests once more under the sanitizers, then each fuzz target
+# over its corpus and for a short run.
+test: all sanitized fuzz-build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZED)/tree && ctest --output-on-failure -j $(JOBS) -L 'unit|e2e'
+	cd $(FUZZ)/tree && ctest --output-on-failure -j $(JOBS) -L fuzz
 
 # The main job: the installer at work in DOSBox, as the user sees it.
 demo: all

@@ -3,11 +3,17 @@
 # g++ -m16, linked by ld into a tiny-model image and wrapped by mkexe).
 
 option(QUILLON_SANITIZE "Build the host side with AddressSanitizer and UBSan" OFF)
+# The fuzz tree (clang with libFuzzer) builds the host modules and the fuzz
+# targets only.
+option(QUILLON_FUZZ "Build the fuzz targets (needs clang)" OFF)
 
 add_library(quillon_host_flags INTERFACE)
 target_compile_options(quillon_host_flags INTERFACE -Wall -Wextra -g)
 target_include_directories(quillon_host_flags INTERFACE ${PROJECT_SOURCE_DIR})
-if(QUILLON_SANITIZE)
+if(QUILLON_FUZZ)
+  target_compile_options(quillon_host_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  target_link_options(quillon_host_flags INTERFACE -fsanitize=address,undefined)
+elseif(QUILLON_SANITIZE)
   target_compile_options(quillon_host_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   target_link_options(quillon_host_flags INTERFACE -fsanitize=address,undefined)
 endif()
@@ -33,6 +39,9 @@ function(quillon_module name)
     foreach(dep ${M_DEPENDS})
       target_link_libraries(${name}_host PUBLIC ${dep}_host)
     endforeach()
+  endif()
+  if(QUILLON_FUZZ)
+    return()
   endif()
   add_library(${name}_dos OBJECT ${M_SOURCES} ${M_DOS_SOURCES})
   target_link_libraries(${name}_dos PRIVATE quillon_dos_flags)
@@ -63,6 +72,9 @@ endfunction()
 # Links build/dos/NAME.EXE (or DIR/NAME.EXE); PAYLOADS are DOS executables carried ahead of the
 # program image (mkexe places them and points CS:IP past them).
 function(quillon_dos_program name)
+  if(QUILLON_FUZZ)
+    return()
+  endif()
   cmake_parse_arguments(P "" "DIR" "MODULES;PAYLOADS;PAYLOAD_TARGETS" ${ARGN})
   if(NOT P_DIR)
     set(P_DIR ${QUILLON_DOS_DIR})
@@ -89,6 +101,9 @@ endfunction()
 
 # quillon_host_program(NAME MODULES mod ... [SOURCES ...])
 function(quillon_host_program name)
+  if(QUILLON_FUZZ)
+    return()
+  endif()
   cmake_parse_arguments(P "" "" "MODULES;SOURCES" ${ARGN})
   add_executable(${name} ${PROJECT_SOURCE_DIR}/platform/host/main.cpp ${P_SOURCES})
   foreach(m ${P_MODULES})
