@@ -22,21 +22,19 @@ char commandTail[128];
 char programName[80];
 char* words[MAX_WORDS + 1];
 
+}  // namespace
+
+// The registers of a DOS call, in the order DosCall (handlers.S) keeps them.
 struct Registers {
     uint16_t ax, bx, cx, dx, si, di;
 };
 
+extern "C" bool DosCall(Registers* r);
+
+namespace {
+
 // int 21h with the registers given; returns true when DOS set the carry flag.
-bool Dos(Registers& r)
-{
-    bool carry;
-    asm volatile("int $0x21"
-                 : "=@ccc"(carry), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si),
-                   "+D"(r.di)
-                 :
-                 : "memory");
-    return carry;
-}
+bool Dos(Registers& r) { return DosCall(&r); }
 
 uint16_t Address(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
 
