@@ -36,6 +36,33 @@ private:
     bool wasEnabled;
 };
 
+// ---------------------------------------------------------------- interrupt vectors
+
+// An interrupt vector as the PC keeps it: segment and offset of the handler.
+struct FarPointer {
+    uint16_t offset;
+    uint16_t segment;
+};
+
+inline bool operator==(FarPointer a, FarPointer b) { return a.offset == b.offset && a.segment == b.segment; }
+inline bool operator!=(FarPointer a, FarPointer b) { return !(a == b); }
+
+// Read and set through DOS (int 21h, AH=35h and AH=25h).
+FarPointer GetVector(uint8_t number);
+void SetVector(uint8_t number, FarPointer vector);
+
+// A hardware interrupt handler written in C++. It is entered through an entry
+// stub of the backend: every register saved, DS and ES on the program's data,
+// a stack of its own, interrupts disabled throughout. The stub sends nothing
+// to the interrupt controllers: the routine ends the interrupt itself.
+typedef void (*IrqService)();
+
+constexpr uint8_t IRQ_SERVICE_SLOTS = 2;
+
+// Makes slot's entry stub call service and returns the vector that enters the
+// stub, for SetVector. A slot serves one vector at a time.
+FarPointer HandlerVector(uint8_t slot, IrqService service);
+
 // ---------------------------------------------------------------- environment
 
 // Looks NAME up in the environment, matched exactly (case and all). Copies at

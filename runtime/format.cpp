@@ -42,28 +42,24 @@ int Digits(char* out, uint32_t value, uint32_t base, bool upper)
     return n;
 }
 
-// Standard output in text mode, gathered into one write per call.
-struct StdoutSink {
-    FormatSink sink;
-    uint16_t used;
-    char buffer[128];
-};
-
-void Flush(StdoutSink* s)
+void FlushTextMode(TextModeOutput* output)
 {
-    StdoutWrite(s->buffer, s->used);
-    s->used = 0;
+    if (output->used)
+        output->write(output, output->buffer, output->used);
+    output->used = 0;
 }
 
-void PutStdout(FormatSink* sink, char c)
+void PutTextMode(FormatSink* sink, char c)
 {
-    StdoutSink* s = reinterpret_cast<StdoutSink*>(sink);
-    if (s->used + 2 > static_cast<uint16_t>(sizeof s->buffer))
-        Flush(s);
+    TextModeOutput* output = reinterpret_cast<TextModeOutput*>(sink);
+    if (output->used + 2 > static_cast<uint16_t>(sizeof output->buffer))
+        FlushTextMode(output);
     if (c == '\n')
-        s->buffer[s->used++] = '\r';
-    s->buffer[s->used++] = c;
+        output->buffer[output->used++] = '\r';
+    output->buffer[output->used++] = c;
 }
+
+void WriteStdout(TextModeOutput*, const char* bytes, uint16_t count) { StdoutWrite(bytes, count); }
 
 struct BufferSink {
     FormatSink sink;
@@ -151,16 +147,22 @@ void FormatTo(FormatSink* sink, const char* format, va_list args)
     }
 }
 
+void FormatTextMode(TextModeOutput* output, const char* format, va_list args)
+{
+    output->sink.put = PutTextMode;
+    output->used = 0;
+    FormatTo(&output->sink, format, args);
+    FlushTextMode(output);
+}
+
 void Print(const char* format, ...)
 {
-    StdoutSink s;
-    s.sink.put = PutStdout;
-    s.used = 0;
+    TextModeOutput output;
+    output.write = WriteStdout;
     va_list args;
     va_start(args, format);
-    FormatTo(&s.sink, format, args);
+    FormatTextMode(&output, format, args);
     va_end(args);
-    Flush(&s);
 }
 
 uint16_t FormatText(char* buffer, uint16_t size, const char* format, ...)

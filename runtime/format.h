@@ -17,3 +17,14 @@ struct FormatSink {
     void (*put)(FormatSink* sink, char c);
 };
 void FormatTo(FormatSink* sink, const char* format, va_list args);
+
+// Text-mode output, as DOS text streams write it: each "\n" becomes CR LF.
+// The bytes are gathered and handed to write whenever the buffer fills and
+// once more at the end of the call.
+struct TextModeOutput {
+    FormatSink sink;
+    void (*write)(TextModeOutput* output, const char* bytes, uint16_t count);
+    uint16_t used;
+    char buffer[128];
+};
+void FormatTextMode(TextModeOutput* output, const char* format, va_list args);

@@ -32,7 +32,21 @@ void BusOutWord(uint16_t port, uint16_t value, bool interruptsEnabled)
         attachedCard->OutWord(port, value, interruptsEnabled);
 }
 
-const PortBus CARD_BUS = {BusIn, BusOut, BusOutWord};
+int BusAcknowledge() { return attachedCard ? attachedCard->Acknowledge() : -1; }
+
+FarPointer BusGetVector(uint8_t number)
+{
+    uint32_t vector = attachedCard ? attachedCard->Vector(number) : 0;
+    return {static_cast<uint16_t>(vector), static_cast<uint16_t>(vector >> 16)};
+}
+
+void BusSetVector(uint8_t number, FarPointer vector)
+{
+    if (attachedCard)
+        attachedCard->SetVector(number, static_cast<uint32_t>(vector.segment) << 16 | vector.offset);
+}
+
+const PortBus CARD_BUS = {BusIn, BusOut, BusOutWord, BusAcknowledge, BusGetVector, BusSetVector};
 
 void FinishSession()
 {

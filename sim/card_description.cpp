@@ -204,6 +204,27 @@ bool ParseId(const std::string& value, Parsed& parsed, std::string& why)
     return true;
 }
 
+bool ParseRegctl(const std::string& value, Parsed& parsed, std::string& why)
+{
+    if (value != "yes" && value != "no") {
+        why = "expected yes or no";
+        return false;
+    }
+    parsed.card.registerControlReads = value == "yes";
+    return true;
+}
+
+bool ParseRaise(const std::string& value, Parsed& parsed, std::string& why)
+{
+    uint32_t bits;
+    if (!ParseHex(value, 0xFF, &bits)) {
+        why = "expected IRQ status bits as a hex byte";
+        return false;
+    }
+    parsed.card.raise = static_cast<uint8_t>(bits);
+    return true;
+}
+
 struct Key {
     const char* name;
     KeyParser parse;
@@ -212,7 +233,8 @@ struct Key {
 const Key KEYS[] = {
     {"rev", ParseRev},         {"base", ParseBase},     {"codec", ParseCodec},
     {"ram", ParseRam},         {"busy", ParseBusy},     {"answer", ParseAnswer},
-    {"readback", ParseReadback}, {"id", ParseId},
+    {"readback", ParseReadback}, {"id", ParseId},     {"regctl", ParseRegctl},
+    {"raise", ParseRaise},
 };
 
 std::string KeyList()
@@ -309,10 +331,12 @@ bool CheckFaults(const Parsed& parsed, std::string& error)
             error = std::string(key) + "= needs a CODEC, and this card has none";
             return false;
         }
-    if (parsed.keys.count("readback") && !parsed.card.hasCard) {
-        error = "readback= needs a card (rev= is none)";
-        return false;
-    }
+    static const char* const CARD_FAULTS[] = {"readback", "regctl", "raise"};
+    for (const char* key : CARD_FAULTS)
+        if (parsed.keys.count(key) && !parsed.card.hasCard) {
+            error = std::string(key) + "= needs a card (rev= is none)";
+            return false;
+        }
     return true;
 }
 
@@ -396,6 +420,10 @@ std::string CardDescription::Format() const
         text += ",readback=none";
     if (readback == ReadbackKind::FIXED)
         text += ",readback=" + Hex(readbackValue, 2);
+    if (!registerControlReads)
+        text += ",regctl=no";
+    if (raise != 0)
+        text += ",raise=" + Hex(raise, 2);
     return text;
 }
 
@@ -413,5 +441,6 @@ bool CardDescription::operator==(const CardDescription& other) const
            ramKb == other.ramKb && codec == other.codec && codecPort == other.codecPort &&
            codecId == other.codecId && busyReads == other.busyReads && busyForever == other.busyForever &&
            answerOnce == other.answerOnce && readback == other.readback &&
-           readbackValue == other.readbackValue;
+           readbackValue == other.readbackValue && registerControlReads == other.registerControlReads &&
+           raise == other.raise;
 }

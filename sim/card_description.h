@@ -22,6 +22,16 @@
 //   readback=latch|none|HH
 //                    what base+0x0A reads: the last value written to 0x388
 //                    (default), ff, or always HH
+//   regctl=yes|no    whether the register control port base+0x0F reads back
+//                    (the last value written, with bit 1 set); no: it reads
+//                    ff, though writes still select what base+0x0B reaches
+//   raise=HH         IRQ status sources (bits as the IRQ status port shows
+//                    them) that fire once, when register 0x4C first lets the
+//                    GF1's interrupts out; voice causes on voice 0, DMA done
+//                    on the playback channel
+//
+// Sound memory keeps what is written below ram= KB and reads ff above it;
+// ram=0 is memory that keeps nothing.
 #pragma once
 
 #include <stdint.h>
@@ -68,6 +78,8 @@ struct CardDescription {
     bool answerOnce = false;   // a written index of 1 reads back as 1 only the first time
     ReadbackKind readback = ReadbackKind::LATCH;
     uint8_t readbackValue = 0;  // FIXED
+    bool registerControlReads = true;
+    uint8_t raise = 0;  // IRQ status bits fired once the GF1's interrupts are on
 
     // The card the host programs meet when VCARD is not set.
     static CardDescription Default();

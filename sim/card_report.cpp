@@ -209,6 +209,160 @@ std::string ShowStepMixer(const VirtualCard& card)
     return text;
 }
 
+// ---------------------------------------------------------------- the GF1
+
+std::string Bits(uint8_t value, const char* const names[8])
+{
+    std::string text;
+    for (int bit = 0; bit < 8; ++bit)
+        if ((value & (1 << bit)) && names[bit])
+            text += std::string(text.empty() ? "" : ", ") + names[bit];
+    return text.empty() ? "none" : text;
+}
+
+const char* const IRQ_SOURCE_NAMES[8] = {"MIDI transmit", "MIDI receive", "timer 1", "timer 2", "bit 4",
+                                          "wavetable", "volume ramp", "DMA done"};
+const char* const RESET_BITS[8] = {"running", "DAC on", "interrupts on", nullptr, nullptr, nullptr, nullptr, nullptr};
+
+std::string VoiceList(uint32_t voices)
+{
+    std::string text;
+    for (int voice = 0; voice < 32; ++voice)
+        if (voices & (1u << voice))
+            text += Format("%s%d", text.empty() ? "" : " ", voice);
+    return text.empty() ? "none" : text;
+}
+
+std::string ShowGf1(const VirtualCard& card)
+{
+    const CardDescription& d = card.Description();
+    const CardState& s = card.State();
+    uint8_t reset = static_cast<uint8_t>(card.Gf1Register(GF1_REG_RESET));
+    std::string text = Format("GF1 (voice select %x, register select %x, data %x and %x):\n",
+                              d.basePort + GF1_VOICE_SELECT_OFFSET, d.basePort + GF1_REG_SELECT_OFFSET,
+                              d.basePort + GF1_REG_LOW_OFFSET, d.basePort + GF1_REG_HIGH_OFFSET);
+    text += Format("  reset (4c) %02x: %s\n", reset, reset & GF1_RESET_RUN ? Bits(reset, RESET_BITS).c_str() : "held in reset");
+    text += Format("  active voices (0e) %02x: %d voices\n", s.gf1ActiveVoices, card.ActiveVoices());
+    text += Format("  selected: voice %02x, register %02x\n", s.gf1VoiceSelect, s.gf1RegisterSelect);
+    text += Format("  timer control (45) %02x, timer 1 (46) %02x, timer 2 (47) %02x\n", card.Gf1Register(0x45),
+                   card.Gf1Register(0x46), card.Gf1Register(0x47));
+    text += Format("  DMA control (41) %02x, sampling control (49) %02x, sound-memory address (43, 44) %05x\n",
+                   card.Gf1Register(0x41), card.Gf1Register(0x49),
+                   (card.Gf1Register(GF1_REG_MEMORY_HIGH) << 16 | card.Gf1Register(GF1_REG_MEMORY_LOW)) & SOUND_MEMORY_ADDRESS_MASK);
+    text += Format("  IRQ status (%x) %02x: %s\n", d.basePort + IRQ_STATUS_OFFSET, card.IrqStatus(),
+                   Bits(card.IrqStatus(), IRQ_SOURCE_NAMES).c_str());
+    text += Format("  voice interrupts pending: wavetable %s; volume ramp %s\n", VoiceList(s.waveIrqs).c_str(),
+                   VoiceList(s.rampIrqs).c_str());
+    text += "  voices (registers 00 to 0d):\n";
+    for (size_t voice = 0; voice < GF1_VOICES; ++voice) {
+        text += Format("    %2zu:", voice);
+        for (uint8_t reg = 0; reg < GF1_VOICE_REGISTERS; ++reg) {
+            uint16_t value = s.gf1Voices[voice][reg];
+            text += VirtualCard::IsByteRegister(reg) ? Format(" %02x", value) : Format(" %04x", value);
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------- latches, jumper, register control
+
+std::string LatchChannel(const char* what, uint8_t code, const uint8_t* table, const char* unit)
+{
+    if (code == 0)
+        return Format("%s none", what);
+    if (table[code] == 0)
+        return Format("%s code %u (no channel)", what, code);
+    return Format("%s %s %u", what, unit, table[code]);
+}
+
+std::string ShowLatches(const VirtualCard& card)
+{
+    const CardDescription& d = card.Description();
+    uint8_t irq = card.IrqLatch();
+    uint8_t dma = card.DmaLatch();
+    std::string text = Format("register control (%x): %02x, %s\n", d.basePort + REGISTER_CONTROL_OFFSET,
+                              card.RegisterControl(),
+                              card.RegisterControl() == REGISTER_CONTROL_LATCHES ? "base+0b reaches the latches"
+                              : card.RegisterControl() == REGISTER_CONTROL_JUMPER ? "base+0b reaches the jumper register"
+                                                                                  : "base+0b reaches nothing kept");
+    if (!d.registerControlReads)
+        text += "  (it does not read back)\n";
+    text += Format("IRQ latch: %02x  %s, %s\n", irq,
+                   LatchChannel("GF1 on", irq & LATCH_CODE_MASK, IRQ_NUMBER_OF_CODE, "IRQ").c_str(),
+                   irq & LATCH_SHARED ? "MIDI on the same line"
+                                      : LatchChannel("MIDI on", (irq >> 3) & LATCH_CODE_MASK, IRQ_NUMBER_OF_CODE, "IRQ").c_str());
+    text += Format("DMA latch: %02x  %s, %s%s\n", dma,
+                   LatchChannel("playback", dma & LATCH_CODE_MASK, DMA_CHANNEL_OF_CODE, "DMA").c_str(),
+                   dma & LATCH_SHARED ? "record on the same channel"
+                                      : LatchChannel("record", (dma >> 3) & LATCH_CODE_MASK, DMA_CHANNEL_OF_CODE, "DMA").c_str(),
+                   dma & 0x80 ? ", bit 7 set" : "");
+    uint8_t jumper = card.Jumper();
+    text += Format("jumper register: %02x  joystick port %s, MIDI port %s\n", jumper,
+                   jumper & 0x04 ? "enabled" : "disabled", jumper & 0x02 ? "enabled" : "disabled");
+    return text;
+}
+
+// ---------------------------------------------------------------- the PC
+
+std::string Lines(uint8_t bits, int first)
+{
+    std::string text;
+    for (int line = 0; line < 8; ++line)
+        if (bits & (1 << line))
+            text += Format(" %d", first + line);
+    return text.empty() ? " none" : text;
+}
+
+std::string FarText(uint32_t vector) { return Format("%04x:%04x", vector >> 16, vector & 0xFFFF); }
+
+std::string ShowControllers(const VirtualCard& card)
+{
+    static const char* const NAMES[] = {"master (20, 21)", "slave (a0, a1)"};
+    std::string text = "interrupt controllers:\n";
+    for (int i = 0; i < 2; ++i) {
+        const ControllerChip& chip = card.Controllers().Chip(i);
+        text += Format("  %s: mask %02x (masked:%s), requests %02x, in service %02x, vectors from %02x\n", NAMES[i],
+                       chip.mask, Lines(chip.mask, 8 * i).c_str(), chip.requests, chip.inService, chip.vectorBase);
+    }
+    text += "  IRQ vectors:";
+    for (int line = 0; line < 16; ++line) {
+        uint8_t number = static_cast<uint8_t>(line < 8 ? 0x08 + line : 0x70 + line - 8);
+        uint32_t vector = card.Vector(number);
+        text += Format("%s%d %s%s", line % 4 ? "   " : "\n    ", line, FarText(vector).c_str(),
+                       vector == VirtualCard::PowerUpVector(number) ? "" : "*");
+    }
+    text += "\n  (* not the BIOS's)\n";
+    text += Format("system control (61): %02x\n", card.SystemControl());
+    return text;
+}
+
+// ---------------------------------------------------------------- sound memory
+
+// The free-block headers, followed from the first at 0x20 for as long as the
+// links rise and stay inside the memory.
+std::string ShowPool(const VirtualCard& card)
+{
+    constexpr uint32_t FIRST_BLOCK = 0x20;
+    constexpr int MOST_BLOCKS = 64;
+    uint32_t size = card.SoundMemorySize();
+    if (size < FIRST_BLOCK + 12 || card.SoundMemoryLong(FIRST_BLOCK + 8) == 0)
+        return "  no free-block header at 20\n";
+    std::string text = "  free blocks, from 20:\n";
+    uint32_t block = FIRST_BLOCK;
+    for (int count = 0; count < MOST_BLOCKS; ++count) {
+        uint32_t next = card.SoundMemoryLong(block);
+        text += Format("    %05x  size %05x  next %05x  previous %05x\n", block, card.SoundMemoryLong(block + 8), next,
+                       card.SoundMemoryLong(block + 4));
+        if (next == 0)
+            return text;
+        if (next <= block || next + 12 > size)
+            return text + Format("    (the link to %x leaves the memory or goes back)\n", next);
+        block = next;
+    }
+    return text + "    (and more)\n";
+}
+
 // ---------------------------------------------------------------- the card
 
 const char* BoardName(BoardMixer mixer)
@@ -242,8 +396,9 @@ std::string ShowAdlib(const VirtualCard& card)
     return text + Format("always as %02x\n", d.readbackValue);
 }
 
-std::string ShowFaults(const CardDescription& d)
+std::string ShowFaults(const VirtualCard& card)
 {
+    const CardDescription& d = card.Description();
     std::string text;
     if (d.busyForever)
         text += "  CODEC stays busy\n";
@@ -253,6 +408,11 @@ std::string ShowFaults(const CardDescription& d)
         text += "  CODEC reads back a written index 1 only once\n";
     if (d.readback != ReadbackKind::LATCH)
         text += "  no AdLib read-back\n";
+    if (!d.registerControlReads)
+        text += "  the register control port does not read back\n";
+    if (d.raise)
+        text += Format("  raises %s once its interrupts are on%s\n", Bits(d.raise, IRQ_SOURCE_NAMES).c_str(),
+                       card.State().raiseDone ? " (done)" : "");
     return text.empty() ? "" : "faults:\n" + text;
 }
 
@@ -266,7 +426,8 @@ std::string ShowCard(const VirtualCard& card)
         text += Format("revision: %02x (%s)\n", d.revision, BoardName(d.Mixer()));
         text += Format("base port: %x\n", d.basePort);
         text += Format("sound memory: %u KB\n", d.ramKb);
-        text += ShowFaults(d);
+        text += ShowPool(card);
+        text += ShowFaults(card);
         text += ShowAdlib(card);
         text += ShowMixControl(card);
         switch (d.Mixer()) {
@@ -282,10 +443,13 @@ std::string ShowCard(const VirtualCard& card)
         case BoardMixer::NONE:
             break;
         }
+        text += ShowLatches(card);
+        text += ShowGf1(card);
     } else {
         text += "no card at the base port\n";
-        text += ShowFaults(d);
+        text += ShowFaults(card);
     }
     text += ShowCodec(card);
+    text += ShowControllers(card);
     return text;
 }

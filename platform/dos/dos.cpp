@@ -8,6 +8,10 @@ uint16_t criticalErrorCode;
 void BreakHandler();
 void CriticalHandler();
 [[noreturn]] void DosStart(uint16_t pspSegment);
+// The routine each entry stub of irq_entry.S calls.
+IrqService irqServices[IRQ_SERVICE_SLOTS];
+void IrqEntry0();
+void IrqEntry1();
 }
 
 namespace {
@@ -86,11 +90,10 @@ DosError HandleCall(uint16_t ax, uint16_t handle, uint16_t count, uint16_t dx, u
     return Result(carry, r);
 }
 
-void SetVector(uint8_t number, void (*handler)())
+// A routine of ours as an interrupt vector.
+FarPointer OurVector(void (*routine)())
 {
-    Registers r = {static_cast<uint16_t>(0x2500 | number), 0, 0,
-                   Address(reinterpret_cast<const void*>(handler)), 0, 0};
-    Dos(r);
+    return {Address(reinterpret_cast<const void*>(routine)), CodeSegment()};
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -176,6 +179,34 @@ bool InterruptsEnabled()
 
 void DisableInterrupts() { asm volatile("cli" : : : "memory"); }
 void EnableInterrupts() { asm volatile("sti" : : : "memory"); }
+
+// ---------------------------------------------------------------- interrupt vectors
+
+FarPointer GetVector(uint8_t number)
+{
+    uint16_t segment, offset;
+    asm volatile("push %%es\n\tint $0x21\n\tmov %%es, %0\n\tpop %%es"
+                 : "=r"(segment), "=b"(offset)
+                 : "a"(static_cast<uint16_t>(0x3500 | number))
+                 : "memory");
+    return {offset, segment};
+}
+
+void SetVector(uint8_t number, FarPointer vector)
+{
+    asm volatile("push %%ds\n\tmov %w1, %%ds\n\tint $0x21\n\tpop %%ds"
+                 :
+                 : "a"(static_cast<uint16_t>(0x2500 | number)), "b"(vector.segment), "d"(vector.offset)
+                 : "memory");
+}
+
+FarPointer HandlerVector(uint8_t slot, IrqService service)
+{
+    static void (*const ENTRIES[IRQ_SERVICE_SLOTS])() = {IrqEntry0, IrqEntry1};
+    slot %= IRQ_SERVICE_SLOTS;
+    irqServices[slot] = service;
+    return OurVector(ENTRIES[slot]);
+}
 
 // ---------------------------------------------------------------- environment
 
@@ -295,6 +326,6 @@ void ProgramExit(uint8_t code)
 
 void InstallBreakPolicy()
 {
-    SetVector(0x23, BreakHandler);
-    SetVector(0x24, CriticalHandler);
+    SetVector(0x23, OurVector(BreakHandler));
+    SetVector(0x24, OurVector(CriticalHandler));
 }

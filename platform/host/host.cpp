@@ -17,10 +17,33 @@ extern char** environ;
 
 namespace {
 
+// A PC with nothing on the bus keeps its vectors here.
+FarPointer ownVectors[256];
+
 uint8_t NoCardIn(uint16_t, bool) { return 0xFF; }
 void NoCardOut(uint16_t, uint8_t, bool) {}
 void NoCardOutWord(uint16_t, uint16_t, bool) {}
-const PortBus NO_CARD = {NoCardIn, NoCardOut, NoCardOutWord};
+int NoInterrupt() { return -1; }
+FarPointer OwnVector(uint8_t number) { return ownVectors[number]; }
+void SetOwnVector(uint8_t number, FarPointer vector) { ownVectors[number] = vector; }
+const PortBus NO_CARD = {NoCardIn, NoCardOut, NoCardOutWord, NoInterrupt, OwnVector, SetOwnVector};
+
+// Where the host pretends the program's entry stubs are: one per slot.
+constexpr uint16_t STUB_SEGMENT = 0x1000;
+constexpr uint16_t STUB_OFFSET = 0x0100;
+IrqService irqServices[IRQ_SERVICE_SLOTS];
+
+// The PC's interrupt controllers, as the stand-in handlers below talk to them.
+constexpr uint16_t MASTER_COMMAND_PORT = 0x20;
+constexpr uint16_t SLAVE_COMMAND_PORT = 0xA0;
+constexpr uint8_t NONSPECIFIC_EOI = 0x20;
+constexpr uint8_t FIRST_MASTER_VECTOR = 0x08;
+constexpr uint8_t FIRST_SLAVE_VECTOR = 0x70;
+constexpr uint8_t LINES_PER_CONTROLLER = 8;
+// The AT BIOS's handler of IRQ 9 ends it at the slave and runs int 0Ah, the
+// vector of IRQ 2 on the first PCs, which a card set to IRQ 2 drives.
+constexpr uint8_t IRQ9_VECTOR = 0x71;
+constexpr uint8_t IRQ2_VECTOR = 0x0A;
 
 const PortBus* portBus = &NO_CARD;
 bool interruptsEnabled = true;
@@ -54,6 +77,53 @@ DosError Checked(DosError error)
 
 void OnBreak(int) { ProgramExit(255); }
 
+bool InRange(uint8_t vector, uint8_t first) { return vector >= first && vector < first + LINES_PER_CONTROLLER; }
+
+void RunVector(uint8_t vector);
+
+// What the PC's own handler of a hardware vector does when the program has
+// not put one of its own there: the BIOS's redirection of IRQ 9, or a handler
+// that just ends the interrupt.
+void StandInHandler(uint8_t vector)
+{
+    if (vector == IRQ9_VECTOR) {
+        PortOut(SLAVE_COMMAND_PORT, NONSPECIFIC_EOI);
+        RunVector(IRQ2_VECTOR);
+        return;
+    }
+    if (InRange(vector, FIRST_SLAVE_VECTOR))
+        PortOut(SLAVE_COMMAND_PORT, NONSPECIFIC_EOI);
+    if (InRange(vector, FIRST_SLAVE_VECTOR) || InRange(vector, FIRST_MASTER_VECTOR))
+        PortOut(MASTER_COMMAND_PORT, NONSPECIFIC_EOI);
+}
+
+// The handler the vector points to, with interrupts as they are (disabled).
+void RunVector(uint8_t vector)
+{
+    FarPointer handler = GetVector(vector);
+    uint16_t slot = static_cast<uint16_t>((handler.offset - STUB_OFFSET) / 0x10);
+    if (handler.segment == STUB_SEGMENT && slot < IRQ_SERVICE_SLOTS && handler.offset == STUB_OFFSET + slot * 0x10 &&
+        irqServices[slot])
+        irqServices[slot]();
+    else
+        StandInHandler(vector);
+}
+
+// Between two instructions with interrupts enabled the processor takes what
+// the controllers present: interrupts off, the handler, then iret turns them
+// back on.
+void DeliverInterrupts()
+{
+    while (interruptsEnabled) {
+        int vector = portBus->acknowledge();
+        if (vector < 0)
+            return;
+        interruptsEnabled = false;
+        RunVector(static_cast<uint8_t>(vector));
+        interruptsEnabled = true;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- start-up
@@ -77,13 +147,45 @@ void AddExitHook(void (*hook)())
 
 // ---------------------------------------------------------------- ports
 
-uint8_t PortIn(uint16_t port) { return portBus->in(port, interruptsEnabled); }
-void PortOut(uint16_t port, uint8_t value) { portBus->out(port, value, interruptsEnabled); }
-void PortOutWord(uint16_t port, uint16_t value) { portBus->outWord(port, value, interruptsEnabled); }
+uint8_t PortIn(uint16_t port)
+{
+    uint8_t value = portBus->in(port, interruptsEnabled);
+    DeliverInterrupts();
+    return value;
+}
+
+void PortOut(uint16_t port, uint8_t value)
+{
+    portBus->out(port, value, interruptsEnabled);
+    DeliverInterrupts();
+}
+
+void PortOutWord(uint16_t port, uint16_t value)
+{
+    portBus->outWord(port, value, interruptsEnabled);
+    DeliverInterrupts();
+}
 
 bool InterruptsEnabled() { return interruptsEnabled; }
 void DisableInterrupts() { interruptsEnabled = false; }
-void EnableInterrupts() { interruptsEnabled = true; }
+
+void EnableInterrupts()
+{
+    interruptsEnabled = true;
+    DeliverInterrupts();
+}
+
+// ---------------------------------------------------------------- interrupt vectors
+
+FarPointer GetVector(uint8_t number) { return portBus->getVector(number); }
+void SetVector(uint8_t number, FarPointer vector) { portBus->setVector(number, vector); }
+
+FarPointer HandlerVector(uint8_t slot, IrqService service)
+{
+    slot %= IRQ_SERVICE_SLOTS;
+    irqServices[slot] = service;
+    return {static_cast<uint16_t>(STUB_OFFSET + slot * 0x10), STUB_SEGMENT};
+}
 
 // ---------------------------------------------------------------- environment
 

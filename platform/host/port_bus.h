@@ -1,15 +1,26 @@
 // The host's port bus: where PortIn, PortOut and PortOutWord go on this
-// machine. With nothing attached, every port reads 0xFF and writes vanish,
-// as on a PC with no card.
+// machine, where the processor takes its hardware interrupts from, and where
+// the PC's interrupt vector table lives. With nothing attached, every port
+// reads 0xFF and writes vanish, no interrupt ever comes, and the vectors are
+// kept by the backend itself, as on a PC with no card.
 #pragma once
 
 #include <stdint.h>
+
+#include "platform/platform.h"
 
 struct PortBus {
     // interruptsEnabled: the state of the interrupt flag at the access.
     uint8_t (*in)(uint16_t port, bool interruptsEnabled);
     void (*out)(uint16_t port, uint8_t value, bool interruptsEnabled);
     void (*outWord)(uint16_t port, uint16_t value, bool interruptsEnabled);
+    // The processor's interrupt acknowledge: the vector number of the
+    // interrupt the controllers present now (it goes in service there), or -1.
+    // Asked after every port access and whenever interrupts are enabled.
+    int (*acknowledge)();
+    // The interrupt vector table in the PC's low memory.
+    FarPointer (*getVector)(uint8_t number);
+    void (*setVector)(uint8_t number, FarPointer vector);
 };
 
 void AttachPortBus(const PortBus* bus);

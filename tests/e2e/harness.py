@@ -13,7 +13,12 @@ A case is a dict:
   exit      expected exit code
   after     {DOS path: bytes, or None for "absent"}; every other file must be
             as it was before the run (nothing else written or removed)
-  check     optional function(result) for what the fields above cannot say
+  state     optional text of a virtual card's state file, loaded at the start
+            (host and dosvm runners; the default card otherwise)
+  check     optional function(result) for what the fields above cannot say;
+            on the host and dosvm runners result.trace holds the card's port
+            accesses as lines ("out 220 19", "in 22a aa cli") and result.state
+            the text of its state file at the end of the run
   runners   the runners the case is for (default: all that can play it)
 
 A runner plays a case on one kind of program: "host" (build/host), "dosvm"
@@ -47,6 +52,8 @@ class Result:
         self.stdout = stdout
         self.exit = exit_code
         self.drive = drive  # host folder of drive C:, still there during check
+        self.trace = None  # the virtual card's trace lines, where a runner keeps them
+        self.state = None  # and its state file's text
 
 
 def host_path(drive, dos_path):
@@ -84,12 +91,35 @@ def snapshot(drive):
 
 # ---------------------------------------------------------------- runners
 
+def card_folder(drive):
+    """Where the card's trace and state files go: beside the drive, so that
+    they are no part of its snapshot."""
+    return drive + ".card"
+
+
+def read_or_none(path):
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read().decode("latin-1")
+
+
 def run_host(case, drive, command):
-    env = {"PATH": os.environ.get("PATH", ""), "DOS_DRIVE_C": drive}
+    card = card_folder(drive)
+    os.makedirs(card, exist_ok=True)
+    trace, state = os.path.join(card, "trace.txt"), os.path.join(card, "state.txt")
+    if "state" in case:
+        with open(state, "w") as f:
+            f.write(case["state"])
+    env = {"PATH": os.environ.get("PATH", ""), "DOS_DRIVE_C": drive,
+           "VCARD_TRACE": trace, "VCARD_STATE": state}
     env.update(case.get("env", {}))
     proc = subprocess.run(command + case.get("args", []), cwd=drive, env=env,
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
-    return Result(proc.stderr, proc.stdout, proc.returncode, drive)
+    result = Result(proc.stderr, proc.stdout, proc.returncode, drive)
+    result.trace = (read_or_none(trace) or "").splitlines()
+    result.state = read_or_none(state)
+    return result
 
 
 def play_host(case, drive):
@@ -103,7 +133,7 @@ def play_dosvm(case, drive):
 
 def can_dosbox(case):
     env = case.get("env", {})
-    return not case.get("attrs") and "DOS_FAULTS" not in env and \
+    return not case.get("attrs") and "DOS_FAULTS" not in env and "state" not in case and \
         not any(k.startswith("VCARD") for k in env)
 
 
@@ -171,6 +201,7 @@ def play(case, runner):
         return compare(case, before, result)
     finally:
         shutil.rmtree(drive, ignore_errors=True)
+        shutil.rmtree(card_folder(drive), ignore_errors=True)
 
 
 def main(cases, argv):

@@ -117,6 +117,19 @@ TEST(CardDescription, ParsesFaults)
     EXPECT_EQ(card.Format(), "rev=06,base=220,ram=1024,codec=530,busy=250,readback=aa");
 }
 
+TEST(CardDescription, ParsesTheRegisterControlAndRaisedSources)
+{
+    CardDescription card;
+    std::string error;
+    ASSERT_TRUE(CardDescription::Parse("rev=06,regctl=no,raise=0xEE", &card, &error)) << error;
+    EXPECT_FALSE(card.registerControlReads);
+    EXPECT_EQ(card.raise, 0xEE);
+    EXPECT_EQ(card.Format(), "rev=06,base=220,ram=1024,regctl=no,raise=ee");
+    ASSERT_TRUE(CardDescription::Parse("rev=06,regctl=yes", &card, &error)) << error;
+    EXPECT_TRUE(card.registerControlReads);
+    EXPECT_EQ(card.Format(), "rev=06,base=220,ram=1024");
+}
+
 TEST(CardDescription, FormatsTheDefaultAndTheEmptyBus)
 {
     EXPECT_EQ(CardDescription::Default().Format(), "rev=0a,base=220,ram=1024");
@@ -154,6 +167,10 @@ TEST(CardDescription, RejectsBadDescriptionsWithAReason)
         {"rev=0a,id=10", "bad value '10' for id"},
         {"rev=none,readback=none", "readback= needs a card"},
         {"rev=0a,readback=maybe", "latch, none or a hex byte"},
+        {"rev=0a,regctl=maybe", "yes or no"},
+        {"rev=none,regctl=no", "regctl= needs a card"},
+        {"rev=0a,raise=100", "hex byte"},
+        {"none,raise=01", "not key=value"},
     };
     for (const BadDescription& c : CASES) {
         SCOPED_TRACE(c.text);
@@ -540,6 +557,24 @@ std::vector<VirtualCard> BusyCards()
             card.Out(port, 0x13, true);
             card.Out(port + 1, 0x9F, true);
         }
+        // The GF1, its latches, memory and interrupts, and the PC around it.
+        card.Out(base + 0x0F, 0x00, true);
+        card.Out(base + 0x0B, 0x29, true);
+        card.Out(base, 0x4B, true);
+        card.Out(base + 0x0B, 0x15, true);
+        card.Out(base + 0x102, 7, true);
+        for (auto [reg, word] : std::vector<std::pair<uint8_t, uint16_t>>{{0x01, 0x1234}, {0x0E, 0xCD00}, {0x4C, 0x0700},
+                                                                          {0x43, 0x2345}, {0x44, 0x0100}}) {
+            card.Out(base + 0x103, reg, true);
+            card.OutWord(base + 0x104, word, true);
+        }
+        card.Out(base + 0x107, 0xA5, true);
+        card.RaiseVoiceInterrupt(3, true, false);
+        card.ReceiveMidi(0x42);
+        card.Out(0x21, 0x31, true);
+        card.Out(0xA0, 0x0B, true);
+        card.Out(0x61, 0x0C, true);
+        card.SetVector(0x73, 0x12340100);
         cards.push_back(std::move(card));
     }
     return cards;
@@ -615,6 +650,12 @@ TEST(StateFile, RejectsBadFilesAndKeepsTheCard)
         {"vcard-state 1\ncard rev=0a\ncodec-registers 1f: 00 00\n", "only 32 registers"},
         {"vcard-state 1\ncard rev=0a\ncodec-registers 00: 0g\n", "'0g' is not a hex byte"},
         {"vcard-state 1\ncard rev=0a,busy=3\ncodec-busy-reads-left x\n", "decimal count"},
+        {"vcard-state 1\ncard rev=0a\ngf1-voices 1bf: 0 0\n", "only 448 registers"},
+        {"vcard-state 1\ncard rev=0a\ngf1-globals 00: 10000\n", "not a hex word"},
+        {"vcard-state 1\ncard rev=0a,ram=1\nsound-memory 00400: 01\n", "offset below 400"},
+        {"vcard-state 1\ncard rev=0a,ram=0\nsound-memory 00000: 01\n", "no sound memory"},
+        {"vcard-state 1\ncard none\ngf1-voice-select 01\n", "this card has no gf1-voice-select"},
+        {"vcard-state 1\ncard none\nirq-vectors 00: 123456789\n", "not a hex long word"},
     };
     for (const BadDescription& c : CASES) {
         SCOPED_TRACE(c.text);
@@ -755,7 +796,398 @@ TEST(ShowCard, PrintsTheMixerOfEachBoard)
     EXPECT_THAT(text, HasSubstr("  CD      (28) 00  left step 0 (muted)"));
     EXPECT_THAT(text, HasSubstr("CODEC: none\n"));
 
-    EXPECT_EQ(ShowCard(VirtualCard("none")), "card: none\nno card at the base port\nCODEC: none\n");
+    EXPECT_THAT(ShowCard(VirtualCard("none")), ::testing::StartsWith("card: none\nno card at the base port\nCODEC: none\n"
+                                                                      "interrupt controllers:\n"));
+}
+
+// ================================================================ the GF1
+
+constexpr uint16_t STATUS = BASE + 0x006;
+constexpr uint16_t LATCH = BASE + 0x00B;
+constexpr uint16_t REGISTER_CONTROL = BASE + 0x00F;
+constexpr uint16_t MIDI_CONTROL = BASE + 0x100;
+constexpr uint16_t MIDI_DATA = BASE + 0x101;
+constexpr uint16_t VOICE_SELECT = BASE + 0x102;
+constexpr uint16_t SELECT = BASE + 0x103;
+constexpr uint16_t DATA_LOW = BASE + 0x104;
+constexpr uint16_t DATA_HIGH = BASE + 0x105;
+constexpr uint16_t MEMORY = BASE + 0x107;
+
+// The GF1 calls a program makes, interrupts enabled.
+struct Gf1Card : Card {
+    using Card::Card;
+    void Byte(uint8_t reg, uint8_t value) { Pair(SELECT, reg, DATA_HIGH, value); }
+    void Word(uint8_t reg, uint16_t value)
+    {
+        Out(SELECT, reg);
+        card.OutWord(DATA_LOW, value, true);
+    }
+    uint8_t Read(uint8_t reg)
+    {
+        Out(SELECT, reg);
+        return In(DATA_HIGH);
+    }
+    void Address(uint32_t address)
+    {
+        Word(0x43, static_cast<uint16_t>(address));
+        Byte(0x44, static_cast<uint8_t>(address >> 16));
+    }
+};
+
+TEST(Gf1, ByteRegistersTakeTheDataHighPortWordRegistersBoth)
+{
+    Gf1Card card("rev=0a");
+    card.Out(VOICE_SELECT, 5);
+    card.Byte(0x00, 0x21);        // voice control: 8 bits
+    card.Word(0x01, 0x1234);      // frequency: 16 bits
+    card.Out(SELECT, 0x09);       // volume, a byte at a time
+    card.Out(DATA_LOW, 0xCD);
+    card.Out(DATA_HIGH, 0xAB);
+    card.Word(0x0C, 0x0F07);      // pan: 8 bits, only the high byte counts
+    card.Out(VOICE_SELECT, 6);
+    card.Byte(0x00, 0x03);
+    card.Byte(0x0E, 0xCD);
+    card.Byte(0x45, 0x22);
+    card.Word(0x42, 0xBEEF);
+    card.Byte(0x30, 0x99);        // no register there
+
+    EXPECT_EQ(card.card.VoiceRegister(5, 0x00), 0x21);
+    EXPECT_EQ(card.card.VoiceRegister(5, 0x01), 0x1234);
+    EXPECT_EQ(card.card.VoiceRegister(5, 0x09), 0xABCD);
+    EXPECT_EQ(card.card.VoiceRegister(5, 0x0C), 0x0F);
+    EXPECT_EQ(card.card.VoiceRegister(6, 0x00), 0x03);
+    EXPECT_EQ(card.card.ActiveVoices(), 14);
+    EXPECT_EQ(card.card.Gf1Register(0x45), 0x22);
+    EXPECT_EQ(card.card.Gf1Register(0x42), 0xBEEF);
+
+    // Read back at 0x80 and up for the selected voice, globals at their own index.
+    card.Out(VOICE_SELECT, 5);
+    EXPECT_EQ(card.Read(0x80), 0x21);
+    EXPECT_EQ(card.Read(0x81), 0x12);
+    EXPECT_EQ(card.Read(0x8E), 0xCD);
+    EXPECT_EQ(card.Read(0x45), 0x22);
+    EXPECT_EQ(card.In(VOICE_SELECT), 5);
+    EXPECT_EQ(card.In(SELECT), 0x45);
+}
+
+TEST(Gf1, SoundMemoryKeepsWhatIsWrittenBelowItsSize)
+{
+    struct Case {
+        const char* card;
+        uint32_t address;
+        uint8_t read;
+    } const CASES[] = {
+        {"rev=0a", 0x00000, 0x5A},  {"rev=0a", 0xFFFFF, 0x5A},     {"rev=0a", 0x1000FF, 0x5A},  // 20 bits decoded
+        {"rev=0a,ram=256", 0x3FFFF, 0x5A}, {"rev=0a,ram=256", 0x40000, 0xFF},
+        {"rev=0a,ram=300", 0x4AFFF, 0x5A}, {"rev=0a,ram=300", 0x4B000, 0xFF},
+        {"rev=0a,ram=0", 0x00000, 0xFF},   {"none", 0x00000, 0xFF},
+    };
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(std::string(c.card) + " " + std::to_string(c.address));
+        Gf1Card card(c.card);
+        card.Address(c.address);
+        card.Out(MEMORY, 0x5A);
+        card.Address(0x12);  // elsewhere and back
+        card.Address(c.address);
+        EXPECT_EQ(card.In(MEMORY), c.read);
+        EXPECT_EQ(card.card.SoundMemory(c.address & 0xFFFFF), c.read);
+    }
+}
+
+TEST(Gf1, EachInterruptSourceIsClearedByWhatServesIt)
+{
+    struct Case {
+        const char* what;
+        void (*raise)(VirtualCard&);
+        uint8_t status;
+        void (*serve)(Gf1Card&);
+        uint8_t after;
+    };
+    const Case CASES[] = {
+        {"playback DMA", [](VirtualCard& c) { c.RaiseDmaDone(false); }, 0x80,
+         [](Gf1Card& c) { EXPECT_EQ(c.Read(0x49) & 0x40, 0); EXPECT_EQ(c.Read(0x41) & 0x40, 0x40); }, 0x00},
+        {"record DMA", [](VirtualCard& c) { c.RaiseDmaDone(true); }, 0x80,
+         [](Gf1Card& c) { EXPECT_EQ(c.Read(0x49) & 0x40, 0x40); }, 0x00},
+        {"MIDI receive", [](VirtualCard& c) { c.ReceiveMidi(0x90); }, 0x02,
+         [](Gf1Card& c) { EXPECT_EQ(c.In(MIDI_CONTROL), 0x02); EXPECT_EQ(c.In(MIDI_DATA), 0x90); }, 0x00},
+        {"MIDI transmit", [](VirtualCard& c) { c.RaiseInterrupts(0x01); }, 0x01,
+         [](Gf1Card& c) { EXPECT_EQ(c.In(MIDI_CONTROL), 0x01); c.Out(MIDI_DATA, 0xF8); }, 0x00},
+        {"MIDI status alone clears nothing", [](VirtualCard& c) { c.RaiseInterrupts(0x03); }, 0x03,
+         [](Gf1Card& c) { c.In(MIDI_CONTROL); }, 0x03},
+        {"MIDI reset", [](VirtualCard& c) { c.RaiseInterrupts(0x07); }, 0x07,
+         [](Gf1Card& c) { c.Out(MIDI_CONTROL, 0x03); }, 0x04},
+        {"timer 1", [](VirtualCard& c) { c.RaiseInterrupts(0x0C); }, 0x0C,
+         [](Gf1Card& c) { c.Byte(0x45, 0x08); }, 0x08},
+        {"timer 2", [](VirtualCard& c) { c.RaiseInterrupts(0x0C); }, 0x0C,
+         [](Gf1Card& c) { c.Byte(0x45, 0x04); }, 0x04},
+        {"bit 4 and the rest: only a GF1 reset", [](VirtualCard& c) { c.RaiseInterrupts(0xFF); }, 0xFF,
+         [](Gf1Card& c) { c.Byte(0x4C, 0x00); }, 0x03},
+        {"bit 4 stays", [](VirtualCard& c) { c.RaiseInterrupts(0x10); }, 0x10,
+         [](Gf1Card& c) { c.Read(0x41); c.Read(0x49); c.Read(0x8F); c.Byte(0x45, 0); c.In(MIDI_DATA); }, 0x10},
+        {"voices, lowest first", [](VirtualCard& c) { c.RaiseVoiceInterrupt(9, true, true); c.RaiseVoiceInterrupt(2, false, true); },
+         0x60,
+         [](Gf1Card& c) {
+             EXPECT_EQ(c.Read(0x8F), 0x82);  // voice 2, ramp: bit 6 clear
+             EXPECT_EQ(c.Read(0x8F), 0x09);  // voice 9, both
+             EXPECT_EQ(c.Read(0x8F), 0xFF);  // none left
+         },
+         0x00},
+    };
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.what);
+        Gf1Card card("rev=0a");
+        c.raise(card.card);
+        EXPECT_EQ(card.In(STATUS), c.status);
+        c.serve(card);
+        EXPECT_EQ(card.In(STATUS), c.after);
+    }
+}
+
+TEST(Gf1, AVoicesPendingCauseShowsInItsControlRegistersUntilTheSourceIsRead)
+{
+    Gf1Card card("rev=0a");
+    card.Out(VOICE_SELECT, 4);
+    card.Byte(0x00, 0x20);
+    card.card.RaiseVoiceInterrupt(4, true, true);
+    EXPECT_EQ(card.Read(0x80), 0xA0);
+    EXPECT_EQ(card.Read(0x8D), 0x80);
+    card.Read(0x8F);
+    EXPECT_EQ(card.Read(0x80), 0x20);
+    EXPECT_EQ(card.Read(0x8D), 0x00);
+}
+
+// ================================================================ base+0x0B and base+0x0F
+
+TEST(Latches, MixControlBit6ChoosesTheLatchAndTheRegisterControlTheRegister)
+{
+    Gf1Card card("rev=0a");
+    card.Out(MIX_CONTROL, 0x0B);
+    card.Out(LATCH, 0x29);
+    card.Out(MIX_CONTROL, 0x4B);
+    card.Out(LATCH, 0x15);
+    card.Out(REGISTER_CONTROL, 6);
+    card.Out(LATCH, 0x06);
+    card.Out(REGISTER_CONTROL, 5);
+    card.Out(LATCH, 0x00);  // reaches nothing kept
+    EXPECT_EQ(card.card.DmaLatch(), 0x29);
+    EXPECT_EQ(card.card.IrqLatch(), 0x15);
+    EXPECT_EQ(card.card.Jumper(), 0x06);
+    EXPECT_EQ(card.In(LATCH), 0xFF);  // write-only
+}
+
+TEST(Latches, RegisterControlReadsBackWithBit1OnlyWhereTheBoardHasIt)
+{
+    Gf1Card reads("rev=06");
+    reads.Out(REGISTER_CONTROL, 0x20);
+    EXPECT_EQ(reads.In(REGISTER_CONTROL), 0x22);
+    Gf1Card silent("rev=06,regctl=no");
+    silent.Out(REGISTER_CONTROL, 0x20);
+    EXPECT_EQ(silent.In(REGISTER_CONTROL), 0xFF);
+    silent.Out(REGISTER_CONTROL, 6);
+    silent.Out(LATCH, 0x02);
+    EXPECT_EQ(silent.card.Jumper(), 0x02);  // the writes still select
+}
+
+// ================================================================ the card's IRQ lines
+
+// The card with its GF1 running, interrupts out, the IRQ latch as given.
+Gf1Card Routed(uint8_t irqLatch, uint8_t mixControl = 0x0B)
+{
+    Gf1Card card("rev=0a");
+    card.Out(MIX_CONTROL, 0x4B);
+    card.Out(LATCH, irqLatch);
+    card.Out(MIX_CONTROL, mixControl);
+    card.Byte(0x4C, 0x07);
+    return card;
+}
+
+TEST(IrqLines, SourcesDriveTheLinesTheIrqLatchNames)
+{
+    struct Case {
+        uint8_t latch;
+        uint8_t sources;
+        uint16_t lines;
+    } const CASES[] = {
+        {0x15, 0x04, 1 << 11}, {0x15, 0x02, 1 << 5},  {0x15, 0x06, 1 << 11 | 1 << 5},
+        {0x45, 0x02, 1 << 11},  // shared: MIDI on the GF1's line
+        {0x01, 0x80, 1 << 9},   // IRQ 2: pin B4, the AT's line 9
+        {0x3B, 0x41, 1 << 3 | 1 << 15}, {0x34, 0x20, 1 << 7}, {0x06, 0x01, 0}, {0x00, 0xFF, 0},
+    };
+    for (const Case& c : CASES) {
+        Gf1Card card = Routed(c.latch);
+        card.card.RaiseInterrupts(c.sources);
+        EXPECT_EQ(card.card.Controllers().Lines(), c.lines) << std::hex << int(c.latch) << " " << int(c.sources);
+    }
+}
+
+TEST(IrqLines, NothingLeavesWithoutMixControlBit3AndTheGf1sOwnNeedRegister4cBit2)
+{
+    Gf1Card closed = Routed(0x15, 0x03);
+    closed.card.RaiseInterrupts(0x06);
+    EXPECT_EQ(closed.card.Controllers().Lines(), 0);
+
+    Gf1Card quiet = Routed(0x15);
+    quiet.Byte(0x4C, 0x03);
+    quiet.card.RaiseInterrupts(0x06);
+    EXPECT_EQ(quiet.card.Controllers().Lines(), 1 << 5);  // MIDI only
+}
+
+TEST(IrqLines, RaiseFiresOnceWhenRegister4cFirstLetsTheInterruptsOut)
+{
+    Gf1Card card("rev=0a,raise=8c");
+    card.Byte(0x4C, 0x01);
+    EXPECT_EQ(card.In(STATUS), 0);
+    card.Byte(0x4C, 0x07);
+    EXPECT_EQ(card.In(STATUS), 0x8C);
+    card.Byte(0x4C, 0x00);
+    card.Byte(0x4C, 0x07);
+    EXPECT_EQ(card.In(STATUS), 0);
+    EXPECT_TRUE(card.card.State().raiseDone);
+}
+
+// ================================================================ the PC
+
+TEST(Controllers, PresentTheHighestPriorityRequestThatIsOpen)
+{
+    InterruptControllers pics;
+    EXPECT_EQ(pics.Read(0x21), PIC_MASTER_POWER_UP_MASK);
+    EXPECT_EQ(pics.Read(0xA1), PIC_SLAVE_POWER_UP_MASK);
+    pics.Write(0x21, 0x00);
+    pics.Write(0xA1, 0x00);
+    pics.SetLines(1 << 5 | 1 << 3 | 1 << 11);
+    EXPECT_EQ(pics.Read(0x20), 0x28);  // IRR
+    EXPECT_EQ(pics.Pending(), 0x70 + 3);  // the slave sits on line 2, ahead of 3 and 5
+    EXPECT_EQ(pics.Acknowledge(), 0x73);
+    EXPECT_EQ(pics.Acknowledge(), -1);  // line 2 in service blocks 3 and 5
+    pics.Write(0xA0, 0x63);
+    pics.Write(0x20, 0x20);
+    EXPECT_EQ(pics.Acknowledge(), 0x0B);
+    pics.Write(0x20, 0x0B);  // OCW3: read the in-service register
+    EXPECT_EQ(pics.Read(0x20), 0x08);
+    pics.Write(0x20, 0x63);  // specific EOI, line 3
+    EXPECT_EQ(pics.Acknowledge(), 0x0D);
+    EXPECT_EQ(pics.Acknowledge(), -1);
+}
+
+TEST(Controllers, AMaskedLineWaitsAndAHeldLineAsksOnce)
+{
+    InterruptControllers pics;
+    pics.SetLines(1 << 5);  // masked at power-up
+    EXPECT_EQ(pics.Pending(), -1);
+    pics.Write(0x21, 0x98);
+    EXPECT_EQ(pics.Acknowledge(), 0x0D);
+    pics.Write(0x20, 0x65);
+    pics.SetLines(1 << 5);  // still high: no new edge
+    EXPECT_EQ(pics.Pending(), -1);
+    pics.SetLines(0);
+    pics.SetLines(1 << 5);
+    EXPECT_EQ(pics.Pending(), 0x0D);
+    pics.Write(0x21, 0x9C);  // the cascade masked: the slave is not heard
+    pics.Write(0xA1, 0x00);
+    pics.SetLines(1 << 5 | 1 << 11);
+    EXPECT_EQ(pics.Acknowledge(), 0x0D);
+}
+
+TEST(Controllers, InitialisationCommandsSetTheVectorBase)
+{
+    InterruptControllers pics;
+    pics.Write(0x20, 0x11);  // ICW1, ICW4 to come
+    pics.Write(0x21, 0x50);  // ICW2
+    pics.Write(0x21, 0x04);  // ICW3
+    pics.Write(0x21, 0x01);  // ICW4
+    pics.Write(0x21, 0xFD);  // OCW1: line 1 open
+    EXPECT_EQ(pics.Chip(0).vectorBase, 0x50);
+    EXPECT_EQ(pics.Read(0x21), 0xFD);
+    pics.SetLines(1 << 1);
+    EXPECT_EQ(pics.Acknowledge(), 0x51);
+}
+
+TEST(Pc, SystemControlPortKeepsItsLowFourBitsAndTheVectorsStartAtTheBios)
+{
+    Card card("none");
+    EXPECT_EQ(card.In(0x61), 0x30);
+    card.Out(0x61, 0x38);
+    EXPECT_EQ(card.In(0x61), 0x38);
+    card.Out(0x61, 0xC0);
+    EXPECT_EQ(card.In(0x61), 0x30);
+    EXPECT_EQ(card.card.Vector(0x73), 0xF0000730u);
+    card.card.SetVector(0x73, 0x10000100);
+    EXPECT_EQ(card.card.Vector(0x73), 0x10000100u);
+    card.Out(0x21, 0xFF);  // the controllers are there without a card
+    EXPECT_EQ(card.In(0x21), 0xFF);
+    EXPECT_EQ(card.card.Controllers().Chip(0).mask, 0xFF);
+}
+
+TEST(Codec, RegisterNineChangesOnlyInModeChangeState)
+{
+    Card card("rev=ff,codec=530");
+    card.Pair(0x530, 0x09, 0x531, 0x0C);
+    EXPECT_EQ(card.card.CodecRegister(9), 0x00);
+    card.Pair(0x530, 0x49, 0x531, 0x0C);
+    EXPECT_EQ(card.card.CodecRegister(9), 0x0C);
+}
+
+// ================================================================ state and show
+
+TEST(StateFile, KeepsTheGf1TheMemoryAndThePc)
+{
+    Gf1Card card("rev=0a,ram=512,raise=04");
+    card.Out(VOICE_SELECT, 3);
+    card.Word(0x01, 0x0400);
+    card.Byte(0x4C, 0x07);
+    card.Address(0x40020);
+    card.Out(MEMORY, 0x20);
+    card.Out(0xA1, 0x94);
+    card.card.SetVector(0x0D, 0x12340010);
+    std::string text = card.card.StateText();
+    EXPECT_THAT(text, HasSubstr("\ngf1-voices 2a: 0000 0400 "));
+    EXPECT_THAT(text, HasSubstr("\nsound-memory 40020: 20 00"));
+    EXPECT_THAT(text, ::testing::Not(HasSubstr("\nsound-memory 00000:")));  // rows of zeros are left out
+    EXPECT_THAT(text, HasSubstr("\npic-slave-mask 94\n"));
+    EXPECT_THAT(text, HasSubstr("\nirq-vectors 00: f0000080 f0000090 f00000a0 f00000b0 f00000c0 12340010 "));
+    EXPECT_THAT(text, HasSubstr("\nraise-done 1\n"));
+    VirtualCard loaded("rev=06");
+    loaded.LoadStateText(text);
+    EXPECT_EQ(loaded.State(), card.card.State());
+}
+
+TEST(ShowCard, PrintsTheGf1TheLatchesThePoolAndTheControllers)
+{
+    Gf1Card card("rev=0a,ram=512");
+    // Two free blocks, as the init tool lays out 512 KB.
+    auto put = [&](uint32_t at, uint32_t value) {
+        for (int i = 0; i < 4; i++) {
+            card.Address(at + i);
+            card.Out(MEMORY, static_cast<uint8_t>(value >> (8 * i)));
+        }
+    };
+    put(0x20, 0x40020), put(0x24, 0), put(0x28, 0x3FFE0);
+    put(0x40020, 0), put(0x40024, 0x20), put(0x40028, 0x3FFE0);
+    card.Out(MIX_CONTROL, 0x0B);
+    card.Out(LATCH, 0x29);
+    card.Out(MIX_CONTROL, 0x4B);
+    card.Out(LATCH, 0x15);
+    card.Out(REGISTER_CONTROL, 6);
+    card.Out(LATCH, 0x06);
+    card.Out(REGISTER_CONTROL, 0);
+    card.Byte(0x4C, 0x07);
+    card.Byte(0x0E, 0xCD);
+    card.Byte(0x46, 0xFF);
+    card.Out(0xA1, 0x94);
+    card.card.SetVector(0x73, 0x10000100);
+    std::string text = ShowCard(card.card);
+    EXPECT_THAT(text, HasSubstr("  free blocks, from 20:\n"
+                                "    00020  size 3ffe0  next 40020  previous 00000\n"
+                                "    40020  size 3ffe0  next 00000  previous 00020\n"));
+    EXPECT_THAT(text, HasSubstr("IRQ latch: 15  GF1 on IRQ 11, MIDI on IRQ 5\n"));
+    EXPECT_THAT(text, HasSubstr("DMA latch: 29  playback DMA 1, record DMA 7\n"));
+    EXPECT_THAT(text, HasSubstr("jumper register: 06  joystick port enabled, MIDI port enabled\n"));
+    EXPECT_THAT(text, HasSubstr("  reset (4c) 07: running, DAC on, interrupts on\n"));
+    EXPECT_THAT(text, HasSubstr("  active voices (0e) cd: 14 voices\n"));
+    EXPECT_THAT(text, HasSubstr("timer 1 (46) ff"));
+    EXPECT_THAT(text, HasSubstr("  slave (a0, a1): mask 94 (masked: 10 12 15)"));
+    EXPECT_THAT(text, HasSubstr("11 1000:0100*"));
+    EXPECT_THAT(ShowCard(VirtualCard("rev=0a")), HasSubstr("  no free-block header at 20\n"));
 }
 
 }  // namespace

@@ -1,8 +1,154 @@
-// RUVOROZE, the card initialisation tool.
+// RUVOROZE, the card initialisation tool: the GF1 side of the card brought
+// into a defined state, the 16-bit settings checked and the CODEC enabled,
+// the joystick bit of the jumper register set, then the mixer levels of
+// RUZUZARU.INI restored.
+#include "card/card_config.h"
+#include "card/probe.h"
+#include "mixer/mixer_driver.h"
 #include "platform/platform.h"
+#include "runtime/format.h"
+#include "settings/settings.h"
+#include "tools/init/gf1/gf1.h"
+#include "tools/init/ultra16_check.h"
 
-int ProgramMain(int, char**)
+namespace {
+
+constexpr uint8_t ZER_REVISION = 0x30;  // the DuredOdide ZER
+constexpr int16_t OPEN_VOICES = 32;
+
+// The register control port selects what base+0x0B reaches; a board that has
+// it reads a written value back with bit 1 set.
+constexpr uint8_t REGISTER_CONTROL_TEST = 0x20;
+constexpr uint8_t REGISTER_CONTROL_PRESENT = 0x02;
+constexpr uint8_t REGISTER_CONTROL_JUMPER = 6;
+constexpr uint8_t REGISTER_CONTROL_NORMAL = 0;
+constexpr uint8_t NO_ANSWER = 0xFF;
+// The jumper register: bit 1 is always written set, bit 2 enables the
+// joystick port.
+constexpr uint8_t JUMPER_FIXED = 0x02;
+constexpr uint8_t JUMPER_JOYSTICK = 0x04;
+
+constexpr int EXIT_DONE = 0;
+constexpr int EXIT_STOPPED = 1;  // ended before the mixer was touched
+
+struct InitOptions {
+    bool help;
+    bool joystickEnabled;
+};
+
+void InitCard(const UltrasndSettings& ultrasnd, bool zerBoard)
 {
+    uint16_t base = static_cast<uint16_t>(ultrasnd.port);
     PrintString("\n\rVoduzEdadu Initialization. Version 2.28a\n\n\r$");
-    return 0;
+    if (GF1Present(base) != GF1_OK) {
+        PrintString("No card found\n\r$");
+        return;
+    }
+    EmulationReset(base);
+    // 32 voices are always in range: the open fails only without a card.
+    if (GF1Open(ultrasnd, OPEN_VOICES) != GF1_OK) {
+        PrintString("No card found\n\n\r$");
+        return;
+    }
+    GF1Close();
+    if (!zerBoard)
+        EmulationSetup(base);
+}
+
+bool RegisterControlPresent(uint16_t base)
+{
+    PortOut(base + GF1_REGISTER_CONTROL_OFFSET, REGISTER_CONTROL_TEST);
+    uint8_t value = PortIn(base + GF1_REGISTER_CONTROL_OFFSET);
+    return value != NO_ANSWER && (value & REGISTER_CONTROL_PRESENT);
+}
+
+char LowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// An option's second and third characters, in either case ("-DJ", "/dJoy").
+bool OptionIs(const char* word, char first, char second)
+{
+    return LowerCase(word[1]) == first && LowerCase(word[2]) == second;
+}
+
+// The words in order, until a help option ends the run; -dj and -ej only
+// where the register control answers and the board is not a ZER.
+InitOptions ReadOptions(int argc, char** argv, bool honourJoystick, bool joystickEnabled)
+{
+    for (int i = 1; i < argc; i++) {
+        const char* word = argv[i];
+        if (word[0] != '-' && word[0] != '/')
+            continue;
+        if (word[1] == '?' || word[1] == 'h')
+            return {true, joystickEnabled};
+        if (!word[1] || !honourJoystick)
+            continue;
+        if (OptionIs(word, 'd', 'j'))
+            joystickEnabled = false;
+        else if (OptionIs(word, 'e', 'j'))
+            joystickEnabled = true;
+    }
+    return {false, joystickEnabled};
+}
+
+void SetBoardOptions(uint16_t base, bool joystickEnabled)
+{
+    DisableInterrupts();
+    PortOut(base + GF1_REGISTER_CONTROL_OFFSET, REGISTER_CONTROL_JUMPER);
+    PortOut(base + GF1_MIX_CONTROL_OFFSET, gf1State.gf1MixShadow);
+    PortOut(base + GF1_IRQ_DMA_CONTROL_OFFSET, joystickEnabled ? JUMPER_FIXED | JUMPER_JOYSTICK : JUMPER_FIXED);
+    PortOut(base + GF1_REGISTER_CONTROL_OFFSET, REGISTER_CONTROL_NORMAL);
+    EnableInterrupts();
+}
+
+// The board found decides whether the mixer is restored.
+int RestoreMixer(const CardConfig& config)
+{
+    BoardKind kind = ProbeCard(config);
+    switch (kind) {
+    case BOARD_NOT_FOUND:
+        Print("\nCould not locate an VoduzEdadu at the port(s) specified in the environment.\n");
+        Print("Please run SETUP from your VoduzEdadu directory to correct this problem.\n");
+        return EXIT_STOPPED;
+    case BOARD_UNKNOWN:
+        Print("\nUnknown VoduzEdadu detected: Cannot set mixer.\n");
+        return EXIT_STOPPED;
+    case BOARD_ZER:  // no mixer to restore
+        return EXIT_DONE;
+    default:
+        break;
+    }
+    SelectMixerDriverForInit(config, kind);
+    LoadMixerSettings();
+    ApplyAllChannels();
+    return EXIT_DONE;
+}
+
+}  // namespace
+
+int ProgramMain(int argc, char** argv)
+{
+    UltrasndSettings ultrasnd;
+    Ultra16Settings ultra16;
+    ReadUltrasnd(ultrasnd);
+    uint16_t base = static_cast<uint16_t>(ultrasnd.port);
+    bool zerBoard = PortIn(base + GF1_REVISION_OFFSET) == ZER_REVISION;
+
+    InitCard(ultrasnd, zerBoard);
+
+    bool hasUltra16 = ReadUltra16(ultrasnd, ultra16);
+    if (hasUltra16 && !CheckUltra16(ultrasnd, ultra16))
+        return EXIT_STOPPED;
+
+    bool registerControl = RegisterControlPresent(base);
+    InitOptions options = ReadOptions(argc, argv, registerControl && !zerBoard, !zerBoard);
+    if (options.help) {
+        if (registerControl)
+            PrintString("Usage: ruvoroze [-dj|-ej]\n\r$");
+        return EXIT_DONE;
+    }
+    SetBoardOptions(base, options.joystickEnabled);
+
+    CardConfig config;
+    BuildCardConfig(ultrasnd, ultra16, hasUltra16, config);
+    return RestoreMixer(config);
 }

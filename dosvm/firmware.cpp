@@ -1,0 +1,446 @@
+#include "dosvm/firmware.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "dosvm/cpu.h"
+#include "dosvm/program.h"
+#include "sim/virtual_card.h"
+
+namespace dosvm {
+
+namespace {
+
+constexpr uint8_t INT_OPCODE = 0xCD;
+constexpr uint8_t IRET_OPCODE = 0xCF;
+constexpr int BUS_IRQ2_LINE = 9;  // the AT wires the bus's IRQ 2 to the slave's line 1
+constexpr uint8_t NON_SPECIFIC_EOI = 0x20;
+constexpr uint16_t BIOS_DATA_END = 0x500;
+constexpr uint32_t NO_MEMORY_START = 0xA0000;
+constexpr uint32_t ROM_START = 0xF0000;
+constexpr uint8_t NO_MEMORY = 0xFF;
+
+constexpr uint16_t CRITICAL_BASE = 150;  // dosfs reports a critical error as 150 plus its code
+constexpr uint8_t CURRENT_DRIVE = 2;     // C:
+constexpr uint8_t FAIL_ALLOWED = 0x08;   // int 24h AH bits
+constexpr uint8_t RETRY_ALLOWED = 0x10;
+constexpr uint8_t ANSWER_RETRY = 1;
+constexpr uint8_t ANSWER_FAIL = 3;
+constexpr int FIRST_FILE_HANDLE = 5;  // 0 to 4: the console, AUX and PRN
+constexpr uint16_t ERROR_PATH_NOT_FOUND = 3;
+constexpr size_t NAME_LIMIT = 256;
+
+std::string Format(const char* format, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+uint8_t High(uint16_t value) { return static_cast<uint8_t>(value >> 8); }
+uint8_t Low(uint16_t value) { return static_cast<uint8_t>(value); }
+
+uint8_t DriveOf(const std::string& name)
+{
+    if (name.size() >= 2 && name[1] == ':') {
+        char letter = name[0] & ~0x20;
+        if (letter >= 'A' && letter <= 'Z')
+            return static_cast<uint8_t>(letter - 'A');
+    }
+    return CURRENT_DRIVE;
+}
+
+}  // namespace
+
+Firmware::Firmware(Cpu& cpu, VirtualCard& card, dosfs::Disk& disk) : cpu_(cpu), card_(card), disk_(disk) {}
+
+void Firmware::Install()
+{
+    cpu_.Fill(0, 0, BIOS_DATA_END);
+    cpu_.Fill(NO_MEMORY_START, NO_MEMORY, MEMORY_SIZE - NO_MEMORY_START);
+    for (int vector = 0; vector < 256; vector++) {
+        uint8_t entry[] = {INT_OPCODE, static_cast<uint8_t>(vector), IRET_OPCODE};
+        cpu_.Write(ROM_START + vector * ENTRY_BYTES, entry, sizeof entry);
+        uint32_t address = card_.Vector(static_cast<uint8_t>(vector));
+        cpu_.Poke16(vector * 4u, static_cast<uint16_t>(address));
+        cpu_.Poke16(vector * 4u + 2, static_cast<uint16_t>(address >> 16));
+    }
+    for (uint16_t resume : {RESUME_CRITICAL, RESUME_BREAK}) {
+        uint8_t trap[] = {INT_OPCODE, 0xFF};
+        cpu_.Write(ROM_START + resume, trap, sizeof trap);
+    }
+    // Drive C:'s device header: no next driver, a block device, one unit.
+    uint8_t header[] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 1};
+    cpu_.Write(ROM_START + DEVICE_HEADER, header, sizeof header);
+    cpu_.Poke16(0x413, 640);  // conventional memory in KB
+    cpu_.Poke(0x449, 3);      // 80 x 25 colour text
+    cpu_.Poke16(0x44A, 80);
+}
+
+void Firmware::SaveVectors(bool restoreFromPsp)
+{
+    if (restoreFromPsp) {
+        uint8_t saved[12];
+        cpu_.Read(Linear(PSP_SEGMENT, PSP_SAVED_VECTORS), saved, sizeof saved);
+        cpu_.Write(0x22 * 4, saved, sizeof saved);
+    }
+    for (int vector = 0; vector < 256; vector++) {
+        uint32_t address = uint32_t{cpu_.Peek16(vector * 4u + 2)} << 16 | cpu_.Peek16(vector * 4u);
+        card_.SetVector(static_cast<uint8_t>(vector), address);
+    }
+}
+
+void Firmware::Trap(uint16_t at)
+{
+    if (at < RESUME_CRITICAL && at % ENTRY_BYTES == 0)
+        Service(static_cast<uint8_t>(at / ENTRY_BYTES));
+    else if (at == RESUME_CRITICAL)
+        ResumeCritical();
+    else if (at == RESUME_BREAK)
+        ResumeBreak();
+    else
+        Fail(Format("INT executed in the ROM at F000:%04X, where no entry point is", at));
+}
+
+void Firmware::Fail(const std::string& why)
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    failure_ = why;
+}
+
+void Firmware::Exit(uint8_t code)
+{
+    ended_ = true;
+    exitCode_ = code;
+}
+
+// Where the INT that brought us here was, from the frame it pushed.
+std::string Firmware::Caller(uint16_t length) const
+{
+    uint32_t frame = Linear(cpu_.Get(Reg::SS), cpu_.Get(Reg::SP));
+    return Format("%04X:%04X", cpu_.Peek16(frame + 2), static_cast<uint16_t>(cpu_.Peek16(frame) - length));
+}
+
+void Firmware::Service(uint8_t vector)
+{
+    switch (vector) {
+    case 0x10:
+        Video();
+        return;
+    case 0x20:
+        Exit(0);
+        return;
+    case 0x21:
+        Dos();
+        return;
+    case 0x23:  // the default Ctrl-Break handler: the interrupted call goes on
+        return;
+    case 0x24:  // the default critical-error handler answers Fail
+        cpu_.Set(Reg::AX, static_cast<uint16_t>((cpu_.Get(Reg::AX) & 0xFF00) | ANSWER_FAIL));
+        return;
+    }
+    for (int slave = 0; slave < 2; slave++) {
+        uint8_t base = card_.Controllers().Chip(slave).vectorBase;
+        if (vector >= base && vector < base + 8) {
+            UnexpectedInterrupt(slave * 8 + vector - base);
+            return;
+        }
+    }
+    Unsupported(vector);
+}
+
+void Firmware::Unsupported(uint8_t vector)
+{
+    std::string why = Format("int %02Xh with AX=%04X at %s: not a service of this PC", vector,
+                             cpu_.Get(Reg::AX), Caller(vector == 3 ? 1 : 2).c_str());
+    if (vector == 3)
+        why += " (a breakpoint, or a jump into memory nothing was loaded into)";
+    Fail(why);
+}
+
+// The PC's own handler of a hardware interrupt that the program left alone,
+// as the host backend's stand-in does it, through the ports: the AT BIOS's
+// IRQ 9 ends the slave's part and passes the bus's IRQ 2 on to int 0Ah; any
+// other line just gets its end of interrupt. A software INT to one of these
+// vectors, with nothing in service, is no interrupt at all.
+void Firmware::UnexpectedInterrupt(int irq)
+{
+    const ControllerChip& chip = card_.Controllers().Chip(irq >= 8);
+    if (!(chip.inService & (1u << (irq & 7)))) {
+        Unsupported(static_cast<uint8_t>(chip.vectorBase + (irq & 7)));
+        return;
+    }
+    if (irq >= 8)
+        card_.Out(PIC_SLAVE_COMMAND, NON_SPECIFIC_EOI, false);
+    if (irq == BUS_IRQ2_LINE) {  // int 0Ah's handler ends the master's part
+        cpu_.Interrupt(static_cast<uint8_t>(card_.Controllers().Chip(0).vectorBase + PIC_CASCADE_LINE));
+        return;
+    }
+    card_.Out(PIC_MASTER_COMMAND, NON_SPECIFIC_EOI, false);
+}
+
+// ---------------------------------------------------------------- int 10h
+
+void Firmware::Video()
+{
+    uint16_t ax = cpu_.Get(Reg::AX);
+    if (High(ax) != 0x0E) {
+        Unsupported(0x10);
+        return;
+    }
+    char c = static_cast<char>(Low(ax));
+    if (screen_)
+        screen_(&c, 1);
+}
+
+// ---------------------------------------------------------------- int 21h
+
+std::string Firmware::ReadName(uint16_t segment, uint16_t offset, bool* ok) const
+{
+    std::string name;
+    uint32_t at = Linear(segment, offset);
+    for (size_t i = 0; i < NAME_LIMIT; i++) {
+        char c = static_cast<char>(cpu_.Peek(at + static_cast<uint32_t>(i)));
+        if (!c) {
+            *ok = true;
+            return name;
+        }
+        name += c;
+    }
+    *ok = false;
+    return name;
+}
+
+void Firmware::Console(int handle, const char* bytes, size_t count)
+{
+    if (handle == 1 && stdout_)
+        stdout_(bytes, count);
+    else if ((handle == 0 || handle == 2) && screen_)
+        screen_(bytes, count);
+}
+
+void Firmware::Dos()
+{
+    uint16_t ax = cpu_.Get(Reg::AX);
+    uint8_t function = High(ax);
+    uint8_t al = Low(ax);
+    uint16_t bx = cpu_.Get(Reg::BX);
+    uint16_t cx = cpu_.Get(Reg::CX);
+    uint16_t ds = cpu_.Get(Reg::DS);
+    uint16_t dx = cpu_.Get(Reg::DX);
+    uint32_t buffer = Linear(ds, dx);
+
+    bool nameOk = true;
+    std::string name;
+    if (function == 0x3C || function == 0x3D || function == 0x41 || function == 0x43 || function == 0x56) {
+        name = ReadName(ds, dx, &nameOk);
+        if (!nameOk) {
+            Reply({ERROR_PATH_NOT_FOUND});
+            return;
+        }
+    }
+
+    uint16_t handle = 0;
+    uint16_t done = 0;
+    switch (function) {
+    case 0x09: {  // print string: up to the "$"
+        std::string text;
+        for (uint32_t i = 0; i < 0x10000; i++) {
+            char c = static_cast<char>(cpu_.Peek(buffer + i));
+            if (c == '$')
+                break;
+            text += c;
+        }
+        Console(1, text.data(), text.size());
+        cpu_.Set(Reg::AX, static_cast<uint16_t>((ax & 0xFF00) | '$'));
+        return;
+    }
+    case 0x25:  // set vector AL to DS:DX
+        cpu_.Poke16(al * 4u, dx);
+        cpu_.Poke16(al * 4u + 2, ds);
+        return;
+    case 0x35:  // get vector AL into ES:BX
+        cpu_.Set(Reg::BX, cpu_.Peek16(al * 4u));
+        cpu_.Set(Reg::ES, cpu_.Peek16(al * 4u + 2));
+        return;
+    case 0x3C: {
+        uint16_t error = disk_.Create(name.c_str(), cx, &handle);
+        FileCall({true, 2}, DriveOf(name), error, {0, true, handle});
+        return;
+    }
+    case 0x3D: {
+        uint16_t error = disk_.Open(name.c_str(), al, &handle);
+        FileCall({false, 2}, DriveOf(name), error, {0, true, handle});
+        return;
+    }
+    case 0x3E:
+        FileCall({true, 1}, CURRENT_DRIVE, disk_.Close(bx), {});
+        return;
+    case 0x3F: {
+        if (bx < FIRST_FILE_HANDLE) {  // no keyboard: the console has nothing to read
+            Reply({0, true, 0});
+            return;
+        }
+        std::vector<uint8_t> bytes(cx);
+        uint16_t error = disk_.Read(bx, bytes.data(), cx, &done);
+        if (!error && done)
+            cpu_.Write(buffer, bytes.data(), done);
+        FileCall({false, 3}, CURRENT_DRIVE, error, {0, true, done});
+        return;
+    }
+    case 0x40: {
+        std::vector<uint8_t> bytes(cx);
+        if (cx)
+            cpu_.Read(buffer, bytes.data(), cx);
+        if (bx < FIRST_FILE_HANDLE) {
+            Console(bx, reinterpret_cast<const char*>(bytes.data()), cx);
+            Reply({0, true, cx});
+            return;
+        }
+        uint16_t error = disk_.Write(bx, bytes.data(), cx, &done);
+        FileCall({true, 3}, CURRENT_DRIVE, error, {0, true, done});
+        return;
+    }
+    case 0x41:
+        FileCall({true, 2}, DriveOf(name), disk_.Delete(name.c_str()), {});
+        return;
+    case 0x43: {
+        if (al != 0)
+            break;
+        uint16_t attributes = 0;
+        uint16_t error = disk_.GetAttributes(name.c_str(), &attributes);
+        FileCall({false, 2}, DriveOf(name), error, {0, false, 0, true, attributes});
+        return;
+    }
+    case 0x4C:
+        Exit(al);
+        return;
+    case 0x56: {
+        std::string to = ReadName(cpu_.Get(Reg::ES), cpu_.Get(Reg::DI), &nameOk);
+        if (!nameOk) {
+            Reply({ERROR_PATH_NOT_FOUND});
+            return;
+        }
+        FileCall({true, 2}, DriveOf(name), disk_.Rename(name.c_str(), to.c_str()), {});
+        return;
+    }
+    }
+    Unsupported(0x21);
+}
+
+// A file call's end: through int 24h when the disk raised a critical error,
+// through int 23h when Ctrl-Break came during it, else straight back.
+void Firmware::FileCall(Operation op, uint8_t drive, uint16_t error, Answer ok)
+{
+    const dosfs::Fault& fault = disk_.LastFault();
+    if (fault.critical && error == fault.error) {
+        RaiseCritical(op, drive, static_cast<uint8_t>(error - CRITICAL_BASE));
+        return;
+    }
+    Answer answer = error ? Answer{error} : ok;
+    if (fault.ctrlBreak && error == fault.error) {
+        RaiseBreak(answer);
+        return;
+    }
+    Reply(answer);
+}
+
+void Firmware::Reply(const Answer& answer)
+{
+    if (answer.error) {
+        cpu_.Set(Reg::AX, answer.error);
+        SetCarry(true);
+        return;
+    }
+    if (answer.setsAx)
+        cpu_.Set(Reg::AX, answer.ax);
+    if (answer.setsCx)
+        cpu_.Set(Reg::CX, answer.cx);
+    SetCarry(false);
+}
+
+void Firmware::SetCarry(bool carry)
+{
+    uint32_t flags = Linear(cpu_.Get(Reg::SS), static_cast<uint16_t>(cpu_.Get(Reg::SP) + 4));
+    uint16_t value = cpu_.Peek16(flags);
+    cpu_.Poke16(flags, static_cast<uint16_t>(carry ? value | FLAG_CARRY : value & ~FLAG_CARRY));
+}
+
+// Back through the int 21h entry's IRET, or through its INT once more.
+void Firmware::ReturnFromDos(bool again)
+{
+    cpu_.JumpTo(ROM_SEGMENT, static_cast<uint16_t>(0x21 * ENTRY_BYTES + (again ? 0 : 2)));
+}
+
+// As DOS calls int 24h: the caller's registers and its int 21h frame on the
+// stack below the handler's own frame; AH says what failed, AL on which
+// drive, DI's low byte the critical-error code.
+void Firmware::RaiseCritical(Operation op, uint8_t drive, uint8_t code)
+{
+    for (Reg reg : {Reg::AX, Reg::BX, Reg::CX, Reg::DX, Reg::SI, Reg::DI, Reg::BP, Reg::DS, Reg::ES})
+        cpu_.Push(cpu_.Get(reg));
+    handlerStack_ = cpu_.Get(Reg::SP);
+    uint16_t flags = cpu_.Get(Reg::FLAGS);
+    cpu_.Push(flags);
+    cpu_.Push(ROM_SEGMENT);
+    cpu_.Push(RESUME_CRITICAL);
+    uint8_t what = static_cast<uint8_t>((op.write ? 1 : 0) | op.area << 1 | FAIL_ALLOWED | RETRY_ALLOWED);
+    cpu_.Set(Reg::AX, static_cast<uint16_t>(what << 8 | drive));
+    cpu_.Set(Reg::DI, code);
+    cpu_.Set(Reg::BP, ROM_SEGMENT);
+    cpu_.Set(Reg::SI, DEVICE_HEADER);
+    cpu_.Set(Reg::FLAGS, static_cast<uint16_t>(flags & ~(FLAG_INTERRUPT | FLAG_TRAP)));
+    cpu_.JumpTo(cpu_.Peek16(0x24 * 4 + 2), cpu_.Peek16(0x24 * 4));
+}
+
+void Firmware::ResumeCritical()
+{
+    if (cpu_.Get(Reg::SP) != handlerStack_) {
+        Fail("the critical-error (int 24h) handler did not return with IRET");
+        return;
+    }
+    uint8_t answer = Low(cpu_.Get(Reg::AX));
+    for (Reg reg : {Reg::ES, Reg::DS, Reg::BP, Reg::DI, Reg::SI, Reg::DX, Reg::CX, Reg::BX, Reg::AX})
+        cpu_.Set(reg, cpu_.Pop());
+    if (answer == ANSWER_FAIL) {
+        Reply({DOS_FAIL_ON_INT24});
+        ReturnFromDos();
+    } else if (answer == ANSWER_RETRY) {
+        ReturnFromDos(true);
+    } else {
+        Fail(Format("the critical-error (int 24h) handler answered %u; this PC takes only Retry (1) and Fail (3)",
+                    answer));
+    }
+}
+
+// As DOS calls int 23h: with the caller's registers, on its stack.
+void Firmware::RaiseBreak(const Answer& answer)
+{
+    breakAnswer_ = answer;
+    handlerStack_ = cpu_.Get(Reg::SP);
+    uint16_t flags = cpu_.Get(Reg::FLAGS);
+    cpu_.Push(flags);
+    cpu_.Push(ROM_SEGMENT);
+    cpu_.Push(RESUME_BREAK);
+    cpu_.Set(Reg::FLAGS, static_cast<uint16_t>(flags & ~(FLAG_INTERRUPT | FLAG_TRAP)));
+    cpu_.JumpTo(cpu_.Peek16(0x23 * 4 + 2), cpu_.Peek16(0x23 * 4));
+}
+
+// The handler returned with IRET: the interrupted call goes on.
+void Firmware::ResumeBreak()
+{
+    if (cpu_.Get(Reg::SP) != handlerStack_) {
+        Fail("the Ctrl-Break (int 23h) handler did not return with IRET");
+        return;
+    }
+    Reply(breakAnswer_);
+    ReturnFromDos();
+}
+
+}  // namespace dosvm

@@ -1,0 +1,156 @@
+// dosvm: runs one of our DOS executables on the test PC.
+//
+//   dosvm [--stats FILE] [--max-instructions N] PROGRAM.EXE [ARGS...]
+//
+// The environment is the one the host programs read: it becomes the DOS
+// environment block, DOS_DRIVE_X maps drive X: (C: is current, at its root),
+// DOS_FAULTS injects file faults, VCARD, VCARD_STATE and VCARD_TRACE describe
+// the card. Screen text (BIOS teletype, handles 0 and 2) goes to standard
+// error, handle 1 and the print-string service to standard output, and the
+// program's exit code becomes dosvm's.
+//
+//   --stats FILE          writes "instructions N" and "ports N" lines: the
+//                         instructions executed (the BIOS's and DOS's entry
+//                         stubs included) and the program's IN and OUT
+//   --max-instructions N  ends a run that has not exited after N (default
+//                         100 million, about a second)
+//
+// Exit codes of dosvm itself: 2 for a bad DOS_FAULTS or card (as the host
+// programs); 125 when the program could not be run to its end (see
+// RUN_FAILED), with the reason on standard error.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dosvm/pc.h"
+#include "platform/host/dos_files.h"
+#include "sim/card_session.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int BAD_SETUP = 2;
+// Not loadable, a runaway, an invalid instruction, a CPU exception, a service
+// this PC does not offer: no program of ours exits with this code.
+constexpr int RUN_FAILED = 125;
+constexpr uint64_t DEFAULT_MAX_INSTRUCTIONS = 100000000;
+
+void WriteAll(int fd, const char* bytes, size_t count)
+{
+    while (count > 0) {
+        ssize_t put = write(fd, bytes, count);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return;
+        bytes += put;
+        count -= static_cast<size_t>(put);
+    }
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: dosvm [--stats FILE] [--max-instructions N] PROGRAM.EXE [ARGS...]\n");
+    return RUN_FAILED;
+}
+
+// C:\ and the file's own name in capitals: where DOS would say it came from.
+std::string DosNameOf(const std::string& path)
+{
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return "C:\\" + name;
+}
+
+void FinishCard(CardSession* session)
+{
+    try {
+        session->Finish();
+    } catch (const CardError& error) {
+        std::fprintf(stderr, "virtual card: %s\n", error.what());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string statsPath;
+    uint64_t maxInstructions = DEFAULT_MAX_INSTRUCTIONS;
+    int at = 1;
+    for (; at < argc && argv[at][0] == '-'; at++) {
+        std::string option = argv[at];
+        if (option == "--stats" && at + 1 < argc) {
+            statsPath = argv[++at];
+        } else if (option == "--max-instructions" && at + 1 < argc) {
+            char* end;
+            maxInstructions = std::strtoull(argv[++at], &end, 10);
+            if (*end || maxInstructions == 0)
+                return Usage();
+        } else {
+            return Usage();
+        }
+    }
+    if (at >= argc)
+        return Usage();
+    std::string programPath = argv[at++];
+
+    std::ifstream file(programPath, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "dosvm: cannot read %s\n", programPath.c_str());
+        return RUN_FAILED;
+    }
+    std::vector<uint8_t> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+
+    dosfs::Disk disk;
+    std::string error;
+    if (!disk.Configure(std::getenv("DOS_FAULTS"), &error)) {
+        std::fprintf(stderr, "DOS_FAULTS: %s\n", error.c_str());
+        return BAD_SETUP;
+    }
+    std::unique_ptr<CardSession> session;
+    try {
+        session = std::make_unique<CardSession>(CardEnvironment::FromProcess());
+    } catch (const CardError& failure) {
+        std::fprintf(stderr, "virtual card: %s\n", failure.what());
+        return BAD_SETUP;
+    }
+
+    dosvm::ProgramStart start;
+    start.dosName = DosNameOf(programPath);
+    start.args.assign(argv + at, argv + argc);
+    for (char** entry = environ; *entry; entry++)
+        if (std::strchr(*entry, '='))
+            start.environment.push_back(*entry);
+
+    dosvm::Pc pc(disk, session->Card());
+    pc.SetScreen([](const char* bytes, size_t count) { WriteAll(2, bytes, count); });
+    pc.SetStdout([](const char* bytes, size_t count) { WriteAll(1, bytes, count); });
+    if (std::string failure = pc.Load(image, start); !failure.empty()) {
+        std::fprintf(stderr, "dosvm: %s: %s\n", programPath.c_str(), failure.c_str());
+        return RUN_FAILED;
+    }
+
+    dosvm::RunResult result = pc.Run(maxInstructions);
+    FinishCard(session.get());
+    if (!statsPath.empty()) {
+        std::ofstream stats(statsPath, std::ios::trunc);
+        stats << "instructions " << result.instructions << "\nports " << result.portAccesses << "\n";
+    }
+    if (!result.exited) {
+        std::fprintf(stderr, "dosvm: %s: %s\n", start.dosName.c_str(), result.failure.c_str());
+        return RUN_FAILED;
+    }
+    return result.exitCode;
+}

@@ -1,0 +1,155 @@
+#include "dosvm/pc.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "sim/virtual_card.h"
+
+namespace dosvm {
+
+namespace {
+
+const char* ExceptionName(uint8_t vector)
+{
+    static const char* const NAMES[] = {"divide error", "single step", "NMI", "breakpoint", "overflow",
+                                        "bound range", "invalid opcode", "no coprocessor", "double fault",
+                                        "coprocessor segment overrun", "invalid TSS", "segment not present",
+                                        "stack fault", "general protection"};
+    return vector < sizeof NAMES / sizeof NAMES[0] ? NAMES[vector] : "exception";
+}
+
+}  // namespace
+
+Pc::Pc(dosfs::Disk& disk, VirtualCard& card) : card_(card), firmware_(cpu_, card, disk)
+{
+    firmware_.Install();
+    cpu_.SetPorts(this);
+}
+
+std::string Pc::Load(const std::vector<uint8_t>& image, const ProgramStart& start)
+{
+    return LoadProgram(cpu_, image, start);
+}
+
+std::string Pc::Here() const
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X:%04X", cpu_.Get(Reg::CS), cpu_.Get(Reg::IP));
+    return text;
+}
+
+RunResult Pc::Run(uint64_t maxInstructions)
+{
+    cpu_.SetInstructionLimit(maxInstructions);
+    while (!firmware_.Ended()) {
+        UpdateRequest();
+        Cpu::Event event = cpu_.Run();
+        switch (event.stop) {
+        case Cpu::Stop::INTERRUPT:
+            OnInterrupt(event.vector);
+            break;
+        case Cpu::Stop::EXCEPTION: {
+            char text[96];
+            std::snprintf(text, sizeof text, "CPU exception %u (%s) at %s", event.vector,
+                          ExceptionName(event.vector), Here().c_str());
+            firmware_.Fail(text);
+            break;
+        }
+        case Cpu::Stop::IRQ_WINDOW:
+            TakeInterrupt();
+            break;
+        case Cpu::Stop::HALT:
+            if (InterruptPending() && cpu_.InterruptsEnabled())
+                TakeInterrupt();
+            else
+                firmware_.Fail("HLT before " + Here() + " with no interrupt to end it");
+            break;
+        case Cpu::Stop::LIMIT: {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "no end after %" PRIu64 " instructions (now at %s): an endless loop, or a jump into nothing",
+                          cpu_.Instructions(), Here().c_str());
+            firmware_.Fail(text);
+            break;
+        }
+        case Cpu::Stop::INVALID: {
+            char bytes[16];
+            uint32_t at = Linear(cpu_.Get(Reg::CS), cpu_.Get(Reg::IP));
+            std::snprintf(bytes, sizeof bytes, "%02X %02X %02X", cpu_.Peek(at), cpu_.Peek(at + 1), cpu_.Peek(at + 2));
+            firmware_.Fail("invalid instruction at " + Here() + " (" + bytes + ")");
+            break;
+        }
+        case Cpu::Stop::OUTSIDE_MEMORY:
+            firmware_.Fail("memory access beyond FFFF:FFFF at " + Here() + " (" + event.detail + ")");
+            break;
+        case Cpu::Stop::PORT_WIDTH:
+            firmware_.Fail("32-bit port access at " + Here() + ": the bus has no such device");
+            break;
+        case Cpu::Stop::OTHER:
+            firmware_.Fail("CPU stopped at " + Here() + ": " + event.detail);
+            break;
+        }
+    }
+    firmware_.SaveVectors(firmware_.Failure().empty());
+    RunResult result;
+    result.exited = firmware_.Failure().empty();
+    result.exitCode = firmware_.ExitCode();
+    result.failure = firmware_.Failure();
+    if (!result.exited)
+        result.failure += "\n  the last instructions ran at (linear):" + RecentAddresses();
+    result.instructions = cpu_.Instructions();
+    result.portAccesses = cpu_.PortAccesses();
+    return result;
+}
+
+std::string Pc::RecentAddresses() const
+{
+    std::string list;
+    for (uint32_t address : cpu_.RecentAddresses()) {
+        char text[8];
+        std::snprintf(text, sizeof text, " %05X", address);
+        list += text;
+    }
+    return list;
+}
+
+void Pc::OnInterrupt(uint8_t vector)
+{
+    if (cpu_.Get(Reg::CS) == ROM_SEGMENT)
+        firmware_.Trap(static_cast<uint16_t>(cpu_.Get(Reg::IP) - 2));
+    else
+        cpu_.Interrupt(vector);
+}
+
+bool Pc::InterruptPending() const { return card_.Controllers().Pending() >= 0; }
+
+void Pc::TakeInterrupt()
+{
+    int vector = card_.Acknowledge();
+    if (vector >= 0)
+        cpu_.Interrupt(static_cast<uint8_t>(vector));
+}
+
+// ---------------------------------------------------------------- the bus
+
+// Any access can change what the card's lines and the controllers present.
+uint8_t Pc::In(uint16_t port, bool interruptsEnabled)
+{
+    uint8_t value = card_.In(port, interruptsEnabled);
+    UpdateRequest();
+    return value;
+}
+
+void Pc::Out(uint16_t port, uint8_t value, bool interruptsEnabled)
+{
+    card_.Out(port, value, interruptsEnabled);
+    UpdateRequest();
+}
+
+void Pc::OutWord(uint16_t port, uint16_t value, bool interruptsEnabled)
+{
+    card_.OutWord(port, value, interruptsEnabled);
+    UpdateRequest();
+}
+
+}  // namespace dosvm

@@ -1,0 +1,57 @@
+// DOS text files, read and written the way text streams do it:
+//   reading: carriage returns are dropped wherever they stand, a line feed
+//            ends a line, a Ctrl-Z ends the file, and a line comes in pieces
+//            of at most TEXT_LINE_SIZE - 1 characters (a longer line reads as
+//            several lines);
+//   writing: each "\n" goes out as CR LF.
+// A file keeps the first error of any of its calls, reading, writing or
+// closing; TextClose hands it to the caller. A write that the disk takes only
+// in part counts as TEXT_DISK_FULL.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/platform.h"
+
+constexpr uint16_t TEXT_LINE_SIZE = 512;  // a piece of a line and its terminating zero
+// DOS's own code for "insufficient disk space": DOS itself reports a full disk
+// only as a write that came up short.
+constexpr DosError TEXT_DISK_FULL = 0x27;
+
+enum TextMode : uint8_t {
+    TEXT_READ,    // an existing file, for reading ("rt")
+    TEXT_UPDATE,  // an existing file, for reading and then writing ("r+t")
+    TEXT_CREATE,  // a new or emptied file, for writing ("w+t")
+};
+
+struct TextFile {
+    const char* name;
+    uint16_t handle;
+    uint16_t at;      // next unread byte of buffer
+    uint16_t filled;  // bytes in buffer
+    uint32_t offset;  // bytes of the file taken by reading so far
+    bool ended;       // the end of the file or a Ctrl-Z has been reached
+    bool atCtrlZ;     // the text ended at a Ctrl-Z, at offset
+    DosError error;   // the first error, kept until the file is closed
+    char buffer[128];
+};
+
+// Opens or creates name (which must outlive the file) and returns the DOS
+// error; after a failure the file is not open and must not be used.
+DosError TextOpen(TextFile* file, const char* name, TextMode mode);
+
+// The next line, without its line end, into line (TEXT_LINE_SIZE bytes).
+// False at the end of the text or after an error, with line empty.
+bool TextReadLine(TextFile* file, char* line);
+
+// For a file opened with TEXT_UPDATE and read to the end of its text: makes
+// the next write go where the text ends. When it ended at a Ctrl-Z, the
+// Ctrl-Z and everything behind it are cut off, so that what is written there
+// is not hidden from the next reader.
+DosError TextSeekTextEnd(TextFile* file);
+
+// Formatted text (runtime/format.h) in text mode; returns the file's error.
+DosError TextPrint(TextFile* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Closes the file; returns its first error, the close's own included.
+DosError TextClose(TextFile* file);

@@ -1,0 +1,112 @@
+// The mixer tool's update of RUZUZARU.INI: the old file becomes RUZUZARU.BAK
+// and is copied back line by line, the section's entry lines renewed. Should
+// the new file not come out whole, the backup goes back into place.
+#include "platform/platform.h"
+#include "runtime/format.h"
+#include "settings/settings_file.h"
+
+namespace {
+
+char settingsName[SETTINGS_NAME_SIZE];
+char backupName[SETTINGS_NAME_SIZE];
+
+void CopyLine(TextFile* to, const char* line) { TextPrint(to, "%s\n", line); }
+
+void WriteMissingEntries(TextFile* fresh, const bool* written)
+{
+    for (uint8_t key = 0; key < SETTINGS_KEY_COUNT; key++)
+        if (!written[key])
+            WriteEntry(fresh, key);
+}
+
+// Head, section and tail of the backup into the new file. A line with a key
+// becomes that key's entry line; empty lines of the section go; the keys the
+// section lacks follow its last line; one empty line stands before the next
+// section.
+void CopyUpdated(TextFile* backup, TextFile* fresh)
+{
+    do {
+        if (!TextReadLine(backup, settingsLine)) {
+            if (!backup->error)
+                Print("Error: [DOS Levels] section not present.\n");
+            return;
+        }
+        CopyLine(fresh, settingsLine);
+    } while (!StartsSection(settingsLine));
+
+    bool written[SETTINGS_KEY_COUNT] = {};
+    while (TextReadLine(backup, settingsLine)) {
+        if (EndsSection(settingsLine)) {
+            WriteMissingEntries(fresh, written);
+            TextPrint(fresh, "\n%s\n", settingsLine);
+            while (TextReadLine(backup, settingsLine))
+                CopyLine(fresh, settingsLine);
+            return;
+        }
+        uint8_t key = FindKey(settingsLine, 0);
+        if (key < SETTINGS_KEY_COUNT) {
+            WriteEntry(fresh, key);
+            written[key] = true;
+        } else if (settingsLine[0]) {
+            CopyLine(fresh, settingsLine);
+        }
+    }
+    WriteMissingEntries(fresh, written);
+}
+
+void NotSaved() { Print("Error updating RUZUZARU.INI: settings not saved.\n"); }
+
+// This run's backup back into place as RUZUZARU.INI, after removing what was
+// written of the new one.
+void PutBackup(bool newFileMade)
+{
+    if ((newFileMade && FileDelete(settingsName) != DOS_OK) || FileRename(backupName, settingsName) != DOS_OK) {
+        Print("Error updating RUZUZARU.INI: previous version kept in RUZUZARU.BAK.\n");
+        return;
+    }
+    NotSaved();
+}
+
+// RUZUZARU.INI moved to RUZUZARU.BAK. The old backup has to go first, since
+// DOS does not rename onto an existing name; it stays when there is no
+// settings file to take its place, and a read-only settings file is kept as
+// the user protected it.
+bool MoveToBackup()
+{
+    uint16_t attributes = 0;
+    if (FileGetAttributes(settingsName, &attributes) != DOS_OK || (attributes & ATTR_READ_ONLY))
+        return false;
+    DosError error = FileDelete(backupName);
+    if (error != DOS_OK && error != DOS_FILE_NOT_FOUND)
+        return false;
+    return FileRename(settingsName, backupName) == DOS_OK;
+}
+
+}  // namespace
+
+void SaveMixerSettings()
+{
+    if (BuildSettingsName(settingsName, SETTINGS_FILE_NAME) != SETTINGS_NAME_OK ||
+        BuildSettingsName(backupName, BACKUP_FILE_NAME) != SETTINGS_NAME_OK)
+        return;
+    if (!MoveToBackup()) {
+        NotSaved();
+        return;
+    }
+    TextFile backup;
+    if (TextOpen(&backup, backupName, TEXT_READ) != DOS_OK) {
+        PutBackup(false);
+        return;
+    }
+    TextFile fresh;
+    if (TextOpen(&fresh, settingsName, TEXT_CREATE) != DOS_OK) {
+        TextClose(&backup);
+        PutBackup(false);
+        return;
+    }
+    CopyUpdated(&backup, &fresh);
+    DosError writeError = TextClose(&fresh);
+    DosError readError = TextClose(&backup);
+    if (writeError != DOS_OK || readError != DOS_OK)
+        PutBackup(true);
+}

@@ -1,0 +1,306 @@
+"""The init tool, end to end: the card set-up, the 16-bit checks, the options
+and the mixer restore, and the card as each run leaves it, read from the
+saved card. Without a card the same cases run in DOSBox, where nothing
+answers at the card's ports."""
+
+import sys
+
+import harness
+from mixer_cases import FACTORY, changed, codec_registers, default_section, entries, mix_control, parse_state
+
+DIR = "ULTRASND"
+INI = DIR + "\\RUZUZARU.INI"
+# The default virtual card: revision 0x0a at 0x220, a DirezAro whose CODEC the
+# 16-bit check switches on at 0x32c.
+ENV = {"ULTRADIR": "C:\\ULTRASND", "ULTRASND": "220,1,1,11,5", "ULTRA16": "32C,0,0,1,0"}
+NO_ULTRA16 = {"ULTRADIR": "C:\\ULTRASND", "ULTRASND": "220,1,1,11,5"}
+CARD = ["host"]
+
+BANNER = b"\n\rVoduzEdadu Initialization. Version 2.28a\n\n\r"
+NO_CARD = b"No card found\n\r"
+NOT_LOCATED = (b"\r\nCould not locate an VoduzEdadu at the port(s) specified in the environment.\r\n"
+               b"Please run SETUP from your VoduzEdadu directory to correct this problem.\r\n")
+UNKNOWN = b"\r\nUnknown VoduzEdadu detected: Cannot set mixer.\r\n"
+USAGE = b"Usage: ruvoroze [-dj|-ej]\n\r"
+NO_RECORD = b"No VoduzEdadu 16-bit record facilities found\n\n\r"
+BAD_PORT = b"Illegal 16-bit base port specified\n\rMust be 530, 604, E80 or F40\n\r"
+BAD_IRQ = b"Illegal daughter card irq specified\n\rMust be 3,4,5,6,7 or 9\n\r"
+BAD_DMA = b"Illegal daughter card dma specified\n\rMust be 1,2 or 3\n\r"
+NO_ULTRADIR = b"Error: ULTRADIR environment variable not found.\r\n"
+
+# What the BIOS leaves: masks and vectors (F000:number * 16).
+MASTER_MASK, SLAVE_MASK = 0xB8, 0x9C
+IRQ_VECTORS = [0xF0000000 | (n << 4) for n in list(range(0x08, 0x10)) + list(range(0x70, 0x78))]
+
+# The pool the open lays out, (address, next, previous, size), by memory size.
+BANK = 0x3FFE0
+POOLS = {
+    256: [(0x20, 0, 0, 0x3FFC0)],
+    300: [(0x20, 0x40020, 0, BANK), (0x40020, 0, 0x20, BANK)],
+    512: [(0x20, 0x40020, 0, BANK), (0x40020, 0, 0x20, BANK)],
+    768: [(0x20, 0x40020, 0, BANK), (0x40020, 0x80020, 0x20, BANK), (0x80020, 0, 0x40020, BANK)],
+    1024: [(0x20, 0x40020, 0, BANK), (0x40020, 0x80020, 0x20, BANK), (0x80020, 0xC0020, 0x40020, BANK),
+           (0xC0020, 0, 0x80020, BANK)],
+}
+
+
+# ---------------------------------------------------------------- the saved card
+
+class Card:
+    """A state file's scalars, register rows and sound memory."""
+
+    def __init__(self, text):
+        self.scalars, self.rows, self.memory = {}, {}, {}
+        for line in text.splitlines():
+            words = line.split()
+            if not words or words[0].startswith("#"):
+                continue
+            if len(words) > 2 and words[1].endswith(":"):
+                offset = int(words[1][:-1], 16)
+                values = [int(w, 16) for w in words[2:]]
+                if words[0] == "sound-memory":
+                    for i, value in enumerate(values):
+                        self.memory[offset + i] = value
+                else:
+                    row = self.rows.setdefault(words[0], {})
+                    for i, value in enumerate(values):
+                        row[offset + i] = value
+            elif len(words) == 2:
+                self.scalars[words[0]] = words[1]
+
+    def byte(self, name):
+        return int(self.scalars[name], 16)
+
+    def gf1(self, register):
+        return self.rows["gf1-globals"][register - 0x40]
+
+    def voice(self, voice, register):
+        return self.rows["gf1-voices"][voice * 14 + register]
+
+    def long(self, address):
+        return sum(self.memory.get(address + i, 0) << (8 * i) for i in range(4))
+
+    def pool(self):
+        blocks, at = [], 0x20
+        while at and len(blocks) < 8:
+            blocks.append((at, self.long(at), self.long(at + 4), self.long(at + 8)))
+            at = self.long(at)
+        return blocks
+
+    def vectors(self):
+        return [self.rows["irq-vectors"][line] for line in range(16)]
+
+
+def expect(problems, what, got, want):
+    if got != want:
+        problems.append("%s: %s, expected %s" % (what, show(got), show(want)))
+
+
+def show(value):
+    return "%x" % value if isinstance(value, int) else str(value)
+
+
+def card_after(jumper=6, voices_register=0xCD, irq_latch=0x15, dma_latch=0x41, memory=1024,
+               emulation=True, settings=None, masks=(MASTER_MASK, SLAVE_MASK)):
+    """A check: the card as a complete run leaves it, read from the saved card,
+    and the trace's index/data sequences with interrupts disabled."""
+    def check(result):
+        if result.state is None:
+            return None
+        card = Card(result.state)
+        problems = []
+        expect(problems, "reset register 4c", card.gf1(0x4C), 0x07)
+        expect(problems, "active voices register 0e", card.byte("gf1-active-voices"), voices_register)
+        for voice in range(32):
+            expect(problems, "voice %d control" % voice, card.voice(voice, 0x00), 3)
+        expect(problems, "IRQ latch", card.byte("irq-latch"), irq_latch)
+        expect(problems, "DMA latch", card.byte("dma-latch"), dma_latch)
+        expect(problems, "register control", card.byte("register-control"), 0)
+        expect(problems, "jumper register", card.byte("jumper"), jumper)
+        expect(problems, "controller masks", (card.byte("pic-master-mask"), card.byte("pic-slave-mask")), masks)
+        expect(problems, "in service", (card.byte("pic-master-in-service"), card.byte("pic-slave-in-service")), (0, 0))
+        expect(problems, "IRQ vectors", card.vectors(), IRQ_VECTORS)
+        expect(problems, "pool", card.pool(), POOLS[memory])
+        expect(problems, "sound memory 0 and 1", (card.memory.get(0, 0), card.memory.get(1, 0)), (0, 0))
+        expect(problems, "timer registers 45 to 47", [card.gf1(r) for r in (0x45, 0x46, 0x47)],
+               [0x22, 0xFF, 0xFF] if emulation else [0x22, 0, 0])
+        if settings is not None:
+            mix, codec = parse_state(result.state)
+            expect(problems, "mix control", mix, mix_control(settings))
+            for index, value in sorted(codec_registers(settings).items()):
+                expect(problems, "CODEC register %02x" % index, codec[index], value)
+        problems += sequences_with_interrupts_off(result.trace)
+        return "\n".join(problems) or None
+    return check
+
+
+def sequences_with_interrupts_off(trace):
+    """Sound memory, GF1 words, the latch sequence and the jumper register,
+    and the CODEC's identification and register 9, each with interrupts
+    disabled; the mix control register just before the jumper gets the GF1
+    layer's shadow, 0b."""
+    problems = []
+    for i, line in enumerate(trace):
+        words = line.split()
+        port = words[1]
+        cli = words[-1] == "cli"
+        if (port == "327" or words[0] == "outw" or port == "22b" or port == "22f" and words[0] == "out") and not cli:
+            problems.append("interrupts on at line %d: %s" % (i + 1, line))
+        if words[0] == "out" and port == "32c" and words[2] in ("c", "49", "9") and not cli:
+            problems.append("CODEC register with interrupts on at line %d: %s" % (i + 1, line))
+        if line == "out 22f 6 cli" and trace[i + 1] != "out 220 b cli":
+            problems.append("the jumper register reached with mix control %s" % trace[i + 1])
+    return problems
+
+
+def all_of(*checks):
+    def check(result):
+        return "\n".join(filter(None, (c(result) for c in checks))) or None
+    return check
+
+
+def never(*prefixes):
+    """A check: no trace line starts with any of the prefixes."""
+    def check(result):
+        if result.trace is None:
+            return None
+        hits = [line for line in result.trace if line.startswith(prefixes)]
+        return "unexpected: %s" % hits[:4] if hits else None
+    return check
+
+
+def count(line, times):
+    def check(result):
+        if result.trace is None:
+            return None
+        seen = result.trace.count(line)
+        return None if seen == times else "%r %d times, expected %d" % (line, seen, times)
+    return check
+
+
+def scalar(name, value):
+    def check(result):
+        if result.state is None:
+            return None
+        got = Card(result.state).byte(name)
+        return None if got == value else "%s %02x, expected %02x" % (name, got, value)
+    return check
+
+
+def no_card(name, stdout, exit=1, **case):
+    """The same run twice: on the host with no card on the bus, in DOSBox,
+    where nothing answers at the card's ports either."""
+    env = case.pop("env", NO_ULTRA16)
+    return [dict(case, name=name + " [no card on the bus]", program="ruvoroze", env=dict(env, VCARD="none"),
+                 stdout=stdout, exit=exit, runners=CARD),
+            dict(case, name=name, program="ruvoroze", env=env, stdout=stdout, exit=exit, runners=["dosbox"])]
+
+
+# ---------------------------------------------------------------- cases
+
+def cases():
+    mine = changed(FACTORY, Line_Left=-5, Line_Right=3, Line_Left_Mute=0, Line_Right_Mute=0,
+                   GF1_Left=-10, Codec_Right=-20, Output_Left_Mute=1)
+    mine_file = b"; my levels\r\n" + b"\r\n[DOS Levels]\r\n" + entries(mine)
+    listed = [
+        dict(name="sets up the DirezAro and restores the mixer from RUZUZARU.INI", program="ruvoroze", env=ENV,
+             files={INI: mine_file}, stdout=BANNER, exit=0, runners=CARD,
+             check=all_of(card_after(settings=mine), scalar("board-control", 0x42),
+                          lambda r: None if r.state is None or "codec-registers 00: 00 00" in r.state and
+                          Card(r.state).rows["codec-registers"][9] == 0x08 else "CODEC register 9 not 08")),
+        dict(name="creates RUZUZARU.INI with the factory levels", program="ruvoroze", env=ENV, stdout=BANNER,
+             exit=0, runners=CARD, after={INI: default_section()}, check=card_after(settings=FACTORY)),
+        dict(name="the mix control holds 0b until the mixer is restored", program="ruvoroze",
+             env=dict(ENV, ULTRA16="388,1,7,2,0"), stdout=BANNER + BAD_PORT, exit=1, runners=CARD,
+             check=all_of(scalar("mix-control", 0x0B), scalar("register-control", 0x00), scalar("jumper", 0))),
+        dict(name="a board with an attenuator mixer and no CODEC", program="ruvoroze", env=NO_ULTRA16,
+             files={INI: mine_file}, stdout=BANNER, exit=0, runners=CARD, check=card_after()),
+        # Options.
+        dict(name="-dj disables the joystick port", program="ruvoroze", args=["-dj"], env=ENV, stdout=BANNER, exit=0,
+             runners=CARD, after={INI: default_section()}, check=card_after(jumper=2)),
+        dict(name="-ej after -dj enables it again", program="ruvoroze", args=["/DJ", "-Ejoy"], env=ENV,
+             stdout=BANNER, exit=0, runners=CARD, after={INI: default_section()}, check=card_after(jumper=6)),
+        dict(name="-dj on a board whose register control does not answer: ignored", program="ruvoroze",
+             args=["-dj"], env=dict(ENV, VCARD="rev=0a,regctl=no"), stdout=BANNER, exit=0, runners=CARD,
+             after={INI: default_section()}, check=card_after(jumper=6)),
+        dict(name="-? prints the usage line and ends the run", program="ruvoroze", args=["-?"], env=ENV,
+             stdout=BANNER + USAGE, exit=0, runners=CARD,
+             check=all_of(scalar("register-control", 0x20), scalar("jumper", 0), card_after_options_end)),
+        dict(name="/h prints the usage line and ends the run", program="ruvoroze", args=["/h"], env=ENV,
+             stdout=BANNER + USAGE, exit=0, runners=CARD, check=scalar("jumper", 0)),
+        dict(name="-help prints the usage line and ends the run", program="ruvoroze", args=["x", "-help", "-dj"],
+             env=ENV, stdout=BANNER + USAGE, exit=0, runners=CARD, check=scalar("jumper", 0)),
+        dict(name="-? on a board whose register control does not answer: no usage, the run ends", program="ruvoroze",
+             args=["-?"], env=dict(ENV, VCARD="rev=0a,regctl=no"), stdout=BANNER, exit=0, runners=CARD,
+             check=all_of(scalar("register-control", 0x20), scalar("jumper", 0))),
+        dict(name="-H is not help", program="ruvoroze", args=["-H"], env=ENV, stdout=BANNER, exit=0, runners=CARD,
+             after={INI: default_section()}, check=card_after(jumper=6)),
+        # Boards.
+        dict(name="revision 30: no emulation set-up, joystick off, no mixer", program="ruvoroze", args=["-ej"],
+             env=dict(NO_ULTRA16, VCARD="rev=30"), stdout=BANNER, exit=0, runners=CARD,
+             check=card_after(jumper=2, emulation=False)),
+        dict(name="revision 31: set up and its options honoured, but no mixer", program="ruvoroze", args=["-dj"],
+             env=dict(NO_ULTRA16, VCARD="rev=31"), stdout=BANNER, exit=0, runners=CARD,
+             check=card_after(jumper=2)),
+        dict(name="an unknown revision: no mixer", program="ruvoroze", env=dict(NO_ULTRA16, VCARD="rev=40"),
+             stdout=BANNER + UNKNOWN, exit=1, runners=CARD, check=card_after()),
+        dict(name="the DirezAro without ULTRA16: its CODEC stays off, the probe finds no card", program="ruvoroze",
+             env=NO_ULTRA16, stdout=BANNER + NOT_LOCATED, exit=1, runners=CARD, check=card_after()),
+        dict(name="no ULTRADIR: the mixer is not restored", program="ruvoroze", env=dict(ENV, ULTRADIR=None),
+             stdout=BANNER + NO_ULTRADIR, exit=1, runners=CARD, check=card_after()),
+        # The latches and the interrupt lines.
+        dict(name="one IRQ and two DMA channels", program="ruvoroze", env=dict(ENV, ULTRASND="220,1,7,11,11"),
+             stdout=BANNER, exit=0, runners=CARD, after={INI: default_section()},
+             check=all_of(card_after(irq_latch=0x45, dma_latch=0x29), count("out 22b a9 cli", 1),
+                          count("out a1 9c", 2))),
+        dict(name="IRQ 2: vector 0a hooked and given back, line 2 left open", program="ruvoroze",
+             env=dict(ENV, ULTRASND="220,1,1,2,7"), stdout=BANNER, exit=0, runners=CARD,
+             after={INI: default_section()},
+             check=all_of(card_after(irq_latch=0x21), count("out 21 38", 1), count("out 21 b8", 1))),
+        dict(name="numbers beyond the tables reach no vector and no controller", program="ruvoroze",
+             env=dict(ENV, ULTRASND="220,9,-1,16,99"), stdout=BANNER, exit=0, runners=CARD,
+             after={INI: default_section()},
+             check=all_of(card_after(irq_latch=0, dma_latch=0), never("out 20 ", "out 21 ", "out a0 ", "out a1 ",
+                                                                       "in 21 ", "in a1 "))),
+        dict(name="a card that raises every GF1 source during the open: serviced", program="ruvoroze",
+             env=dict(ENV, VCARD="rev=0a,raise=ee"), stdout=BANNER, exit=0, runners=CARD,
+             after={INI: default_section()},
+             check=all_of(card_after(), count("in 226 ee cli", 1), count("out a0 63 cli", 1),
+                          scalar("gf1-irq-sources", 0))),
+        dict(name="a card that holds a status bit nothing clears: the service gives up", program="ruvoroze",
+             env=dict(ENV, VCARD="rev=0a,raise=10"), stdout=BANNER, exit=0, runners=CARD,
+             after={INI: default_section()}, check=all_of(card_after(), count("in 226 10 cli", 64))),
+    ]
+    for kb in (256, 300, 512, 768):
+        listed.append(dict(name="%d KB of sound memory" % kb, program="ruvoroze",
+                           env=dict(ENV, VCARD="rev=0a,ram=%d" % kb), stdout=BANNER, exit=0, runners=CARD,
+                           after={INI: default_section()}, check=card_after(memory=kb)))
+    # No card: the same bytes on the host and in DOSBox.
+    listed += no_card("no card", BANNER + NO_CARD + NOT_LOCATED)
+    listed += no_card("no card, no ULTRASND", BANNER + NO_CARD + NOT_LOCATED, env={"ULTRADIR": "C:\\ULTRASND"})
+    listed += no_card("no card, -?: no usage line", BANNER + NO_CARD, exit=0, args=["-?"])
+    listed += no_card("no card, -dj", BANNER + NO_CARD + NOT_LOCATED, args=["-dj"])
+    listed += no_card("no card, no ULTRADIR", BANNER + NO_CARD + NOT_LOCATED, env={"ULTRASND": "220,1,1,11,5"})
+    listed += no_card("no card, a rejected 16-bit port", BANNER + NO_CARD + BAD_PORT,
+                      env=dict(NO_ULTRA16, ULTRA16="388,1,7,2,0"))
+    listed += no_card("no card, a daughter card with three wrong settings", BANNER + NO_CARD + BAD_PORT + BAD_IRQ +
+                      BAD_DMA, env=dict(NO_ULTRA16, ULTRA16="220,5,8,0,0"))
+    listed += no_card("no card, no CODEC at the 16-bit port", BANNER + NO_CARD + NO_RECORD,
+                      env=dict(NO_ULTRA16, ULTRA16="530,1,7,0,0"))
+    for case in listed:
+        env = case.get("env", {})
+        case["env"] = {k: v for k, v in env.items() if v is not None}
+    return listed
+
+
+def card_after_options_end(result):
+    """A check: a run that ended at the options touched no mixer register."""
+    if result.trace is None:
+        return None
+    writes = [line for line in result.trace if line.startswith(("out 32d ", "out 22b "))
+              and not line.endswith("cli")]
+    return "mixer written: %s" % writes if writes else None
+
+
+if __name__ == "__main__":
+    sys.exit(harness.main(cases(), sys.argv))

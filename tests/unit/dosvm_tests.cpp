@@ -1,0 +1,397 @@
+// The test PC on tiny programs assembled here: what a run of our own
+// executables would not show clearly (the loader's reading of an MZ header,
+// the run-away bound, the critical-error and Ctrl-Break paths through the
+// program's own handlers, interrupts from the bus, the instruction count).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dosvm/pc.h"
+#include "platform/host/dos_files.h"
+#include "sim/virtual_card.h"
+
+namespace {
+
+using dosvm::Linear;
+using dosvm::PSP_SEGMENT;
+using dosvm::Reg;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint64_t LIMIT = 100000;
+
+// A COM image: code from 0100h, data from 0180h.
+constexpr uint16_t DATA = 0x180;
+Bytes Com(Bytes code, Bytes data = {})
+{
+    code.resize(DATA - 0x100, 0x90);
+    code.insert(code.end(), data.begin(), data.end());
+    return code;
+}
+
+class TestPc : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/dosvm-tests-XXXXXX";
+        drive = mkdtemp(pattern);
+        setenv("DOS_DRIVE_C", drive.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("DOS_DRIVE_C");
+        std::filesystem::remove_all(drive);
+    }
+
+    dosvm::RunResult Run(const Bytes& image, const std::string& faults = "", uint64_t limit = LIMIT,
+                         const dosvm::ProgramStart& start = {"C:\\TEST.COM", {}, {"PATH=C:\\"}})
+    {
+        std::string error;
+        disk = dosfs::Disk();
+        EXPECT_TRUE(disk.Configure(faults.c_str(), &error)) << error;
+        pc = std::make_unique<dosvm::Pc>(disk, card);
+        pc->SetScreen([this](const char* bytes, size_t count) { screen.append(bytes, count); });
+        pc->SetStdout([this](const char* bytes, size_t count) { out.append(bytes, count); });
+        EXPECT_EQ(pc->Load(image, start), "");
+        return pc->Run(limit);
+    }
+
+    uint8_t Byte(uint16_t offset) { return pc->Processor().Peek(Linear(PSP_SEGMENT, offset)); }
+    std::string Text(uint32_t at, size_t count)
+    {
+        std::string text(count, 0);
+        pc->Processor().Read(at, text.data(), static_cast<uint32_t>(count));
+        return text;
+    }
+    uint16_t Word(uint16_t offset) { return pc->Processor().Peek16(Linear(PSP_SEGMENT, offset)); }
+    bool Exists(const char* name) { return std::filesystem::exists(drive + "/" + name); }
+
+    std::string drive;
+    dosfs::Disk disk;
+    VirtualCard card;
+    std::unique_ptr<dosvm::Pc> pc;
+    std::string screen;
+    std::string out;
+};
+
+// ---------------------------------------------------------------- loading
+
+// An MZ file laid out like the installer's (data ahead of the code, CS:IP
+// and SS:SP past it), with a relocation and odd header values: the program
+// stores what it was started with and exits with a word from its data.
+TEST_F(TestPc, LoadsAnMzAtTheLoadSegmentAsItsHeaderSays)
+{
+    Bytes header = {'M', 'Z', 0, 0, 0, 0, 1, 0,  // last page, pages (patched), one relocation
+                    3, 0,                        // header paragraphs
+                    0x00, 0x10,                  // minimum allocation: 64 KB
+                    0xFF, 0xFF,                  // maximum allocation: all there is
+                    2, 0, 0x00, 0x80,            // SS 2, SP 8000h
+                    0, 0, 0x04, 0, 1, 0,         // checksum, IP 4, CS 1
+                    0x1C, 0, 0, 0,               // relocation table at 1Ch, overlay 0
+                    0x05, 0, 1, 0};              // relocation: 0001:0005
+    header.resize(48, 0);
+    Bytes module(16, 0xAB);  // a paragraph of data ahead of the code
+    Bytes code = {0x90, 0x90, 0x90, 0x90,
+                  0xB8, 0x00, 0x00,        // 0004: mov ax,0000 (relocated: the load segment)
+                  0x8E, 0xC0,              // 0007: mov es,ax
+                  0x26, 0xA0, 0x00, 0x00,  // 0009: mov al,[es:0000], the data paragraph
+                  0xB4, 0x4C, 0xCD, 0x21};
+    module.insert(module.end(), code.begin(), code.end());
+    Bytes image = header;
+    image.insert(image.end(), module.begin(), module.end());
+    image[2] = static_cast<uint8_t>(image.size() % 512);
+    image[4] = static_cast<uint8_t>((image.size() + 511) / 512);
+
+    dosfs::Disk ownDisk;
+    VirtualCard ownCard;
+    dosvm::Pc mz(ownDisk, ownCard);
+    ASSERT_EQ(mz.Load(image, {"C:\\MZ.EXE", {"-x"}, {}}), "");
+    dosvm::Cpu& cpu = mz.Processor();
+    EXPECT_EQ(cpu.Get(Reg::CS), dosvm::LOAD_SEGMENT + 1);
+    EXPECT_EQ(cpu.Get(Reg::IP), 4);
+    EXPECT_EQ(cpu.Get(Reg::SS), dosvm::LOAD_SEGMENT + 2);
+    EXPECT_EQ(cpu.Get(Reg::SP), 0x8000);
+    EXPECT_EQ(cpu.Get(Reg::DS), PSP_SEGMENT);
+    EXPECT_EQ(cpu.Get(Reg::ES), PSP_SEGMENT);
+    EXPECT_EQ(cpu.Peek16(Linear(dosvm::LOAD_SEGMENT + 1, 5)), dosvm::LOAD_SEGMENT);
+    EXPECT_EQ(cpu.Peek16(Linear(PSP_SEGMENT, dosvm::PSP_MEMORY_TOP)), dosvm::MEMORY_TOP_SEGMENT);
+
+    dosvm::RunResult result = mz.Run(LIMIT);
+    ASSERT_TRUE(result.exited) << result.failure;
+    EXPECT_EQ(result.exitCode, 0xAB);
+}
+
+TEST_F(TestPc, RefusesAnMzThatDoesNotFitOrLiesAboutItsLength)
+{
+    Bytes big = {'M', 'Z', 0, 0, 1, 0, 0, 0, 2, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    big.resize(512, 0);
+    Bytes truncated = big;
+    truncated[4] = 3;  // three pages in a file of one
+
+    dosfs::Disk ownDisk;
+    VirtualCard ownCard;
+    dosvm::Pc mz(ownDisk, ownCard);
+    EXPECT_NE(mz.Load(big, {"C:\\BIG.EXE", {}, {}}).find("does not fit"), std::string::npos);
+    EXPECT_NE(mz.Load(truncated, {"C:\\CUT.EXE", {}, {}}).find("header"), std::string::npos);
+}
+
+// The start-up code of our programs reads these three places.
+TEST_F(TestPc, PutsTheCommandTailEnvironmentAndProgramNameWhereDosDoes)
+{
+    Run(Com({0xB8, 0x00, 0x4C, 0xCD, 0x21}), "", LIMIT, {"C:\\MIXER.EXE", {"l", "-10"}, {"A=1", "windir=W"}});
+    EXPECT_EQ(Text(Linear(PSP_SEGMENT, dosvm::PSP_COMMAND_TAIL), 8), "\x06 l -10\r");
+    const std::string ENVIRONMENT("A=1\0windir=W\0\0\1\0C:\\MIXER.EXE\0", 29);
+    EXPECT_EQ(Text(Linear(Word(dosvm::PSP_ENVIRONMENT), 0), ENVIRONMENT.size()), ENVIRONMENT);
+}
+
+// ---------------------------------------------------------------- ending
+
+TEST_F(TestPc, EndsARunThatGoesWrongWithAClearFailure)
+{
+    struct Case {
+        const char* what;
+        Bytes code;
+        const char* failure;
+    };
+    const Case CASES[] = {
+        {"an endless loop", {0xEB, 0xFE}, "no end after 100000 instructions (now at 1234:0100)"},
+        {"an invalid instruction", {0x90, 0xFF, 0xFF}, "invalid instruction at 1234:0101 (FF FF"},
+        {"a jump to where no memory is", {0xEA, 0x00, 0x00, 0x00, 0xA0}, "invalid instruction at A000:0000"},
+        {"a jump into memory nothing was loaded into", {0xE9, 0xFD, 0x7E},
+         "int 03h with AX=0000 at 1234:8000: not a service of this PC (a breakpoint, or a jump into memory"},
+        {"a DOS service this PC lacks", {0xB4, 0x30, 0xCD, 0x21},
+         "int 21h with AX=3000 at 1234:0102: not a service of this PC"},
+        {"a BIOS service this PC lacks", {0xB4, 0x00, 0xCD, 0x16}, "int 16h with AX=0000 at 1234:0102"},
+        {"a halt with interrupts off", {0xFA, 0xF4}, "HLT before 1234:0102 with no interrupt to end it"},
+        {"a division by zero", {0x31, 0xC0, 0xF6, 0xF0}, "CPU exception 0 (divide error) at 1234:0102"},
+        {"a 32-bit port write", {0x90, 0x66, 0xEF}, "32-bit port access at 1234:0101"},
+    };
+    for (const Case& c : CASES) {
+        dosvm::RunResult result = Run(Com(c.code));
+        EXPECT_FALSE(result.exited) << c.what;
+        EXPECT_NE(result.failure.find(c.failure), std::string::npos) << c.what << ": " << result.failure;
+    }
+}
+
+TEST_F(TestPc, StopsARunawayAtExactlyTheBound)
+{
+    dosvm::RunResult result = Run(Com({0x90, 0xEB, 0xFD}), "", 1001);  // nop; jmp back to the nop
+    EXPECT_FALSE(result.exited);
+    EXPECT_EQ(result.instructions, 1001u);
+}
+
+// What the benchmarks read: every instruction the CPU retires, the ROM's
+// entry and IRET included; a repeated string instruction once.
+TEST_F(TestPc, CountsInstructionsAndPortAccessesExactly)
+{
+    struct Case {
+        const char* what;
+        Bytes code;
+        uint64_t instructions;
+        uint64_t ports;
+    };
+    const Case CASES[] = {
+        {"a loop of five", {0xB9, 5, 0, 0xE2, 0xFE, 0xB8, 0x00, 0x4C, 0xCD, 0x21}, 1 + 5 + 1 + 1 + 1, 0},
+        {"rep stosb over 100 bytes", {0xB9, 100, 0, 0xBF, 0x00, 0x02, 0xF3, 0xAA, 0xB8, 0x00, 0x4C, 0xCD, 0x21},
+         1 + 1 + 1 + 1 + 1 + 1, 0},
+        {"a DOS call that returns", {0xB8, 0x24, 0x35, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21},
+         1 + 1 + 2 + 1 + 1 + 1, 0},
+        {"three port accesses", {0xBA, 0x88, 0x03, 0xEC, 0xFA, 0xEE, 0xFB, 0xEE, 0xB8, 0x00, 0x4C, 0xCD, 0x21},
+         9, 3},
+    };
+    for (const Case& c : CASES) {
+        dosvm::RunResult result = Run(Com(c.code));
+        ASSERT_TRUE(result.exited) << c.what << ": " << result.failure;
+        EXPECT_EQ(result.instructions, c.instructions) << c.what;
+        EXPECT_EQ(result.portAccesses, c.ports) << c.what;
+    }
+}
+
+TEST_F(TestPc, GivesTheCardEveryAccessWithTheInterruptFlagOfTheMoment)
+{
+    // mov dx,300h; in al,dx; cli; out dx,al; sti; out 21h,al; exit
+    Run(Com({0xBA, 0x00, 0x03, 0xEC, 0xFA, 0xEE, 0xFB, 0xE6, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21}));
+    std::vector<std::string> trace;
+    for (const PortAccess& access : card.Trace())
+        trace.push_back(VirtualCard::FormatTraceLine(access));
+    uint8_t mask = card.Controllers().Chip(0).mask;
+    EXPECT_EQ(trace, (std::vector<std::string>{"in 300 ff", "out 300 ff cli", "out 21 ff"}));
+    EXPECT_EQ(mask, 0xFF);  // the PC's controllers sit on the card's bus
+}
+
+// ---------------------------------------------------------------- DOS's handlers
+
+// Installs a handler for vector 24h (patched to 23h or left out), creates
+// X.TXT with DI = 1234h, and keeps AX, FLAGS and DI after the call. The
+// handler keeps the AX and DI it was called with, counts its calls and
+// answers with the byte at ANSWER.
+constexpr uint16_t RESULT_AX = 0x190, RESULT_FLAGS = 0x192, RESULT_DI = 0x194;
+constexpr uint16_t HANDLER_AX = 0x196, HANDLER_DI = 0x198, HANDLER_CALLS = 0x19A, ANSWER = 0x19B;
+Bytes CreateWithHandler(uint8_t vector, uint8_t answer, bool install)
+{
+    Bytes code = {
+        0xB8, vector, 0x25,             // 0100 mov ax,25xxh
+        0xBA, 0x25, 0x01,               // 0103 mov dx,0125h (the handler)
+        0xCD, 0x21,                     // 0106 int 21h
+        0xBF, 0x34, 0x12,               // 0108 mov di,1234h
+        0xB4, 0x3C,                     // 010B mov ah,3Ch
+        0x31, 0xC9,                     // 010D xor cx,cx
+        0xBA, 0x80, 0x01,               // 010F mov dx,0180h ("X.TXT")
+        0xCD, 0x21,                     // 0112 int 21h
+        0xA3, 0x90, 0x01,               // 0114 mov [RESULT_AX],ax
+        0x9C, 0x58,                     // 0117 pushf; pop ax
+        0xA3, 0x92, 0x01,               // 0119 mov [RESULT_FLAGS],ax
+        0x89, 0x3E, 0x94, 0x01,         // 011C mov [RESULT_DI],di
+        0xB8, 0x00, 0x4C,               // 0120 mov ax,4C00h
+        0xCD, 0x21,                     // 0123 int 21h
+        0x2E, 0xA3, 0x96, 0x01,         // 0125 mov [cs:HANDLER_AX],ax
+        0x2E, 0x89, 0x3E, 0x98, 0x01,   // 0129 mov [cs:HANDLER_DI],di
+        0x2E, 0xFE, 0x06, 0x9A, 0x01,   // 012E inc byte [cs:HANDLER_CALLS]
+        0x2E, 0xA0, 0x9B, 0x01,         // 0133 mov al,[cs:ANSWER]
+        0xCF,                           // 0137 iret
+    };
+    if (!install)
+        code[6] = code[7] = 0x90;
+    Bytes data = {'X', '.', 'T', 'X', 'T', 0};
+    data.resize(ANSWER - DATA, 0);
+    data.push_back(answer);
+    return Com(code, data);
+}
+
+TEST_F(TestPc, CallsTheProgramsOwnHandlersOnCriticalErrorsAndCtrlBreak)
+{
+    struct Case {
+        const char* what;
+        uint8_t vector;
+        bool install;
+        uint8_t answer;
+        const char* faults;
+        int calls;
+        bool carry;
+        uint16_t ax;
+        bool created;
+    };
+    const Case CASES[] = {
+        {"Fail: the call fails with 83", 0x24, true, 3, "create:X.TXT=critical2", 1, true, 83, false},
+        {"Retry: the call is made again", 0x24, true, 1, "create:X.TXT#1=critical0", 1, false, 5, true},
+        {"no handler of its own: DOS's fails the call", 0x24, false, 0, "create:X.TXT=critical2", 0, true, 83,
+         false},
+        {"Ctrl-Break: the handler returns, the call goes on", 0x23, true, 0, "create:x.txt=break", 1, false, 0,
+         false},
+        {"no fault: no handler runs", 0x24, true, 3, "", 0, false, 5, true},
+    };
+    for (const Case& c : CASES) {
+        std::filesystem::remove(drive + "/X.TXT");
+        dosvm::RunResult result = Run(CreateWithHandler(c.vector, c.answer, c.install), c.faults);
+        ASSERT_TRUE(result.exited) << c.what << ": " << result.failure;
+        EXPECT_EQ(Byte(HANDLER_CALLS), c.calls) << c.what;
+        EXPECT_EQ(Word(RESULT_FLAGS) & dosvm::FLAG_CARRY, c.carry ? 1 : 0) << c.what;
+        EXPECT_EQ(Word(RESULT_AX), c.ax) << c.what;
+        EXPECT_EQ(Word(RESULT_DI), 0x1234) << c.what << ": DOS gives the caller's registers back";
+        EXPECT_EQ(Exists("X.TXT"), c.created) << c.what;
+    }
+}
+
+TEST_F(TestPc, TellsTheCriticalErrorHandlerWhatFailedWhereAsDosDoes)
+{
+    Run(CreateWithHandler(0x24, 3, true), "create:X.TXT=critical2");
+    EXPECT_EQ(Word(HANDLER_AX), 0x1D02);  // a write to the directory, Fail and Retry allowed; drive C:
+    EXPECT_EQ(Word(HANDLER_DI) & 0xFF, 2);  // drive not ready
+}
+
+TEST_F(TestPc, EndsTheRunWhenTheCriticalErrorHandlerAnswersWhatThisPcDoesNotModel)
+{
+    dosvm::RunResult result = Run(CreateWithHandler(0x24, 2, true), "create:X.TXT=critical2");
+    EXPECT_FALSE(result.exited);
+    EXPECT_NE(result.failure.find("answered 2"), std::string::npos) << result.failure;
+}
+
+// ---------------------------------------------------------------- interrupts from the bus
+
+// With interrupts off: hooks a vector, unmasks a line, opens a window of
+// three bytes (patched per case), counts down, then exits with the number of
+// times the handler ran. The handler keeps the high byte of its FLAGS at
+// 0181h and ends the interrupt at the master.
+constexpr uint16_t HANDLER_FLAGS_HIGH = 0x181;
+constexpr uint16_t WINDOW = 0x10F;
+Bytes CountInterrupts(uint8_t vector, uint8_t maskPort, uint8_t keep, Bytes window, bool install)
+{
+    Bytes code = {
+        0xFA,                           // 0100 cli
+        0xB8, vector, 0x25,             // 0101 mov ax,25xxh
+        0xBA, 0x1E, 0x01,               // 0104 mov dx,011Eh (the handler)
+        0xCD, 0x21,                     // 0107 int 21h
+        0xE4, maskPort,                 // 0109 in al,maskPort
+        0x24, keep,                     // 010B and al,keep
+        0xE6, maskPort,                 // 010D out maskPort,al
+        0x90, 0x90, 0x90,               // 010F the window
+        0xB9, 0xE8, 0x03,               // 0112 mov cx,1000
+        0xE2, 0xFE,                     // 0115 loop $
+        0xA0, 0x80, 0x01,               // 0117 mov al,[0180h]
+        0xB4, 0x4C,                     // 011A mov ah,4Ch
+        0xCD, 0x21,                     // 011C int 21h
+        0x50,                           // 011E push ax
+        0x2E, 0xFE, 0x06, 0x80, 0x01,   // 011F inc byte [cs:0180h]
+        0x9C, 0x58,                     // 0124 pushf; pop ax
+        0x2E, 0x88, 0x26, 0x81, 0x01,   // 0126 mov [cs:0181h],ah: the handler's FLAGS
+        0xB0, 0x20,                     // 012B mov al,20h
+        0xE6, 0x20,                     // 012D out 20h,al
+        0x58,                           // 012F pop ax
+        0xCF,                           // 0130 iret
+    };
+    std::copy(window.begin(), window.end(), code.begin() + (WINDOW - 0x100));
+    if (!install)
+        code[7] = code[8] = 0x90;
+    return Com(code, {0, 0xFF});
+}
+
+TEST_F(TestPc, DeliversARaisedLineThroughTheVectorOnlyWhileInterruptsAreEnabled)
+{
+    const Bytes STI = {0xFB, 0x90, 0x90};
+    struct Case {
+        const char* what;
+        int line;
+        uint8_t vector, maskPort, keep;
+        Bytes window;
+        bool install;
+        int handled;
+        uint8_t mask;  // of the line's controller, after the run
+    };
+    const Case CASES[] = {
+        {"IRQ 5, interrupts enabled", 5, 0x0D, 0x21, 0xDF, STI, true, 1, 0x98},
+        {"IRQ 5, interrupts kept off", 5, 0x0D, 0x21, 0xDF, {0x90, 0x90, 0x90}, true, 0, 0x98},
+        {"STI; CLI: no instruction boundary with interrupts on", 5, 0x0D, 0x21, 0xDF, {0xFB, 0xFA, 0x90}, true,
+         0, 0x98},
+        {"STI; NOP; CLI: one", 5, 0x0D, 0x21, 0xDF, {0xFB, 0x90, 0xFA}, true, 1, 0x98},
+        {"nobody hooked IRQ 5: the PC's own handler ends it", 5, 0x0D, 0x21, 0xDF, STI, false, 0, 0x98},
+        {"the bus's IRQ 2 arrives as IRQ 9 and the BIOS passes it to int 0Ah", 9, 0x0A, 0xA1, 0xFD, STI, true, 1,
+         0x9C},
+    };
+    for (const Case& c : CASES) {
+        card = VirtualCard();
+        ControllerChip& chip = card.Controllers().Chip(c.line >= 8);
+        chip.mask |= static_cast<uint8_t>(1u << (c.line & 7));  // until the program unmasks it
+        card.Controllers().SetLines(static_cast<uint16_t>(1u << c.line));
+        dosvm::RunResult result = Run(CountInterrupts(c.vector, c.maskPort, c.keep, c.window, c.install));
+        ASSERT_TRUE(result.exited) << c.what << ": " << result.failure;
+        EXPECT_EQ(result.exitCode, c.handled) << c.what;
+        if (c.handled) {
+            EXPECT_FALSE(Byte(HANDLER_FLAGS_HIGH) & (dosvm::FLAG_INTERRUPT >> 8)) << c.what << ": entered with IF set";
+        }
+        EXPECT_EQ(chip.mask, c.mask) << c.what;
+        EXPECT_EQ(card.Controllers().Chip(0).inService, 0) << c.what;
+        EXPECT_EQ(card.Controllers().Chip(1).inService, 0) << c.what;
+    }
+}
+
+TEST_F(TestPc, HandsTheVectorTableToTheCardsPcWithDosDefaultsBackInPlace)
+{
+    Run(CountInterrupts(0x0D, 0x21, 0xDF, {0x90, 0x90, 0x90}, true));
+    EXPECT_EQ(card.Vector(0x0D), uint32_t{PSP_SEGMENT} << 16 | 0x011E);  // left hooked: a fault the state shows
+    Run(CreateWithHandler(0x24, 3, true));
+    EXPECT_EQ(card.Vector(0x24), VirtualCard::PowerUpVector(0x24));  // DOS restores 22h to 24h at exit
+}
+
+}  // namespace

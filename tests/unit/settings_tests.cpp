@@ -1,0 +1,369 @@
+// RUZUZARU.INI: the loader's key and value rules and section limits, the
+// creation and the appended default section, and the update's line rules and
+// its failures, on files in a host folder mapped to drive C:.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <initializer_list>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "card/probe.h"
+#include "mixer/channels.h"
+#include "mixer/mixer_driver.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+#include "sim/attach.h"
+#include "sim/virtual_card.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string DEFAULT_SECTION =
+    "\r\n[DOS Levels]\r\n"
+    "Line_Left=0\r\nLine_Right=0\r\nLine_Left_Mute=1\r\nLine_Right_Mute=1\r\n"
+    "Mic_Left=0\r\nMic_Right=0\r\nMic_Left_Mute=1\r\nMic_Right_Mute=1\r\n"
+    "CD_Left=0\r\nCD_Right=0\r\nCD_Left_Mute=1\r\nCD_Right_Mute=1\r\n"
+    "GF1_Left=0\r\nGF1_Right=0\r\nGF1_Left_Mute=0\r\nGF1_Right_Mute=0\r\n"
+    "Codec_Left=0\r\nCodec_Right=0\r\nCodec_Left_Mute=0\r\nCodec_Right_Mute=0\r\n"
+    "Output_Left=0\r\nOutput_Right=0\r\nOutput_Left_Mute=0\r\nOutput_Right_Mute=0\r\n";
+
+// The value of a key in channelSettings, by its name in the file.
+int Field(const std::string& key)
+{
+    for (uint8_t k = 0; k < SETTINGS_KEY_COUNT; k++) {
+        if (key == SETTINGS_KEYS[k]) {
+            const ChannelSettings& c = channelSettings[k / 4];
+            const int values[] = {c.levelLeft, c.levelRight, c.muteLeft, c.muteRight};
+            return values[k % 4];
+        }
+    }
+    ADD_FAILURE() << "no key " << key;
+    return 0;
+}
+
+// The entry lines that the update writes in table order, for the factory
+// defaults with the Line left level at -5, leaving out the keys named.
+std::string Entries(std::initializer_list<std::string> without = {})
+{
+    std::string text;
+    for (uint8_t k = 0; k < SETTINGS_KEY_COUNT; k++) {
+        std::string key = SETTINGS_KEYS[k];
+        if (std::find(without.begin(), without.end(), key) != without.end())
+            continue;
+        int value = key == "Line_Left=" ? -5 : k % 4 >= 2 && k < 12 ? 1 : 0;
+        text += key + std::to_string(value) + "\r\n";
+    }
+    return text;
+}
+
+class SettingsFile : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/settings-tests-XXXXXX";
+        drive = mkdtemp(pattern);
+        fs::create_directory(drive / "ULTRA");
+        setenv("DOS_DRIVE_C", drive.c_str(), 1);
+        setenv("ULTRADIR", "C:\\ULTRA", 1);
+        card.emplace("rev=0a,codec=32c");
+        AttachCard(&*card);
+        hardwarePorts = HardwarePorts{};
+        SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
+    }
+
+    void TearDown() override
+    {
+        AttachCard(nullptr);
+        fs::remove_all(drive);
+        unsetenv("DOS_DRIVE_C");
+        unsetenv("ULTRADIR");
+    }
+
+    fs::path Path(const char* name) const { return drive / "ULTRA" / name; }
+
+    void Put(const char* name, const std::string& bytes) const
+    {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+    }
+
+    std::optional<std::string> Get(const char* name) const
+    {
+        std::ifstream in(Path(name), std::ios::binary);
+        if (!in)
+            return std::nullopt;
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    void ReadOnly(const char* name) const { std::ofstream(drive / "ULTRA" / ".dosattr") << name << " 21\n"; }
+
+    // What the call printed.
+    template <typename Call>
+    std::string Printed(Call call)
+    {
+        testing::internal::CaptureStdout();
+        call();
+        return testing::internal::GetCapturedStdout();
+    }
+
+    std::string Load() { return Printed(LoadMixerSettings); }
+    std::string Save() { return Printed(SaveMixerSettings); }
+
+    fs::path drive;
+    std::optional<VirtualCard> card;
+};
+
+// ---------------------------------------------------------------- loading
+
+TEST_F(SettingsFile, TheLoaderReadsKeysAndValuesByItsRules)
+{
+    // Before loading every channel is at 0 dB and muted, so a key that is not
+    // read shows 0 for a level and 1 for a mute.
+    struct Case {
+        const char* section;  // lines after the header
+        const char* key;
+        int value;
+    } const CASES[] = {
+        {"Line_Left=-12dB", "Line_Left=", -12},
+        {"Line_Left=300", "Line_Left=", 44},
+        {"Line_Left=-200", "Line_Left=", 56},
+        {"Line_Left=  7", "Line_Left=", 7},
+        {"Line_Left=\t+7", "Line_Left=", 7},
+        {"Line_Left=99999999999", "Line_Left=", -1},  // 0x174876E7FF
+        {"line_left=5", "Line_Left=", 0},
+        {"Line_Left = 5", "Line_Left=", 0},
+        {"XLine_Left=5", "Line_Left=", 5},
+        {";Line_Left=5", "Line_Left=", 5},
+        {"a=1 Line_Left=5", "Line_Left=", 1},
+        {"Mic_Left=3 Mic_Right=4", "Mic_Left=", 3},
+        {"Mic_Left=3 Mic_Right=4", "Mic_Right=", 3},
+        {"CD_Right=1\r\nCD_Right=-2", "CD_Right=", -2},
+        {"Codec_Right=-95", "Codec_Right=", -95},
+        {"Line_Left_Mute=x", "Line_Left_Mute=", 0},
+        {"Line_Left_Mute=0", "Line_Left_Mute=", 0},
+        {"Line_Left_Mute=1", "Line_Left_Mute=", 1},
+        // Mute flags other than 0 and 1 come only from a hand-edited file: the
+        // low 8 bits, and anything but 0 mutes.
+        {"Line_Left_Mute=2", "Line_Left_Mute=", 1},
+        {"Line_Left_Mute=-1", "Line_Left_Mute=", 1},
+        {"Line_Left_Mute=256", "Line_Left_Mute=", 0},
+        {"Output_Right_Mute=0", "Output_Right_Mute=", 0},
+        {"GF1_Left_Mute=0", "CD_Right_Mute=", 1},  // a key missing from the section
+    };
+    for (const Case& c : CASES) {
+        std::string file = std::string("[DOS Levels]\r\n") + c.section + "\r\n";
+        Put("RUZUZARU.INI", file);
+        SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
+        EXPECT_EQ(Load(), "");
+        EXPECT_EQ(Field(c.key), c.value) << c.section;
+        EXPECT_EQ(Get("RUZUZARU.INI"), file) << "a file with the section is not changed";
+    }
+}
+
+TEST_F(SettingsFile, OnlyTheLinesOfTheSectionAreRead)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<std::pair<std::string, int>> fields;
+    } const CASES[] = {
+        {"a section in the middle",
+         "[Other]\r\nLine_Left=1\r\n[DOS Levels]\r\nLine_Right=2\r\n[More]\r\nMic_Left=3\r\n",
+         {{"Line_Left=", 0}, {"Line_Right=", 2}, {"Mic_Left=", 0}}},
+        {"the header anywhere in its line; bare line feeds",
+         "x [DOS Levels] y\nLine_Left=4\nLine_Right=5",
+         {{"Line_Left=", 4}, {"Line_Right=", 5}}},
+        {"the header is case-sensitive", "[dos levels]\r\nLine_Left=4\r\n[DOS Levels]\r\nLine_Right=5\r\n",
+         {{"Line_Left=", 0}, {"Line_Right=", 5}}},
+        {"a line with ] and [ in any order ends it", "[DOS Levels]\r\nLine_Left=4\r\n]x[\r\nLine_Right=5\r\n",
+         {{"Line_Left=", 4}, {"Line_Right=", 0}}},
+        {"a second header ends it", "[DOS Levels]\r\nLine_Left=4\r\n[DOS Levels]\r\nLine_Right=5\r\n",
+         {{"Line_Left=", 4}, {"Line_Right=", 0}}},
+        {"carriage returns anywhere are dropped", "[DOS Levels]\r\r\nLi\rne_Left=4\r\n",
+         {{"Line_Left=", 4}}},
+        {"nothing after a Ctrl-Z", "[DOS Levels]\r\nLine_Left=4\r\n\x1aLine_Right=5\r\n",
+         {{"Line_Left=", 4}, {"Line_Right=", 0}}},
+        // The first piece ends right after the key, before its value (0, not
+        // the 1 it had); a line of 511 characters keeps its line end.
+        {"a long line reads as pieces of 511 characters",
+         "[DOS Levels]\r\n" + std::string(496, ';') + "Line_Left_Mute=1\r\n" + std::string(511, ';') +
+             "\r\nMic_Left=3\r\n",
+         {{"Line_Left_Mute=", 0}, {"Mic_Left=", 3}}},
+    };
+    for (const Case& c : CASES) {
+        Put("RUZUZARU.INI", c.file);
+        SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
+        EXPECT_EQ(Load(), "") << c.name;
+        for (const auto& field : c.fields)
+            EXPECT_EQ(Field(field.first), field.second) << c.name << ": " << field.first;
+        EXPECT_EQ(Get("RUZUZARU.INI"), c.file) << c.name;
+    }
+}
+
+TEST_F(SettingsFile, AMissingFileIsCreatedWithTheDefaultsAndTheCardProgrammed)
+{
+    card->ClearTrace();
+    EXPECT_EQ(Load(), "");
+    EXPECT_EQ(Get("RUZUZARU.INI"), DEFAULT_SECTION);
+    EXPECT_EQ(DEFAULT_SECTION.size(), 396u);
+    for (MixerChannel channel = 0; channel < CHANNEL_COUNT; channel++) {
+        const ChannelSettings& want = CHANNEL_FACTORY_DEFAULTS[channel];
+        const ChannelSettings& got = channelSettings[channel];
+        EXPECT_EQ(got.levelLeft, want.levelLeft);
+        EXPECT_EQ(got.muteRight, want.muteRight);
+    }
+    // Line muted at 0 dB, the synth enabled at 0 dB, the microphone switched off.
+    EXPECT_EQ(card->CodecRegister(0x12), 0x88);
+    EXPECT_EQ(card->CodecRegister(0x02), 0x08);
+    EXPECT_EQ(card->MixControl() & 0x07, 0x01 | 0x00);
+}
+
+TEST_F(SettingsFile, AFileWithoutTheSectionGetsItAppended)
+{
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after;
+    } const CASES[] = {
+        {"after a complete last line, an empty line", "[Other]\r\nA=1\r\n", "[Other]\r\nA=1\r\n" + DEFAULT_SECTION},
+        {"after a last line without line end, the next line", "[Other]\r\nA=1", "[Other]\r\nA=1" + DEFAULT_SECTION},
+        {"an empty file", "", DEFAULT_SECTION},
+        // Behind a Ctrl-Z the section would stay hidden from every reader: it
+        // goes where the text ends, and what followed the Ctrl-Z is cut off.
+        {"at a Ctrl-Z", "[Other]\r\nA=1\r\n\x1a" + std::string(500, 'j'), "[Other]\r\nA=1\r\n" + DEFAULT_SECTION},
+        {"at a Ctrl-Z with nothing behind it", "A=1\x1a", "A=1" + DEFAULT_SECTION},
+    };
+    for (const Case& c : CASES) {
+        Put("RUZUZARU.INI", c.before);
+        SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
+        EXPECT_EQ(Load(), "") << c.name;
+        EXPECT_EQ(Get("RUZUZARU.INI"), c.after) << c.name;
+        EXPECT_EQ(Field("Line_Left_Mute="), 1) << c.name;
+        EXPECT_EQ(Field("GF1_Left_Mute="), 0) << c.name << ": the defaults are in force";
+        // The next run finds the section and leaves the file alone.
+        EXPECT_EQ(Load(), "");
+        EXPECT_EQ(Get("RUZUZARU.INI"), c.after) << c.name;
+    }
+}
+
+TEST_F(SettingsFile, AFileThatCannotBeOpenedNorCreatedIsReportedAndNotRead)
+{
+    Put("RUZUZARU.INI", "[DOS Levels]\r\nGF1_Left_Mute=0\r\n");
+    ReadOnly("RUZUZARU.INI");
+    EXPECT_EQ(Load(), "Error creating RUZUZARU.INI ...\r\n");
+    EXPECT_EQ(Field("GF1_Left_Mute="), 1) << "the driver-selection values stay";
+    EXPECT_EQ(Get("RUZUZARU.INI"), "[DOS Levels]\r\nGF1_Left_Mute=0\r\n");
+
+    setenv("ULTRADIR", "C:\\NOWHERE", 1);
+    EXPECT_EQ(Load(), "Error creating RUZUZARU.INI ...\r\n");
+}
+
+// ---------------------------------------------------------------- the update
+
+TEST_F(SettingsFile, TheUpdateRenewsTheEntryLinesAndKeepsTheRest)
+{
+    const std::string ENTRIES = Entries();
+    const std::string LONG(600, 'x');
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after;
+    } const CASES[] = {
+        {"a file as the loader makes it", DEFAULT_SECTION, "\r\n[DOS Levels]\r\n" + ENTRIES},
+        {"comments stay, empty lines of the section go, missing keys follow in table order",
+         "[DOS Levels]\r\n;comment\r\n\r\nMic_Right=7\r\n  \r\n\r\n",
+         "[DOS Levels]\r\n;comment\r\nMic_Right=0\r\n  \r\n" + Entries({"Mic_Right="})},
+        {"lines keep their order", "[DOS Levels]\r\nMic_Left=1\r\nLine_Left=2\r\n",
+         "[DOS Levels]\r\nMic_Left=0\r\nLine_Left=-5\r\n" + Entries({"Mic_Left=", "Line_Left="})},
+        {"one empty line before the next section, whose text is copied unchanged",
+         "Head=1\r\n[DOS Levels]\r\n\r\n[Next]\r\n\r\nLine_Left=9\r\n \r\n[Last]",
+         "Head=1\r\n[DOS Levels]\r\n" + ENTRIES + "\r\n[Next]\r\n\r\nLine_Left=9\r\n \r\n[Last]\r\n"},
+        {"the first key of a line in table order names it, the rest of the line goes",
+         "[DOS Levels]\r\nMic_Left=3 Mic_Right=4\r\nCD_Left=1 Line_Right=2\r\n",
+         "[DOS Levels]\r\nMic_Left=0\r\nLine_Right=0\r\n" + Entries({"Mic_Left=", "Line_Right="})},
+        {"a key on two lines, a commented-out entry", "[DOS Levels]\r\nLine_Left=1\r\n;Line_Left=2\r\n",
+         "[DOS Levels]\r\nLine_Left=-5\r\nLine_Left=-5\r\n" + Entries({"Line_Left="})},
+        {"a second header ends the section", "[DOS Levels]\r\n[DOS Levels]\r\nLine_Left=1\r\n",
+         "[DOS Levels]\r\n" + ENTRIES + "\r\n[DOS Levels]\r\nLine_Left=1\r\n"},
+        {"bare line feeds and carriage returns inside lines", "a\rb\n[DOS Levels]\n;c\r\rd\n",
+         "ab\r\n[DOS Levels]\r\n;cd\r\n" + ENTRIES},
+        {"nothing after a Ctrl-Z", "[DOS Levels]\r\n;c\r\n\x1a;gone\r\n", "[DOS Levels]\r\n;c\r\n" + ENTRIES},
+        {"a line longer than 511 characters becomes two", LONG + "\r\n[DOS Levels]\r\n",
+         LONG.substr(0, 511) + "\r\n" + LONG.substr(511) + "\r\n[DOS Levels]\r\n" + ENTRIES},
+        {"a line of 511 characters stays one", LONG.substr(0, 511) + "\r\n[DOS Levels]\r\n",
+         LONG.substr(0, 511) + "\r\n[DOS Levels]\r\n" + ENTRIES},
+    };
+    for (const Case& c : CASES) {
+        Put("RUZUZARU.INI", c.before);
+        Put("RUZUZARU.BAK", "the old backup");
+        ResetChannelDefaults();
+        channelSettings[CHANNEL_LINE].levelLeft = -5;
+        EXPECT_EQ(Save(), "") << c.name;
+        EXPECT_EQ(Get("RUZUZARU.INI"), c.after) << c.name;
+        EXPECT_EQ(Get("RUZUZARU.BAK"), c.before) << c.name;
+    }
+}
+
+TEST_F(SettingsFile, AnUpdateWithoutTheSectionCopiesTheFileAndSaysSo)
+{
+    Put("RUZUZARU.INI", "[Other]\nA=1\n");
+    EXPECT_EQ(Save(), "Error: [DOS Levels] section not present.\r\n");
+    EXPECT_EQ(Get("RUZUZARU.INI"), "[Other]\r\nA=1\r\n");
+    EXPECT_EQ(Get("RUZUZARU.BAK"), "[Other]\nA=1\n");
+}
+
+TEST_F(SettingsFile, TwoRunsWithoutChangesLeaveTheFileAndABackupEqualToIt)
+{
+    Put("RUZUZARU.INI", "; mine\r\n[DOS Levels]\r\nCD_Left=-3\r\n\r\n[Tail]\r\nx=1\r\n");
+    for (int run = 0; run < 2; run++) {
+        SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
+        Load();
+        Save();
+    }
+    EXPECT_EQ(Get("RUZUZARU.INI"), Get("RUZUZARU.BAK"));
+    EXPECT_EQ(Field("CD_Left="), -3);
+}
+
+TEST_F(SettingsFile, AnUpdateThatCannotBeMadeLeavesTheSettingsFileAsItWas)
+{
+    const std::string MINE = "[DOS Levels]\r\nLine_Left=7\r\n";
+    const std::string NOT_SAVED = "Error updating RUZUZARU.INI: settings not saved.\r\n";
+    struct Case {
+        const char* name;
+        std::optional<std::string> ini;
+        std::optional<std::string> bak;
+        const char* readOnly;
+    } const CASES[] = {
+        // DOS would let the old backup stay and the rename fail, and the old
+        // backup be copied over the settings.
+        {"a read-only backup", MINE, std::string("older"), "RUZUZARU.BAK"},
+        // DOS renames a read-only file: the user's protected file would be
+        // moved aside and replaced with values never read from it.
+        {"a read-only settings file", MINE, std::string("older"), "RUZUZARU.INI"},
+        // The old backup may hold the only copy of the settings.
+        {"no settings file", std::nullopt, std::string("older"), nullptr},
+    };
+    for (const Case& c : CASES) {
+        fs::remove(Path("RUZUZARU.INI"));
+        fs::remove(Path(".dosattr"));
+        if (c.ini)
+            Put("RUZUZARU.INI", *c.ini);
+        Put("RUZUZARU.BAK", *c.bak);
+        if (c.readOnly)
+            ReadOnly(c.readOnly);
+        EXPECT_EQ(Save(), NOT_SAVED) << c.name;
+        EXPECT_EQ(Get("RUZUZARU.INI"), c.ini) << c.name;
+        EXPECT_EQ(Get("RUZUZARU.BAK"), c.bak) << c.name;
+    }
+}
+
+}  // namespace

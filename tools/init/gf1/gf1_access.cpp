@@ -1,0 +1,118 @@
+// The bottom of the GF1 layer: the port table, register and sound-memory
+// access, the presence test and the mix control switches.
+#include "tools/init/gf1/gf1.h"
+
+GF1State gf1State = GF1_STATE_START;
+
+namespace {
+
+// Offsets of the port table's ports, in Gf1Port order.
+constexpr uint16_t PORT_OFFSETS[GF1_PORT_COUNT] = {
+    GF1_MIX_CONTROL_OFFSET, 0x006, 0x008, 0x009, GF1_IRQ_DMA_CONTROL_OFFSET, 0x100, 0x101, 0x102,
+    GF1_REGISTER_SELECT_OFFSET, GF1_DATA_LOW_OFFSET, GF1_DATA_HIGH_OFFSET, GF1_SOUND_MEMORY_OFFSET,
+};
+
+constexpr uint8_t DELAY_READS = 10;
+constexpr uint8_t TEST_BYTES[] = {0xAA, 0x55};  // at sound-memory addresses 0 and 1
+
+constexpr uint8_t MIX_LINE_IN_OFF = 0x01;
+constexpr uint8_t MIX_LINE_OUT_OFF = 0x02;
+constexpr uint8_t MIX_MIC_IN_ON = 0x04;
+
+constexpr uint8_t RESET_HOLD = 0;
+constexpr uint8_t RESET_RUN = 1;
+
+uint16_t Port(Gf1Port port) { return gf1State.ports[port]; }
+
+// The sound-memory address in registers 0x43 and 0x44, straight at base.
+void SetMemoryAddress(uint16_t base, uint32_t address)
+{
+    PortOut(base + GF1_REGISTER_SELECT_OFFSET, GF1_MEMORY_LOW);
+    PortOutWord(base + GF1_DATA_LOW_OFFSET, static_cast<uint16_t>(address));
+    PortOut(base + GF1_REGISTER_SELECT_OFFSET, GF1_MEMORY_HIGH);
+    PortOut(base + GF1_DATA_HIGH_OFFSET, static_cast<uint8_t>(address >> 16));
+}
+
+void WriteMixControl(uint8_t set, uint8_t clear)
+{
+    gf1State.gf1MixShadow = static_cast<uint8_t>((gf1State.gf1MixShadow | set) & ~clear);
+    PortOut(Port(PORT_MIX_CONTROL), gf1State.gf1MixShadow);
+}
+
+void ResetPulse()
+{
+    GF1WriteByte(GF1_RESET, RESET_HOLD);
+    GF1Delay();
+    GF1Delay();
+    GF1WriteByte(GF1_RESET, RESET_RUN);
+    GF1Delay();
+    GF1Delay();
+}
+
+}  // namespace
+
+void GF1WriteByte(uint8_t reg, uint8_t value)
+{
+    PortOut(Port(PORT_REGISTER_SELECT), reg);
+    PortOut(Port(PORT_DATA_HIGH), value);
+}
+
+void GF1WriteWord(uint8_t reg, uint16_t value)
+{
+    PortOut(Port(PORT_REGISTER_SELECT), reg);
+    PortOutWord(Port(PORT_DATA_LOW), value);
+}
+
+uint8_t GF1Read(uint8_t reg)
+{
+    InterruptGuard interruptsOff;
+    PortOut(Port(PORT_REGISTER_SELECT), reg);
+    return PortIn(Port(PORT_DATA_HIGH));
+}
+
+void GF1SelectVoice(uint8_t voice) { PortOut(Port(PORT_VOICE_SELECT), voice); }
+
+void GF1Delay()
+{
+    for (uint8_t i = 0; i < DELAY_READS; i++)
+        PortIn(Port(PORT_VOICE_SELECT));
+}
+
+uint8_t GF1Peek(uint16_t base, uint32_t address)
+{
+    InterruptGuard interruptsOff;
+    SetMemoryAddress(base, address);
+    return PortIn(base + GF1_SOUND_MEMORY_OFFSET);
+}
+
+void GF1Poke(uint16_t base, uint32_t address, uint8_t value)
+{
+    InterruptGuard interruptsOff;
+    SetMemoryAddress(base, address);
+    PortOut(base + GF1_SOUND_MEMORY_OFFSET, value);
+}
+
+Gf1Result GF1Present(uint16_t base)
+{
+    gf1State.basePort = base;
+    for (uint8_t i = 0; i < GF1_PORT_COUNT; i++)
+        gf1State.ports[i] = base + PORT_OFFSETS[i];
+    ResetPulse();
+    // The memory test: bytes 0 and 1 must keep two test values, and get their
+    // own back afterwards.
+    uint8_t kept[2], seen[2];
+    for (uint8_t i = 0; i < 2; i++)
+        kept[i] = GF1Peek(base, i);
+    for (uint8_t i = 0; i < 2; i++)
+        GF1Poke(base, i, TEST_BYTES[i]);
+    for (uint8_t i = 0; i < 2; i++)
+        seen[i] = GF1Peek(base, i);
+    for (uint8_t i = 0; i < 2; i++)
+        GF1Poke(base, i, kept[i]);
+    return seen[0] == TEST_BYTES[0] && seen[1] == TEST_BYTES[1] ? GF1_OK : GF1_NO_CARD;
+}
+
+void DisableLineIn() { WriteMixControl(MIX_LINE_IN_OFF, 0); }
+void DisableMicIn() { WriteMixControl(0, MIX_MIC_IN_ON); }
+void DisableOutput() { WriteMixControl(MIX_LINE_OUT_OFF, 0); }
+void EnableOutput() { WriteMixControl(0, MIX_LINE_OUT_OFF); }

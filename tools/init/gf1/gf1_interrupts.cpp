@@ -1,0 +1,289 @@
+// The card's DMA and IRQ latches, its interrupt handlers and their service.
+#include "tools/init/gf1/gf1.h"
+
+void NoHook() {}
+void NoVoiceHook(uint8_t) {}
+void NoMidiReceiveHook(uint8_t, uint8_t) {}
+
+namespace {
+
+// Latch code of each IRQ number 0 to 15 and DMA channel 0 to 7; 0: no
+// setting of its own, the latch gets 0.
+constexpr uint8_t IRQ_LATCH_CODES[16] = {0, 0, 1, 3, 0, 2, 0, 4, 0, 0, 0, 5, 6, 0, 0, 7};
+constexpr uint8_t DMA_LATCH_CODES[8] = {0, 1, 0, 2, 0, 3, 4, 5};
+constexpr uint8_t LATCH_SHARED = 0x40;  // both numbers the same: one line, one channel
+constexpr uint8_t LATCH_SECOND_SHIFT = 3;
+constexpr uint8_t DMA_LATCH_FIRST_WRITE = 0x80;
+
+constexpr uint8_t REGISTER_CONTROL_CLEAR = 5;
+constexpr uint8_t MIX_IRQ_LATCH = 0x40;      // base+0x0B reaches the IRQ latch
+constexpr uint8_t MIX_AFTER_LATCHES = 0x09;  // line input off, the latches' lines driven
+
+// The values the latch sequence writes, and the sequence itself: which port
+// (an offset from base) gets which value. Mix control bit 6 decides where
+// each base+0x0B write lands; both latches are written twice.
+enum LatchValue : uint8_t { V_ZERO, V_CLEAR, V_MIX, V_MIX_IRQ, V_MIX_AFTER, V_DMA, V_DMA_FIRST, V_IRQ, V_COUNT };
+
+struct LatchStep {
+    uint16_t offset;
+    LatchValue value;
+};
+
+constexpr uint16_t MIX = GF1_MIX_CONTROL_OFFSET;
+constexpr uint16_t LATCH = GF1_IRQ_DMA_CONTROL_OFFSET;
+constexpr uint16_t VOICE_SELECT = 0x102;
+
+constexpr LatchStep LATCH_SEQUENCE[] = {
+    {GF1_REGISTER_CONTROL_OFFSET, V_CLEAR}, {MIX, V_MIX}, {LATCH, V_ZERO},
+    {GF1_REGISTER_CONTROL_OFFSET, V_ZERO},
+    {MIX, V_MIX},     {LATCH, V_DMA_FIRST},
+    {MIX, V_MIX_IRQ}, {LATCH, V_IRQ},
+    {MIX, V_MIX},     {LATCH, V_DMA},
+    {MIX, V_MIX_IRQ}, {LATCH, V_IRQ},
+    {VOICE_SELECT, V_ZERO}, {MIX, V_MIX_AFTER}, {VOICE_SELECT, V_ZERO},
+};
+
+// The PC/AT's interrupt controllers.
+constexpr uint16_t MASTER_COMMAND = 0x20;
+constexpr uint16_t MASTER_MASK = 0x21;
+constexpr uint16_t SLAVE_COMMAND = 0xA0;
+constexpr uint16_t SLAVE_MASK = 0xA1;
+constexpr uint8_t SPECIFIC_EOI = 0x60;
+constexpr uint8_t NONSPECIFIC_EOI = 0x20;
+constexpr uint8_t CASCADE_LINE = 2;
+constexpr int16_t LAST_MASTER_IRQ = 7;
+constexpr uint8_t MASTER_FIRST_VECTOR = 0x08;
+constexpr uint8_t SLAVE_VECTOR_BASE = 0x68;  // IRQ n from 8 on: vector 0x68 + n
+
+// IRQ status bits.
+constexpr uint8_t STATUS_MIDI = 0x03;
+constexpr uint8_t STATUS_TIMER1 = 0x04;
+constexpr uint8_t STATUS_TIMER2 = 0x08;
+constexpr uint8_t STATUS_VOICES = 0x60;
+constexpr uint8_t STATUS_DMA = 0x80;
+constexpr uint8_t MIDI_TRANSMIT = 0x01;
+constexpr uint8_t MIDI_RECEIVE = 0x02;
+constexpr uint8_t DMA_PENDING = 0x40;
+
+// Register 0x8F: the voice in bits 0 to 4, bit 7 clear for a wavetable
+// cause, bit 6 clear for a volume-ramp cause, both set when none is left.
+constexpr uint8_t SOURCE_VOICE = 0x1F;
+constexpr uint8_t SOURCE_NOT_WAVE = 0x80;
+constexpr uint8_t SOURCE_NOT_RAMP = 0x40;
+constexpr uint8_t VOICE_LOOPING = 0x08;   // register 0x80
+constexpr uint8_t VOICE_IRQ_ON = 0x20;
+constexpr uint8_t VOICE_STOP = 0x03;
+constexpr uint8_t VOLUME_ROLLOVER = 0x04;  // register 0x8D
+constexpr uint8_t VOLUME_LOOPING = 0x08;
+
+uint16_t MaskPort(int16_t irq) { return irq > LAST_MASTER_IRQ ? SLAVE_MASK : MASTER_MASK; }
+uint16_t CommandPort(int16_t irq) { return irq > LAST_MASTER_IRQ ? SLAVE_COMMAND : MASTER_COMMAND; }
+uint8_t MaskBit(int16_t irq) { return static_cast<uint8_t>(1 << (irq & 7)); }
+uint8_t EndOfInterrupt(int16_t irq) { return static_cast<uint8_t>(SPECIFIC_EOI + (irq & 7)); }
+
+uint8_t VectorOf(int16_t irq)
+{
+    return static_cast<uint8_t>(irq > LAST_MASTER_IRQ ? SLAVE_VECTOR_BASE + irq : MASTER_FIRST_VECTOR + irq);
+}
+
+// The IRQ a handler slot serves: slot 0 the first, slot 1 the second when it
+// is a line of its own; 0 when the slot has none.
+int16_t SlotIrq(uint8_t slot, int16_t irq1, int16_t irq2)
+{
+    if (slot == 0)
+        return irq1;
+    return irq2 != irq1 ? irq2 : 0;
+}
+
+uint8_t LatchValueOf(const uint8_t* codes, int16_t first, int16_t second)
+{
+    uint8_t value = codes[first];
+    if (first == second && first != 0)
+        return value | LATCH_SHARED;
+    return static_cast<uint8_t>(value | codes[second] << LATCH_SECOND_SHIFT);
+}
+
+void UnmaskLine(uint16_t maskPort, uint8_t bit) { PortOut(maskPort, PortIn(maskPort) & static_cast<uint8_t>(~bit)); }
+
+// ---------------------------------------------------------------- the service
+
+void ServiceDma()
+{
+    if (GF1Read(GF1_DMA_CONTROL) & DMA_PENDING)
+        gf1State.hooks.playbackDmaDone();
+    if (GF1Read(GF1_SAMPLING_CONTROL) & DMA_PENDING)
+        gf1State.hooks.recordDmaDone();
+}
+
+void ServiceMidi()
+{
+    uint8_t midiStatus = PortIn(gf1State.ports[PORT_MIDI_CONTROL]);
+    if (midiStatus & MIDI_TRANSMIT)
+        gf1State.hooks.midiTransmit(midiStatus);
+    if (midiStatus & MIDI_RECEIVE)
+        gf1State.hooks.midiReceive(midiStatus, PortIn(gf1State.ports[PORT_MIDI_DATA]));
+}
+
+// A timer's interrupt ends when its enable bit is written clear; then the
+// timer runs on as before.
+void ServiceTimer(uint8_t bit, void (*hook)())
+{
+    InterruptGuard interruptsOff;
+    GF1WriteByte(GF1_TIMER_CONTROL, gf1State.timerControl & static_cast<uint8_t>(~bit));
+    GF1WriteByte(GF1_TIMER_CONTROL, gf1State.timerControl);
+    hook();
+}
+
+// A voice control register written twice, the GF1's settling time between.
+void WriteTwice(uint8_t reg, uint8_t value)
+{
+    GF1WriteByte(reg, value);
+    GF1Delay();
+    PortOut(gf1State.ports[PORT_DATA_HIGH], value);
+}
+
+void StopVoice(uint8_t voice)
+{
+    InterruptGuard interruptsOff;
+    GF1SelectVoice(voice);
+    WriteTwice(GF1_VOLUME_CONTROL, GF1Read(GF1_READ | GF1_VOLUME_CONTROL) & static_cast<uint8_t>(~VOLUME_ROLLOVER));
+    WriteTwice(GF1_VOICE_CONTROL,
+               (GF1Read(GF1_READ | GF1_VOICE_CONTROL) & static_cast<uint8_t>(~VOICE_IRQ_ON)) | VOICE_STOP);
+}
+
+void StopRamp(uint8_t voice)
+{
+    InterruptGuard interruptsOff;
+    GF1SelectVoice(voice);
+    WriteTwice(GF1_VOLUME_CONTROL, GF1Read(GF1_READ | GF1_VOLUME_CONTROL) | VOICE_STOP);
+}
+
+void ServiceVoices()
+{
+    uint32_t waveSeen = 0, rampSeen = 0;
+    for (uint8_t event = 0; event < GF1_VOICE_EVENTS; event++) {
+        uint8_t source = GF1Read(GF1_IRQ_SOURCE);
+        if ((source & (SOURCE_NOT_WAVE | SOURCE_NOT_RAMP)) == (SOURCE_NOT_WAVE | SOURCE_NOT_RAMP))
+            return;
+        uint8_t voice = source & SOURCE_VOICE;
+        uint32_t bit = static_cast<uint32_t>(1) << voice;
+        if (!(source & SOURCE_NOT_WAVE) && !(waveSeen & bit)) {
+            waveSeen |= bit;
+            GF1SelectVoice(voice);
+            uint8_t voiceControl = GF1Read(GF1_READ | GF1_VOICE_CONTROL);
+            uint8_t volumeControl = GF1Read(GF1_READ | GF1_VOLUME_CONTROL);
+            if (!(voiceControl & VOICE_LOOPING) && !(volumeControl & VOLUME_ROLLOVER))
+                StopVoice(voice);
+            gf1State.hooks.waveEnd(voice);
+        }
+        if ((source & SOURCE_NOT_RAMP) || (rampSeen & bit))
+            continue;
+        rampSeen |= bit;
+        GF1SelectVoice(voice);
+        if (!(GF1Read(GF1_READ | GF1_VOLUME_CONTROL) & VOLUME_LOOPING))
+            StopRamp(voice);
+        gf1State.hooks.rampEnd(voice);
+    }
+}
+
+// The handler of each slot: the end of interrupt first (the slave's line, and
+// the cascade at the master), then the card. Interrupts stay disabled.
+void CardInterruptHandler(int16_t irq)
+{
+    PortOut(CommandPort(irq), EndOfInterrupt(irq));
+    if (irq > LAST_MASTER_IRQ)
+        PortOut(MASTER_COMMAND, NONSPECIFIC_EOI);
+    ServiceCardInterrupts();
+}
+
+void FirstIrqHandler() { CardInterruptHandler(gf1State.irq1); }
+void SecondIrqHandler() { CardInterruptHandler(gf1State.irq2); }
+
+constexpr IrqService SLOT_HANDLERS[2] = {FirstIrqHandler, SecondIrqHandler};
+
+}  // namespace
+
+void SetInterfaceLatches(int16_t dma1, int16_t dma2, int16_t irq1, int16_t irq2)
+{
+    uint8_t irq = LatchValueOf(IRQ_LATCH_CODES, irq1, irq2);
+    uint8_t dma = LatchValueOf(DMA_LATCH_CODES, dma1, dma2);
+    uint8_t mix = gf1State.gf1MixShadow;
+    const uint8_t values[V_COUNT] = {
+        0, REGISTER_CONTROL_CLEAR, mix, static_cast<uint8_t>(mix | MIX_IRQ_LATCH),
+        static_cast<uint8_t>(mix | MIX_AFTER_LATCHES), dma, static_cast<uint8_t>(dma | DMA_LATCH_FIRST_WRITE), irq,
+    };
+    InterruptGuard interruptsOff;
+    for (const LatchStep& step : LATCH_SEQUENCE)
+        PortOut(gf1State.basePort + step.offset, values[step.value]);
+    gf1State.gf1MixShadow = values[V_MIX_AFTER];
+}
+
+void HookInterrupts(int16_t irq1, int16_t irq2)
+{
+    for (uint8_t slot = 0; slot < 2; slot++) {
+        int16_t irq = SlotIrq(slot, irq1, irq2);
+        if (!irq)
+            continue;
+        gf1State.savedVectors[slot] = GetVector(VectorOf(irq));
+        SetVector(VectorOf(irq), HandlerVector(slot, SLOT_HANDLERS[slot]));
+    }
+}
+
+void RestoreInterrupts(int16_t irq1, int16_t irq2)
+{
+    for (uint8_t slot = 0; slot < 2; slot++) {
+        int16_t irq = SlotIrq(slot, irq1, irq2);
+        if (irq)
+            SetVector(VectorOf(irq), gf1State.savedVectors[slot]);
+    }
+}
+
+void UnmaskInterrupts(int16_t irq1, int16_t irq2)
+{
+    for (uint8_t slot = 0; slot < 2; slot++) {
+        int16_t irq = SlotIrq(slot, irq1, irq2);
+        if (!irq)
+            continue;
+        UnmaskLine(MaskPort(irq), MaskBit(irq));
+        // Whatever was left pending on the line is ended.
+        PortOut(CommandPort(irq), EndOfInterrupt(irq));
+    }
+    if (irq1 > LAST_MASTER_IRQ || irq2 > LAST_MASTER_IRQ) {
+        UnmaskLine(MASTER_MASK, MaskBit(CASCADE_LINE));
+        PortOut(MASTER_COMMAND, EndOfInterrupt(CASCADE_LINE));
+    }
+}
+
+void MaskInterrupts(int16_t irq1, int16_t irq2)
+{
+    // Line 2 carries the second controller: it stays open. The second IRQ is
+    // masked again even when it is the first.
+    const int16_t irqs[2] = {irq1, irq2};
+    for (int16_t irq : irqs) {
+        if (irq == 0 || irq == CASCADE_LINE)
+            continue;
+        uint16_t port = MaskPort(irq);
+        PortOut(port, PortIn(port) | MaskBit(irq));
+    }
+}
+
+void ServiceCardInterrupts()
+{
+    for (uint8_t round = 0; round < GF1_SERVICE_ROUNDS; round++) {
+        uint8_t status = PortIn(gf1State.ports[PORT_IRQ_STATUS]);
+        if (status == 0) {
+            gf1State.hooks.serviceDone();
+            return;
+        }
+        if (status & STATUS_DMA)
+            ServiceDma();
+        if (status & STATUS_MIDI)
+            ServiceMidi();
+        if (status & STATUS_TIMER1)
+            ServiceTimer(STATUS_TIMER1, gf1State.hooks.timer1);
+        if (status & STATUS_TIMER2)
+            ServiceTimer(STATUS_TIMER2, gf1State.hooks.timer2);
+        if (status & STATUS_VOICES)
+            ServiceVoices();
+    }
+}

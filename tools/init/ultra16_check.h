@@ -1,0 +1,29 @@
+// The 16-bit settings of ULTRA16: the port check, the daughter card's IRQ and
+// DMA check, and the search for the CODEC at that port.
+#pragma once
+
+#include <stdint.h>
+
+#include "card/card_config.h"
+
+// The three checks (port, then a daughter card's IRQ and DMA), each
+// reported by its own messages; when all pass, ProbeCodec. True when the
+// CODEC was found and its register 9 written.
+bool CheckUltra16(const UltrasndSettings& ultrasnd, const Ultra16Settings& ultra16);
+
+// Enables a DirezAro's CODEC through its board control register at base,
+// then up to 1000 attempts to read the CODEC's identification (register 12);
+// on an answer of 1 to 14, register 9 is written in mode-change state.
+bool ProbeCodec(uint16_t base, const Ultra16Settings& ultra16);
+
+// n rounds of 1000 empty loop steps.
+void SpinDelay(uint16_t rounds);
+
+// The tool's image of the CODEC registers it writes.
+struct CodecShadow {
+    uint8_t interfaceConfig;  // register 9
+    uint8_t modeAndId;        // register 12
+};
+
+constexpr CodecShadow CODEC_SHADOW_START = {0x08, 0x40};
+extern CodecShadow codecShadow;
