@@ -283,6 +283,7 @@ bool Disk::Injected(const char* op, const char* dosName, uint16_t* error)
 
 Disk::OpenFile* Disk::Find(uint16_t handle)
 {
+    lastFault_ = Fault();  // a bad handle fails before any fault rule is asked
     if (handle < FIRST_HANDLE || handle >= FIRST_HANDLE + MAX_HANDLES)
         return nullptr;
     OpenFile* file = &files_[handle - FIRST_HANDLE];

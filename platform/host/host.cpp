@@ -66,12 +66,19 @@ void WriteAll(int fd, const void* data, size_t count)
     }
 }
 
-// A file call's result, after what an injected fault asks for: Ctrl-Break ends
-// the run under the break policy; DOS itself would have gone on otherwise.
+constexpr DosError DOS_FAIL_ON_INT24 = 83;
+
+// A file call's result, after what an injected fault asks for. Under the
+// installer's policy Ctrl-Break ends the run and a critical error fails the
+// call with 150 plus its code. Without it a critical error fails the call as
+// when the user answers Fail at DOS's prompt, and Ctrl-Break is let pass.
 DosError Checked(DosError error)
 {
-    if (disk.LastFault().ctrlBreak && breakPolicy)
+    const dosfs::Fault& fault = disk.LastFault();
+    if (fault.ctrlBreak && breakPolicy)
         ProgramExit(255);
+    if (fault.critical && !breakPolicy)
+        return DOS_FAIL_ON_INT24;
     return error;
 }
 
