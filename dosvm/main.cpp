@@ -1,6 +1,11 @@
 // dosvm: runs one of our DOS executables on the test PC.
 //
 //   dosvm [--stats FILE] [--max-instructions N] PROGRAM.EXE [ARGS...]
+//   dosvm [--stats FILE] [--max-instructions N] X:\DOS\NAME.BAT
+//
+// A batch file, named as DOS names it, runs through the test PC's own small
+// command interpreter (dosvm/batch.h), each of its programs on the same disk
+// and card; the statistics add up over them.
 //
 // The environment is the one the host programs read: it becomes the DOS
 // environment block, DOS_DRIVE_X maps drive X: (C: is current, at its root),
@@ -20,6 +25,7 @@
 // RUN_FAILED), with the reason on standard error.
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "dosvm/batch.h"
 #include "dosvm/pc.h"
 #include "platform/host/dos_files.h"
 #include "sim/card_session.h"
@@ -82,6 +89,60 @@ void FinishCard(CardSession* session)
     }
 }
 
+void WriteStats(const std::string& path, uint64_t instructions, uint64_t ports)
+{
+    if (path.empty())
+        return;
+    std::ofstream stats(path, std::ios::trunc);
+    stats << "instructions " << instructions << "\nports " << ports << "\n";
+}
+
+bool IsBatchName(const std::string& name)
+{
+    std::string tail = name.size() >= 4 ? name.substr(name.size() - 4) : "";
+    for (char& c : tail)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return tail == ".BAT" && name.find('\\') != std::string::npos;
+}
+
+std::vector<std::string> HostEnvironment()
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; entry++)
+        if (std::strchr(*entry, '='))
+            environment.push_back(*entry);
+    return environment;
+}
+
+int RunBatch(const std::string& dosName, const std::string& statsPath, uint64_t maxInstructions)
+{
+    dosfs::Disk disk;
+    std::string error;
+    if (!disk.Configure(std::getenv("DOS_FAULTS"), &error)) {
+        std::fprintf(stderr, "DOS_FAULTS: %s\n", error.c_str());
+        return BAD_SETUP;
+    }
+    std::unique_ptr<CardSession> session;
+    try {
+        session = std::make_unique<CardSession>(CardEnvironment::FromProcess());
+    } catch (const CardError& failure) {
+        std::fprintf(stderr, "virtual card: %s\n", failure.what());
+        return BAD_SETUP;
+    }
+    dosvm::Batch batch(
+        disk, session->Card(), HostEnvironment(),
+        [](const char* bytes, size_t count) { WriteAll(2, bytes, count); },
+        [](const char* bytes, size_t count) { WriteAll(1, bytes, count); }, maxInstructions);
+    std::string failure = batch.Run(dosName);
+    FinishCard(session.get());
+    WriteStats(statsPath, batch.Instructions(), batch.PortAccesses());
+    if (!failure.empty()) {
+        std::fprintf(stderr, "dosvm: %s: %s\n", dosName.c_str(), failure.c_str());
+        return RUN_FAILED;
+    }
+    return batch.ErrorLevel();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -105,6 +166,8 @@ int main(int argc, char** argv)
     if (at >= argc)
         return Usage();
     std::string programPath = argv[at++];
+    if (IsBatchName(programPath))
+        return RunBatch(programPath, statsPath, maxInstructions);
 
     std::ifstream file(programPath, std::ios::binary);
     if (!file) {
@@ -130,9 +193,7 @@ int main(int argc, char** argv)
     dosvm::ProgramStart start;
     start.dosName = DosNameOf(programPath);
     start.args.assign(argv + at, argv + argc);
-    for (char** entry = environ; *entry; entry++)
-        if (std::strchr(*entry, '='))
-            start.environment.push_back(*entry);
+    start.environment = HostEnvironment();
 
     dosvm::Pc pc(disk, session->Card());
     pc.SetScreen([](const char* bytes, size_t count) { WriteAll(2, bytes, count); });
@@ -144,10 +205,7 @@ int main(int argc, char** argv)
 
     dosvm::RunResult result = pc.Run(maxInstructions);
     FinishCard(session.get());
-    if (!statsPath.empty()) {
-        std::ofstream stats(statsPath, std::ios::trunc);
-        stats << "instructions " << result.instructions << "\nports " << result.portAccesses << "\n";
-    }
+    WriteStats(statsPath, result.instructions, result.portAccesses);
     if (!result.exited) {
         std::fprintf(stderr, "dosvm: %s: %s\n", start.dosName.c_str(), result.failure.c_str());
         return RUN_FAILED;

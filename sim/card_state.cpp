@@ -1,13 +1,20 @@
-// The state file: what a card looks like between two program runs.
+// The state file: what a card, and the PC around it, look like between two
+// program runs.
 //
 //   # virtual card: loaded at start, saved at exit
 //   vcard-state 1
 //   card rev=0a,base=220,ram=1024
 //   mix-control 0b
+//   pic-master-mask b8
 //   codec-registers 00: 00 00 08 08 ...
+//   gf1-voices 00: 0003 0400 0000 ...
+//   irq-vectors 00: f0000080 f0000090 ...
+//   sound-memory 00020: 20 00 04 00 ...
 //
-// One register a line, register files in rows of sixteen. Only the registers the
-// card has are written; a register missing from the file keeps its power-up value.
+// One register a line, register files in rows (sixteen bytes, eight words or
+// long words, or one voice); sound memory in rows of sixteen bytes, those that
+// are all zero left out. Only the registers the card has are written (the PC's
+// always); a register missing from the file keeps its power-up value.
 #include <cstdio>
 #include <fstream>
 #include <sstream>

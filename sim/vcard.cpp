@@ -1,7 +1,12 @@
 // vcard: looks at a virtual card's saved state.
 //
-//   vcard show FILE    the card in words: revision, mix control bits, mixer
-//                      registers with levels and mutes, CODEC, board control
+//   vcard show FILE    the card in words: revision, sound memory and the
+//                      free-block pool walked from its headers, mix control
+//                      bits, mixer registers with levels and mutes, board
+//                      control, register control, the DMA and IRQ latches and
+//                      the jumper register, the GF1 and its voices, CODEC, the
+//                      interrupt controllers with their masks and the IRQ
+//                      vectors, the system control port
 #include <stdio.h>
 #include <string.h>
 

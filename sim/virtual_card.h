@@ -5,8 +5,8 @@
 // register control port, revision and board control register, attenuator and
 // step mixer ports), at the GF1's ports (MIDI, voice and register select, data
 // low and high, sound memory), at the AdLib index port 0x388, and its CODEC
-// at the CODEC port (index, data, status). Around it sit the parts of the PC
-// the tools reach: the two interrupt controllers, which the card's IRQ lines
+// at the CODEC port (index, data, status). Around it sits what the tools
+// reach of the PC: the two interrupt controllers, which the card's IRQ lines
 // drive through its latches, the system control port 0x61 and the interrupt
 // vector table. Every port that nothing answers reads 0xFF and swallows
 // writes. Every access is recorded in the trace, with the state of the
@@ -254,9 +254,14 @@ public:
     // A little-endian 32-bit value in sound memory, as the tools keep them.
     uint32_t SoundMemoryLong(uint32_t address) const;
 
-    // Interrupt sources, as a test or the description's raise= sets them off.
-    // RaiseInterrupts takes IRQ status bits: wavetable and volume-ramp raise
-    // voice 0, DMA done the playback channel.
+    // Interrupt sources, as a test or the description's raise= sets them off
+    // (a card that is not there raises nothing). RaiseInterrupts takes IRQ
+    // status bits: wavetable and volume-ramp raise voice 0, DMA done the
+    // playback channel. What clears each: reading register 0x41 (playback)
+    // or 0x49 (record) the DMA's; the MIDI data port read, a byte written to
+    // it or a MIDI reset the MIDI receiver's and transmitter's; register 0x45
+    // with the timer's bit clear a timer's; reading register 0x8F a voice's;
+    // a GF1 reset (register 0x4C bit 0 clear) all the GF1's own, bit 4 too.
     void RaiseInterrupts(uint8_t statusBits);
     void RaiseVoiceInterrupt(uint8_t voice, bool wavetable, bool volumeRamp);
     void RaiseDmaDone(bool record);

@@ -185,7 +185,7 @@ void EnableInterrupts() { asm volatile("sti" : : : "memory"); }
 FarPointer GetVector(uint8_t number)
 {
     uint16_t segment, offset;
-    asm volatile("push %%es\n\tint $0x21\n\tmov %%es, %0\n\tpop %%es"
+    asm volatile("pushl %%es\n\tint $0x21\n\tmov %%es, %0\n\tpopl %%es"
                  : "=r"(segment), "=b"(offset)
                  : "a"(static_cast<uint16_t>(0x3500 | number))
                  : "memory");
@@ -194,7 +194,7 @@ FarPointer GetVector(uint8_t number)
 
 void SetVector(uint8_t number, FarPointer vector)
 {
-    asm volatile("push %%ds\n\tmov %w1, %%ds\n\tint $0x21\n\tpop %%ds"
+    asm volatile("pushl %%ds\n\tmov %w1, %%ds\n\tint $0x21\n\tpopl %%ds"
                  :
                  : "a"(static_cast<uint16_t>(0x2500 | number)), "b"(vector.segment), "d"(vector.offset)
                  : "memory");

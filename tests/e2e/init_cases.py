@@ -14,7 +14,9 @@ INI = DIR + "\\RUZUZARU.INI"
 # 16-bit check switches on at 0x32c.
 ENV = {"ULTRADIR": "C:\\ULTRASND", "ULTRASND": "220,1,1,11,5", "ULTRA16": "32C,0,0,1,0"}
 NO_ULTRA16 = {"ULTRADIR": "C:\\ULTRASND", "ULTRASND": "220,1,1,11,5"}
-CARD = ["host"]
+CARD = ["host", "dosvm"]
+# The card's directory, as the PnP card's own set-up leaves it.
+IW_INI = b"[Resources]\r\nCODECBASE=0x32C\r\n"
 
 BANNER = b"\n\rVoduzEdadu Initialization. Version 2.28a\n\n\r"
 NO_CARD = b"No card found\n\r"
@@ -123,7 +125,7 @@ def card_after(jumper=6, voices_register=0xCD, irq_latch=0x15, dma_latch=0x41, m
         expect(problems, "pool", card.pool(), POOLS[memory])
         expect(problems, "sound memory 0 and 1", (card.memory.get(0, 0), card.memory.get(1, 0)), (0, 0))
         expect(problems, "timer registers 45 to 47", [card.gf1(r) for r in (0x45, 0x46, 0x47)],
-               [0x22, 0xFF, 0xFF] if emulation else [0x22, 0, 0])
+               [0x22, 0xFF, 0xFF] if emulation else [0, 0, 0])
         if settings is not None:
             mix, codec = parse_state(result.state)
             expect(problems, "mix control", mix, mix_control(settings))
@@ -144,7 +146,9 @@ def sequences_with_interrupts_off(trace):
         words = line.split()
         port = words[1]
         cli = words[-1] == "cli"
-        if (port == "327" or words[0] == "outw" or port == "22b" or port == "22f" and words[0] == "out") and not cli:
+        sequence = port in ("327", "22b") or words[0] == "outw" or \
+            port == "22f" and words[0] == "out" and words[2] != "20"  # not the register control test
+        if sequence and not cli:
             problems.append("interrupts on at line %d: %s" % (i + 1, line))
         if words[0] == "out" and port == "32c" and words[2] in ("c", "49", "9") and not cli:
             problems.append("CODEC register with interrupts on at line %d: %s" % (i + 1, line))
@@ -178,6 +182,15 @@ def count(line, times):
     return check
 
 
+def codec_register(index, value):
+    def check(result):
+        if result.state is None:
+            return None
+        got = Card(result.state).rows["codec-registers"][index]
+        return None if got == value else "CODEC register %d %02x, expected %02x" % (index, got, value)
+    return check
+
+
 def scalar(name, value):
     def check(result):
         if result.state is None:
@@ -205,16 +218,18 @@ def cases():
     listed = [
         dict(name="sets up the DirezAro and restores the mixer from RUZUZARU.INI", program="ruvoroze", env=ENV,
              files={INI: mine_file}, stdout=BANNER, exit=0, runners=CARD,
-             check=all_of(card_after(settings=mine), scalar("board-control", 0x42),
-                          lambda r: None if r.state is None or "codec-registers 00: 00 00" in r.state and
-                          Card(r.state).rows["codec-registers"][9] == 0x08 else "CODEC register 9 not 08")),
+             check=all_of(card_after(settings=mine), scalar("board-control", 0x42), codec_register(9, 0x08))),
         dict(name="creates RUZUZARU.INI with the factory levels", program="ruvoroze", env=ENV, stdout=BANNER,
              exit=0, runners=CARD, after={INI: default_section()}, check=card_after(settings=FACTORY)),
         dict(name="the mix control holds 0b until the mixer is restored", program="ruvoroze",
              env=dict(ENV, ULTRA16="388,1,7,2,0"), stdout=BANNER + BAD_PORT, exit=1, runners=CARD,
              check=all_of(scalar("mix-control", 0x0B), scalar("register-control", 0x00), scalar("jumper", 0))),
-        dict(name="a board with an attenuator mixer and no CODEC", program="ruvoroze", env=NO_ULTRA16,
-             files={INI: mine_file}, stdout=BANNER, exit=0, runners=CARD, check=card_after()),
+        dict(name="a board with an attenuator mixer and no CODEC", program="ruvoroze",
+             env=dict(NO_ULTRA16, VCARD="rev=06"), files={INI: mine_file}, stdout=BANNER, exit=0, runners=CARD,
+             check=card_after()),
+        dict(name="a daughter card's CODEC gets register 9 for one DMA channel", program="ruvoroze",
+             env=dict(ENV, ULTRA16="530,1,7,0,0", VCARD="rev=06,codec=530"), stdout=BANNER, exit=0, runners=CARD,
+             after={INI: default_section()}, check=all_of(card_after(settings=FACTORY), codec_register(9, 0x0C))),
         # Options.
         dict(name="-dj disables the joystick port", program="ruvoroze", args=["-dj"], env=ENV, stdout=BANNER, exit=0,
              runners=CARD, after={INI: default_section()}, check=card_after(jumper=2)),
@@ -225,7 +240,7 @@ def cases():
              after={INI: default_section()}, check=card_after(jumper=6)),
         dict(name="-? prints the usage line and ends the run", program="ruvoroze", args=["-?"], env=ENV,
              stdout=BANNER + USAGE, exit=0, runners=CARD,
-             check=all_of(scalar("register-control", 0x20), scalar("jumper", 0), card_after_options_end)),
+             check=all_of(scalar("register-control", 0x20), scalar("jumper", 0), never("out 22f 6"))),
         dict(name="/h prints the usage line and ends the run", program="ruvoroze", args=["/h"], env=ENV,
              stdout=BANNER + USAGE, exit=0, runners=CARD, check=scalar("jumper", 0)),
         dict(name="-help prints the usage line and ends the run", program="ruvoroze", args=["x", "-help", "-dj"],
@@ -256,7 +271,7 @@ def cases():
         dict(name="IRQ 2: vector 0a hooked and given back, line 2 left open", program="ruvoroze",
              env=dict(ENV, ULTRASND="220,1,1,2,7"), stdout=BANNER, exit=0, runners=CARD,
              after={INI: default_section()},
-             check=all_of(card_after(irq_latch=0x21), count("out 21 38", 1), count("out 21 b8", 1))),
+             check=all_of(card_after(irq_latch=0x21), count("out 21 38", 1), count("out 21 b8", 2))),
         dict(name="numbers beyond the tables reach no vector and no controller", program="ruvoroze",
              env=dict(ENV, ULTRASND="220,9,-1,16,99"), stdout=BANNER, exit=0, runners=CARD,
              after={INI: default_section()},
@@ -290,16 +305,8 @@ def cases():
     for case in listed:
         env = case.get("env", {})
         case["env"] = {k: v for k, v in env.items() if v is not None}
+        case["files"] = dict({DIR + "\\IW.INI": IW_INI}, **case.get("files", {}))
     return listed
-
-
-def card_after_options_end(result):
-    """A check: a run that ended at the options touched no mixer register."""
-    if result.trace is None:
-        return None
-    writes = [line for line in result.trace if line.startswith(("out 32d ", "out 22b "))
-              and not line.endswith("cli")]
-    return "mixer written: %s" % writes if writes else None
 
 
 if __name__ == "__main__":

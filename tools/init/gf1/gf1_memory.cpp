@@ -193,8 +193,8 @@ uint16_t InitMemoryPool()
     gf1State.poolHead = gf1State.poolStart;
     WriteHeader(gf1State.poolStart, 0, 0, free);
     if (free > BANK_SIZE) {
-        // One block for each bank instead of one for all: the GF1 cannot play
-        // across a bank's boundary.
+        // One block for each bank instead of one for all: no block spans two
+        // banks.
         uint32_t all;
         PoolAlloc(free, &all);
         for (const BankBlock& bank : UPPER_BANKS)
