@@ -42,7 +42,8 @@ test: all sanitized fuzz-build
 	cd $(SANITIZED)/tree && ctest --output-on-failure -j $(JOBS) -L 'unit|e2e'
 	cd $(FUZZ)/tree && ctest --output-on-failure -j $(JOBS) -L fuzz
 
-# The main job: the installer at work in DOSBox, as the user sees it.
+# The main job: the whole story on the default virtual card, told by the DOS
+# executables on the test PC.
 demo: all
 	@python3 scripts/demo.py
 

@@ -1,10 +1,14 @@
-"""QUILLON.BAT as the installer writes it, run by DOSBox's own command
-interpreter: the SORRY path, and the normal path with a stand-in REZORA.EXE
-and our two tools. DOSBox has no model of the card, so each tool takes its
-no-card path there; what the tools print is what the host programs print for
-the same environment with no card."""
+"""QUILLON.BAT as the installer writes it, run as the user runs it at every
+start: by DOSBox's own command interpreter, and by the test PC's small one.
+Each reading checks the other. The programs' output is what the host programs
+print for the same environment, run one after the other on the same card.
+
+DOSBox has no model of the card, so there each tool takes its no-card path;
+the test PC runs the batch file on no card too, and on the default card,
+where it brings the card into MAX mode."""
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -14,30 +18,67 @@ import installer_cases
 
 DIR = "ULTRASND"
 ULTRADIR = "C:\\ULTRASND"
+BATCH_NAME = ULTRADIR + "\\QUILLON.BAT"
 BATCH = installer_cases.batch(b"32c")
-ECHOED = b"VoduzEdadu MAX mode activated.\r\n\r\n"
+REZORA_LINE = b"REZORA stand-in: PnP card configured.\r\n"
+ACTIVATED = b"VoduzEdadu MAX mode activated.\r\n\r\n"
 SORRY = b"Sorry, but QUILLON will only work with an VoduzEdadu PnP soundcard.\r\n\r\n"
+ENV = {"ULTRADIR": ULTRADIR, "ULTRASND": "220,1,1,11,5"}
 
 
-def host_output(program, args, env):
-    """What a host program writes to standard output and the screen, with no card."""
-    with tempfile.TemporaryDirectory() as drive:
-        full = dict(env, PATH=os.environ.get("PATH", ""), DOS_DRIVE_C=drive, VCARD="none")
-        proc = subprocess.run([os.path.join(harness.HOST, program)] + args, env=full, cwd=drive,
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
-        return proc.stderr + proc.stdout
+def installed():
+    return {DIR + "\\RUVOROZE.EXE": harness.dos_exe("RUVOROZE.EXE"),
+            DIR + "\\RUZUZARU.EXE": harness.dos_exe("RUZUZARU.EXE"),
+            DIR + "\\REZORA.EXE": harness.dos_exe(os.path.join("test", "REZORA.EXE")),
+            DIR + "\\QUILLON.BAT": BATCH}
+
+
+def host_run(files, card):
+    """The batch file's two tools as host programs, one after the other on one
+    card, with ULTRA16 as the batch file sets it: their output, the files and
+    the card's trace and state afterwards."""
+    drive = tempfile.mkdtemp(prefix="quillon-")
+    try:
+        harness.lay_out(drive, {"files": files})
+        trace, state = os.path.join(drive + ".card", "trace"), os.path.join(drive + ".card", "state")
+        os.makedirs(drive + ".card")
+        env = dict(ENV, PATH=os.environ.get("PATH", ""), DOS_DRIVE_C=drive, ULTRA16="32c,0,0,1,0",
+                   VCARD=card, VCARD_TRACE=trace, VCARD_STATE=state)
+        output = b""
+        for command in (["ruvoroze"], ["ruzuzaru", "-q"]):
+            proc = subprocess.run([os.path.join(harness.HOST, command[0])] + command[1:], env=env,
+                                  cwd=drive, stdin=subprocess.DEVNULL, capture_output=True,
+                                  timeout=harness.TIMEOUT)
+            output += proc.stderr + proc.stdout
+        return (output, harness.snapshot(drive), harness.read_or_none(trace).splitlines(),
+                harness.read_or_none(state))
+    finally:
+        shutil.rmtree(drive, ignore_errors=True)
+        shutil.rmtree(drive + ".card", ignore_errors=True)
+
+
+def same_run(host_files, host_trace, host_state):
+    def check(result):
+        problems = []
+        after = harness.snapshot(result.drive)
+        for name in ("RUZUZARU.INI", "RUZUZARU.BAK"):
+            path = DIR + "\\" + name
+            if after.get(path) != host_files.get(path):
+                problems.append("%s differs from the host programs' run" % name)
+        if result.trace != host_trace:
+            problems.append("the card's trace differs from the host programs' run (%d and %d accesses)"
+                            % (len(result.trace), len(host_trace)))
+        if result.state != host_state:
+            problems.append("the card's saved state differs from the host programs' run")
+        return "\n".join(problems)
+    return check
 
 
 def cases():
-    rezora = harness.dos_exe(os.path.join("test", "REZORA.EXE"))
-    tools = {DIR + "\\RUVOROZE.EXE": harness.dos_exe("RUVOROZE.EXE"),
-             DIR + "\\RUZUZARU.EXE": harness.dos_exe("RUZUZARU.EXE"),
-             DIR + "\\QUILLON.BAT": BATCH}
-    tool_env = {"ULTRADIR": ULTRADIR, "ULTRA16": "32c,0,0,1,0"}
-    normal = (b"REZORA stand-in: PnP card configured.\r\n" +
-              host_output("ruvoroze", [], tool_env) +
-              host_output("ruzuzaru", ["-q"], tool_env) + ECHOED)
-    run = ["SET ULTRADIR=" + ULTRADIR, "CALL C:\\ULTRASND\\QUILLON.BAT", "SET > D:\\OUT.TXT"]
+    no_card_output, _, _, _ = host_run(installed(), "none")
+    card_output, card_files, card_trace, card_state = host_run(installed(), "")
+    dosbox_run = ["SET ULTRADIR=" + ULTRADIR, "SET ULTRASND=220,1,1,11,5", "CALL " + BATCH_NAME,
+                  "SET > D:\\OUT.TXT"]
 
     def ultra16_set(result):
         if b"ULTRA16=32c,0,0,1,0\r\n" not in result.stdout:
@@ -47,14 +88,27 @@ def cases():
         if b"ULTRA16=" in result.stdout:
             return "ULTRA16 set on the SORRY path"
 
+    written = {DIR + "\\RUZUZARU.INI": card_files.get(DIR + "\\RUZUZARU.INI"),
+               DIR + "\\RUZUZARU.BAK": card_files.get(DIR + "\\RUZUZARU.BAK")}
     return [
-        dict(name="without REZORA.EXE the batch file says sorry", commands=run,
-             files={DIR + "\\QUILLON.BAT": BATCH}, screen=SORRY, check=ultra16_unset),
-        dict(name="with REZORA.EXE it runs both tools and reports MAX mode", commands=run,
-             files=dict(tools, **{DIR + "\\REZORA.EXE": rezora}), screen=normal,
-             check=ultra16_set),
+        dict(name="without REZORA.EXE the batch file says sorry", commands=dosbox_run,
+             files={DIR + "\\QUILLON.BAT": BATCH}, screen=SORRY, check=ultra16_unset,
+             runners=["dosbox"]),
+        dict(name="with REZORA.EXE it runs both tools and reports MAX mode", commands=dosbox_run,
+             files=installed(), screen=REZORA_LINE + no_card_output + ACTIVATED, check=ultra16_set,
+             runners=["dosbox"]),
+        dict(name="without REZORA.EXE the batch file says sorry", batch=BATCH_NAME, env=ENV,
+             files={DIR + "\\QUILLON.BAT": BATCH}, screen=b"", stdout=SORRY, exit=0,
+             runners=["dosvm"]),
+        dict(name="on no card it runs both tools, as DOSBox does", batch=BATCH_NAME,
+             env=dict(ENV, VCARD="none"), files=installed(), screen=b"",
+             stdout=REZORA_LINE + no_card_output + ACTIVATED, runners=["dosvm"]),
+        dict(name="on the default card it brings the card into MAX mode", batch=BATCH_NAME,
+             env=ENV, files=installed(), screen=b"", stdout=REZORA_LINE + card_output + ACTIVATED,
+             exit=0, after=written, check=same_run(card_files, card_trace, card_state),
+             runners=["dosvm"]),
     ]
 
 
 if __name__ == "__main__":
-    sys.exit(harness.main(cases(), ["", "dosbox"] + sys.argv[1:]))
+    sys.exit(harness.main(cases(), sys.argv))

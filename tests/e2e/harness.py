@@ -19,11 +19,15 @@ A case is a dict:
             on the host and dosvm runners result.trace holds the card's port
             accesses as lines ("out 220 19", "in 22a aa cli") and result.state
             the text of its state file at the end of the run
+  batch     instead of program: a batch file's DOS name, run by the test
+            PC's command interpreter (dosvm runner)
   runners   the runners the case is for (default: all that can play it)
 
 A runner plays a case on one kind of program: "host" (build/host), "dosvm"
 (the DOS executables on the test PC) and "dosbox" (the DOS executables in
-DOSBox, for cases that need neither faults, attributes nor a card).
+DOSBox, for cases that need neither faults, attributes nor a card). "parity"
+plays each case on both the host and the test PC and compares the two runs
+byte for byte, the card's trace and saved state included.
 """
 
 import os
@@ -127,8 +131,10 @@ def play_host(case, drive):
 
 
 def play_dosvm(case, drive):
-    exe = os.path.join(DOS, case["program"].upper() + ".EXE")
-    return run_host(case, drive, [os.path.join(HOST, "dosvm"), exe])
+    """The DOS executable, or with "batch" a batch file named as DOS names it,
+    on the test PC."""
+    target = case.get("batch") or os.path.join(DOS, case["program"].upper() + ".EXE")
+    return run_host(case, drive, [os.path.join(HOST, "dosvm"), target])
 
 
 def can_dosbox(case):
@@ -204,16 +210,63 @@ def play(case, runner):
         shutil.rmtree(card_folder(drive), ignore_errors=True)
 
 
+def outcome(case, runner):
+    """Everything a run leaves that the PC would show: screen, standard
+    output, exit code, files with their attributes, the card's trace and its
+    saved state."""
+    drive = tempfile.mkdtemp(prefix="quillon-")
+    try:
+        lay_out(drive, case)
+        result = RUNNERS[runner](case, drive)
+        files = snapshot(drive)
+        for folder, _, names in os.walk(drive):
+            if ".dosattr" in names:
+                with open(os.path.join(folder, ".dosattr"), "rb") as f:
+                    files["attributes of " + os.path.relpath(folder, drive)] = f.read()
+        return {"screen": result.screen, "stdout": result.stdout, "exit code": result.exit,
+                "files": files, "trace": result.trace, "state": result.state}
+    finally:
+        shutil.rmtree(drive, ignore_errors=True)
+        shutil.rmtree(card_folder(drive), ignore_errors=True)
+
+
+def play_parity(case):
+    """The host program and the DOS executable on the test PC, byte for byte."""
+    host, dos = outcome(case, "host"), outcome(case, "dosvm")
+    problems = []
+    for field in host:
+        if host[field] != dos[field]:
+            if field == "files":
+                differ = sorted(k for k in set(host["files"]) | set(dos["files"])
+                                if host["files"].get(k) != dos["files"].get(k))
+                problems.append("files differ: " + ", ".join(differ))
+            elif field == "trace":
+                at = next((i for i, (a, b) in enumerate(zip(host["trace"], dos["trace"])) if a != b),
+                          min(len(host["trace"]), len(dos["trace"])))
+                problems.append("traces part at access %d of %d (host) and %d (dosvm): %s / %s" % (
+                    at, len(host["trace"]), len(dos["trace"]),
+                    (host["trace"][at:at + 1] or ["end"])[0], (dos["trace"][at:at + 1] or ["end"])[0]))
+            else:
+                problems.append("%s:\n--- host\n%s\n--- dosvm\n%s" % (field, show(host[field]), show(dos[field])))
+    return problems
+
+
 def main(cases, argv):
     """Plays every case that applies to the runner named in argv; prints one
-    line per case and a closing tally."""
+    line per case and a closing tally. The runner "parity" plays each case on
+    the host and on the test PC and compares the two runs."""
     runner = argv[1] if len(argv) > 1 else "host"
     only = argv[2] if len(argv) > 2 else None
     passed = failed = 0
     for case in cases:
-        if not applies(case, runner) or (only and only not in case["name"]):
+        if runner == "parity":
+            if not (applies(case, "host") and applies(case, "dosvm")):
+                continue
+        elif not applies(case, runner):
             continue
-        problems = play(case, runner)
+        if only and only not in case["name"]:
+            continue
+        problems = play_parity(case) if runner == "parity" else play(case, runner)
         if problems:
             failed += 1
             print("FAIL %s [%s]" % (case["name"], runner))
