@@ -8,7 +8,7 @@ FUZZ := build/fuzz
 FUZZ_SECONDS ?= 60
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all setup configure sanitized fuzz-build fuzz test demo clean
+.PHONY: all setup configure sanitized fuzz-build fuzz test demo dist clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -47,5 +47,9 @@ test: all sanitized fuzz-build
 demo: all
 	@python3 scripts/demo.py
 
+# dist/: QUILLSET.EXE, QUILLON.DOC, FILE_ID.DIZ and their ZIP.
+dist: all
+	@python3 scripts/dist.py
+
 clean:
-	rm -rf build
+	rm -rf build dist

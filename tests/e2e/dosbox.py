@@ -84,6 +84,9 @@ def play(case, drive):
     try:
         if "program" in case:
             shutil.copy(os.path.join(harness.DOS, case["program"].upper() + ".EXE"), tools)
+        for name, data in case.get("tools", {}).items():  # files of the case's own on D:
+            with open(os.path.join(tools, name), "wb") as f:
+                f.write(data)
         shutil.copy(os.path.join(harness.DOS, "test", "SCRNDUMP.EXE"), tools)
         with open(os.path.join(tools, "RUN.BAT"), "w", newline="") as f:
             f.write(batch(case))

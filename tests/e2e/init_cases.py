@@ -26,6 +26,7 @@ UNKNOWN = b"\r\nUnknown VoduzEdadu detected: Cannot set mixer.\r\n"
 USAGE = b"Usage: ruvoroze [-dj|-ej]\n\r"
 NO_RECORD = b"No VoduzEdadu 16-bit record facilities found\n\n\r"
 BAD_PORT = b"Illegal 16-bit base port specified\n\rMust be 530, 604, E80 or F40\n\r"
+BAD_DIREZARO_PORT = b"Illegal 16-bit base port specified for DirezAro\n\r"
 BAD_IRQ = b"Illegal daughter card irq specified\n\rMust be 3,4,5,6,7 or 9\n\r"
 BAD_DMA = b"Illegal daughter card dma specified\n\rMust be 1,2 or 3\n\r"
 NO_ULTRADIR = b"Error: ULTRADIR environment variable not found.\r\n"
@@ -298,6 +299,8 @@ def cases():
     listed += no_card("no card, no ULTRADIR", BANNER + NO_CARD + NOT_LOCATED, env={"ULTRASND": "220,1,1,11,5"})
     listed += no_card("no card, a rejected 16-bit port", BANNER + NO_CARD + BAD_PORT,
                       env=dict(NO_ULTRA16, ULTRA16="388,1,7,2,0"))
+    listed += no_card("no card, a DirezAro CODEC port outside 300 to 3f0", BANNER + NO_CARD + BAD_DIREZARO_PORT,
+                      env=dict(NO_ULTRA16, ULTRA16="220,0,0,1,0"))
     listed += no_card("no card, a daughter card with three wrong settings", BANNER + NO_CARD + BAD_PORT + BAD_IRQ +
                       BAD_DMA, env=dict(NO_ULTRA16, ULTRA16="220,5,8,0,0"))
     listed += no_card("no card, no CODEC at the 16-bit port", BANNER + NO_CARD + NO_RECORD,

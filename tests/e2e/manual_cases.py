@@ -1,0 +1,116 @@
+"""The manual against the programs, and the distribution under DOS.
+
+"messages" (host runner): every end-to-end case is played on the host
+programs and each line they print (screen and standard output) must be one
+the manual's list of messages holds; each message listed must be printed by
+some case. The status table and the help screen are screens, not messages,
+and are left out of the comparison.
+
+"dosbox": the ZIP that `make dist` builds is unpacked under DOS itself (by
+our UNZIP.EXE) and the QUILLSET.EXE from it installs the tools."""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+import harness
+
+ROOT = harness.ROOT
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
+import dist  # noqa: E402
+
+MANUAL = os.path.join(ROOT, "doc", "QUILLON.TXT")
+PLACEHOLDERS = [("NNN", r"\d{3}"), ("SSSS", "[0-9A-F]{4}"), ("OOOO", "[0-9A-F]{4}")]
+# Lines of the status table and the help screen.
+SCREEN_LINE = re.compile(r"[\xb3\xc0-\xda]|^(Syntax :|Example:|Options:|q {5}|[a-z](m/e|#)| \S)")
+
+
+def listed_messages():
+    """The manual's messages: "  > text" lines, continued by lines indented
+    four columns; each as a pattern."""
+    messages = []
+    lines = open(MANUAL, encoding="utf-8").read().split("\n")
+    for i, line in enumerate(lines):
+        if not line.startswith("  > "):
+            continue
+        text = line[4:]
+        for more in lines[i + 1:]:
+            if not re.match(r"    \S", more):
+                break
+            text += " " + more[4:]
+        pattern = re.escape(text)
+        pattern = re.sub(r"<[a-z ]+>", ".*", pattern)
+        for word, regex in PLACEHOLDERS:
+            pattern = pattern.replace(word, regex)
+        messages.append((text, re.compile(pattern + "$")))
+    return messages
+
+
+def printed_lines():
+    """Every line the end-to-end cases make the host programs print."""
+    import init_cases
+    import installer_cases
+    import mixer_cases
+    lines = set()
+    for module in (installer_cases, mixer_cases, init_cases):
+        for case in module.cases():
+            if not harness.applies(case, "host"):
+                continue
+            drive = tempfile.mkdtemp(prefix="quillon-")
+            try:
+                harness.lay_out(drive, case)
+                result = harness.play_host(case, drive)
+            finally:
+                subprocess.run(["rm", "-rf", drive, harness.card_folder(drive)])
+            for output in (result.screen, result.stdout):
+                for line in re.split(r"\r\n|\n\r|\n|\r", output.decode("latin-1")):
+                    if line.strip() and not SCREEN_LINE.search(line):
+                        lines.add(line.strip())
+    return lines
+
+
+def check_messages():
+    messages = listed_messages()
+    lines = printed_lines()
+    problems = ["printed but not in the manual: " + line for line in sorted(lines)
+                if not any(pattern.match(line) for _, pattern in messages)]
+    problems += ["in the manual but never printed: " + text for text, pattern in messages
+                 if not any(pattern.match(line) for line in lines)]
+    return problems
+
+
+def dist_case():
+    out = tempfile.mkdtemp(prefix="quillon-dist-")
+    archive = dist.build(out, harness.DOS)
+    files = {name: open(os.path.join(out, name), "rb").read()
+             for name in ("QUILLSET.EXE", "QUILLON.DOC", "FILE_ID.DIZ")}
+    zipped = open(archive, "rb").read()
+    subprocess.run(["rm", "-rf", out])
+    return dict(
+        name="the distribution unpacks under DOS and its installer installs",
+        commands=["D:\\UNZIP.EXE D:\\QUILLON.ZIP > D:\\OUT.TXT", "SET ULTRADIR=C:\\ULTRASND",
+                  "C:\\QUILLSET.EXE"],
+        tools={"UNZIP.EXE": harness.dos_exe(os.path.join("test", "UNZIP.EXE")), "QUILLON.ZIP": zipped},
+        files={"ULTRASND\\REZORA.EXE": b"MZ", "ULTRASND\\IW.INI": b"CODECBASE=0x534\r\n"},
+        stdout=b"unpacked QUILLSET.EXE\r\nunpacked QUILLON.DOC\r\nunpacked FILE_ID.DIZ\r\n",
+        after=dict(files, **{"ULTRASND\\RUVOROZE.EXE": harness.dos_exe("RUVOROZE.EXE"),
+                             "ULTRASND\\RUZUZARU.EXE": harness.dos_exe("RUZUZARU.EXE"),
+                             "ULTRASND\\QUILLON.BAT": __import__("installer_cases").batch(b"534")}),
+        runners=["dosbox"])
+
+
+def main(argv):
+    mode = argv[1] if len(argv) > 1 else "messages"
+    if mode == "dosbox":
+        return harness.main([dist_case()], argv)
+    problems = check_messages()
+    for p in problems:
+        print("FAIL " + p)
+    print("%d passed, %d failed" % (0 if problems else 1, 1 if problems else 0))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
