@@ -114,25 +114,33 @@ std::vector<std::string> HostEnvironment()
     return environment;
 }
 
-int RunBatch(const std::string& dosName, const std::string& statsPath, uint64_t maxInstructions)
+// The disk's fault rules and the card, as the host programs read them; on a
+// bad rule or card the message and nothing.
+std::unique_ptr<CardSession> SetUp(dosfs::Disk& disk)
 {
-    dosfs::Disk disk;
     std::string error;
     if (!disk.Configure(std::getenv("DOS_FAULTS"), &error)) {
         std::fprintf(stderr, "DOS_FAULTS: %s\n", error.c_str());
-        return BAD_SETUP;
+        return nullptr;
     }
-    std::unique_ptr<CardSession> session;
     try {
-        session = std::make_unique<CardSession>(CardEnvironment::FromProcess());
+        return std::make_unique<CardSession>(CardEnvironment::FromProcess());
     } catch (const CardError& failure) {
         std::fprintf(stderr, "virtual card: %s\n", failure.what());
-        return BAD_SETUP;
+        return nullptr;
     }
-    dosvm::Batch batch(
-        disk, session->Card(), HostEnvironment(),
-        [](const char* bytes, size_t count) { WriteAll(2, bytes, count); },
-        [](const char* bytes, size_t count) { WriteAll(1, bytes, count); }, maxInstructions);
+}
+
+void ToScreen(const char* bytes, size_t count) { WriteAll(2, bytes, count); }
+void ToStdout(const char* bytes, size_t count) { WriteAll(1, bytes, count); }
+
+int RunBatch(const std::string& dosName, const std::string& statsPath, uint64_t maxInstructions)
+{
+    dosfs::Disk disk;
+    std::unique_ptr<CardSession> session = SetUp(disk);
+    if (!session)
+        return BAD_SETUP;
+    dosvm::Batch batch(disk, session->Card(), HostEnvironment(), ToScreen, ToStdout, maxInstructions);
     std::string failure = batch.Run(dosName);
     FinishCard(session.get());
     WriteStats(statsPath, batch.Instructions(), batch.PortAccesses());
@@ -177,18 +185,9 @@ int main(int argc, char** argv)
     std::vector<uint8_t> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 
     dosfs::Disk disk;
-    std::string error;
-    if (!disk.Configure(std::getenv("DOS_FAULTS"), &error)) {
-        std::fprintf(stderr, "DOS_FAULTS: %s\n", error.c_str());
+    std::unique_ptr<CardSession> session = SetUp(disk);
+    if (!session)
         return BAD_SETUP;
-    }
-    std::unique_ptr<CardSession> session;
-    try {
-        session = std::make_unique<CardSession>(CardEnvironment::FromProcess());
-    } catch (const CardError& failure) {
-        std::fprintf(stderr, "virtual card: %s\n", failure.what());
-        return BAD_SETUP;
-    }
 
     dosvm::ProgramStart start;
     start.dosName = DosNameOf(programPath);
@@ -196,8 +195,8 @@ int main(int argc, char** argv)
     start.environment = HostEnvironment();
 
     dosvm::Pc pc(disk, session->Card());
-    pc.SetScreen([](const char* bytes, size_t count) { WriteAll(2, bytes, count); });
-    pc.SetStdout([](const char* bytes, size_t count) { WriteAll(1, bytes, count); });
+    pc.SetScreen(ToScreen);
+    pc.SetStdout(ToStdout);
     if (std::string failure = pc.Load(image, start); !failure.empty()) {
         std::fprintf(stderr, "dosvm: %s: %s\n", programPath.c_str(), failure.c_str());
         return RUN_FAILED;
