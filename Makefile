@@ -8,7 +8,7 @@ FUZZ := build/fuzz
 FUZZ_SECONDS ?= 60
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all setup configure sanitized fuzz-build fuzz test demo dist clean
+.PHONY: all setup configure sanitized fuzz-build fuzz test demo bench dist clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -46,6 +46,12 @@ test: all sanitized fuzz-build
 # executables on the test PC.
 demo: all
 	@python3 scripts/demo.py
+
+# Size and speed of the DOS executables on the test PC, as one table: file
+# and memory sizes, port accesses beside what the card's sequences require,
+# instructions executed. It prints figures and passes or fails nothing.
+bench: all
+	@python3 scripts/bench.py
 
 # dist/: QUILLSET.EXE, QUILLON.DOC, FILE_ID.DIZ and their ZIP.
 dist: all

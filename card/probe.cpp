@@ -46,12 +46,6 @@ constexpr RevisionClass REVISION_CLASSES[] = {
 
 bool IsDirezAro(uint8_t revision) { return revision >= 9 && revision <= 11; }
 
-void Settle()
-{
-    for (volatile uint8_t round = 0; round < CODEC_SETTLE_ROUNDS; round = round + 1) {
-    }
-}
-
 bool CardAnswers(uint16_t basePort)
 {
     for (uint8_t test : READBACK_TESTS) {
@@ -92,7 +86,7 @@ bool CodecAnswers(uint16_t port16)
 {
     for (uint8_t attempt = 0; attempt < 2; attempt++) {
         PortOut(port16, CODEC_TEST_INDEX);
-        Settle();
+        BusyWait(CODEC_SETTLE_ROUNDS);
         if (PortIn(port16) != CODEC_TEST_INDEX)
             return false;
     }

@@ -18,11 +18,21 @@ elseif(QUILLON_SANITIZE)
   target_link_options(quillon_host_flags INTERFACE -fsanitize=address,undefined)
 endif()
 
+# For size (-Oz needs GCC 12): arguments in registers and popped by the
+# callee (hand-written assembly follows both conventions), no frame pointer, a
+# 4-byte stack alignment (nothing needs more; crt0.S and irq_entry.S give the
+# C++ code such a stack), data aligned only as the ABI asks, one prologue per
+# function, and the link-time optimizer over each whole program.
 set(QUILLON_DOS_CFLAGS
-  -m16 -march=i386 -Os -mregparm=3 -ffreestanding -fno-exceptions -fno-rtti
+  -m16 -march=i386 -Oz -mregparm=3 -mrtd -fomit-frame-pointer -mpreferred-stack-boundary=2
+  -malign-data=abi -fno-shrink-wrap -ffreestanding -fno-exceptions -fno-rtti
   -fno-pic -fno-pie -fno-stack-protector -fno-asynchronous-unwind-tables
   -fno-threadsafe-statics -fno-unwind-tables -mno-mmx -mno-sse -mno-red-zone
-  -ffunction-sections -fdata-sections -Wall -Wextra -DQUILLON_DOS)
+  -ffunction-sections -fdata-sections -flto -Wall -Wextra -DQUILLON_DOS)
+# The DOS link goes through g++, so that the link-time optimizer sees each
+# program whole (one partition), with our linker script and nothing else.
+set(QUILLON_DOS_LINK_FLAGS ${QUILLON_DOS_CFLAGS} -flto-partition=one -nostdlib -no-pie
+  -Wl,--gc-sections,--no-warn-rwx-segments,--build-id=none)
 add_library(quillon_dos_flags INTERFACE)
 target_compile_options(quillon_dos_flags INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:${QUILLON_DOS_CFLAGS}>
@@ -70,7 +80,8 @@ endfunction()
 
 # quillon_dos_program(NAME MODULES mod ... [PAYLOADS EXE ...] [DIR dir])
 # Links build/dos/NAME.EXE (or DIR/NAME.EXE); PAYLOADS are DOS executables carried ahead of the
-# program image (mkexe places them and points CS:IP past them).
+# program image (mkexe places them and points CS:IP past them). mkexe takes the
+# image and the memory the program needs from the linked ELF file.
 function(quillon_dos_program name)
   if(QUILLON_FUZZ)
     return()
@@ -82,7 +93,6 @@ function(quillon_dos_program name)
   file(MAKE_DIRECTORY ${P_DIR})
   quillon_collect_dos_objects(objs platform_dos_start ${P_MODULES})
   set(elf ${CMAKE_CURRENT_BINARY_DIR}/${name}.elf)
-  set(bin ${CMAKE_CURRENT_BINARY_DIR}/${name}.bin)
   set(exe ${P_DIR}/${name}.EXE)
   set(script ${PROJECT_SOURCE_DIR}/platform/dos/tiny.ld)
   set(payload_args)
@@ -90,9 +100,9 @@ function(quillon_dos_program name)
     list(APPEND payload_args --payload ${p})
   endforeach()
   add_custom_command(OUTPUT ${exe}
-    COMMAND ld -m elf_i386 -T ${script} --gc-sections --no-warn-rwx-segments -Map=${CMAKE_CURRENT_BINARY_DIR}/${name}.map -o ${elf} ${objs}
-    COMMAND objcopy -O binary ${elf} ${bin}
-    COMMAND $<TARGET_FILE:mkexe> exe ${bin} ${exe} ${payload_args}
+    COMMAND ${CMAKE_CXX_COMPILER} ${QUILLON_DOS_LINK_FLAGS} -T ${script}
+            -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/${name}.map -o ${elf} ${objs}
+    COMMAND $<TARGET_FILE:mkexe> exe ${elf} ${exe} ${payload_args}
     DEPENDS ${objs} ${script} mkexe ${P_PAYLOADS} ${P_PAYLOAD_TARGETS}
     COMMAND_EXPAND_LISTS
     VERBATIM)

@@ -37,21 +37,27 @@ const char* const BATCH_TAIL =
     ":END\r\n"
     "ECHO.\r\n";
 
+uint16_t PutBytes(char* at, const char* bytes, uint16_t count)
+{
+    for (uint16_t i = 0; i < count; i++)
+        at[i] = bytes[i];
+    return count;
+}
+
 }  // namespace
 
 void WriteBatchFile()
 {
+    // The port goes in byte for byte as IW.INI held it, a NUL byte too.
     char text[320];
-    char port[4];
-    ToName(LowerCase(CodecPort), port, sizeof port);
-    TextCopy(text, sizeof text, BATCH_HEAD);
-    TextAppend(text, sizeof text, port);
-    TextAppend(text, sizeof text, BATCH_TAIL);
+    String255 port = LowerCase(CodecPort);
+    uint16_t length = PutBytes(text, BATCH_HEAD, TextLength(BATCH_HEAD));
+    length += PutBytes(text + length, port.text, port.length);
+    length += PutBytes(text + length, BATCH_TAIL, TextLength(BATCH_TAIL));
 
     char name[NAME_LIMIT];
     ToName(Join(UltraDir, "\\QUILLON.BAT"), name, sizeof name);
     uint16_t handle, written;
-    uint16_t length = TextLength(text);
     CheckIo(FileCreate(name, 0, &handle), OP_OPEN);
     CheckIo(FileWrite(handle, text, length, &written), OP_WRITE);
     if (written < length)

@@ -10,21 +10,22 @@ namespace {
 
 struct BoardMixer {
     const MixerDriver* driver;
+    const ChannelControls* controls;
     uint8_t swapControls;  // revision 5 exchanges two channels' control values
     void (*initSetup)();   // the init tool's extra writes at selection, if any
 };
 
 // Indexed by BoardKind 1 to 8.
 constexpr BoardMixer BOARD_MIXERS[] = {
-    {nullptr, 0, nullptr},             // BOARD_NOT_FOUND
-    {&ENABLE_ONLY_DRIVER, 0, nullptr}, // BOARD_REV_NONE
-    {&ATTENUATOR_DRIVER, 1, nullptr},  // BOARD_REV_5
-    {&ATTENUATOR_DRIVER, 0, nullptr},  // BOARD_REV_6
-    {&CODEC_DRIVER, 0, nullptr},       // BOARD_CODEC
-    {&NULL_DRIVER, 0, nullptr},        // BOARD_ZER
-    {&ATTENUATOR_DRIVER, 0, nullptr},  // BOARD_REV_7
-    {&STEP_MIXER_DRIVER, 0, StepMixerInit},  // BOARD_REV_6X
-    {&CODEC_ONLY_DRIVER, 0, nullptr},  // BOARD_MAX_REV_9
+    {nullptr, nullptr, 0, nullptr},                              // BOARD_NOT_FOUND
+    {&ENABLE_ONLY_DRIVER, ENABLE_ONLY_CONTROLS, 0, nullptr},     // BOARD_REV_NONE
+    {&ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 1, nullptr},       // BOARD_REV_5
+    {&ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 0, nullptr},       // BOARD_REV_6
+    {&CODEC_DRIVER, CODEC_CONTROLS, 0, nullptr},                 // BOARD_CODEC
+    {&NULL_DRIVER, nullptr, 0, nullptr},                         // BOARD_ZER
+    {&ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 0, nullptr},       // BOARD_REV_7
+    {&STEP_MIXER_DRIVER, STEP_CONTROLS, 0, StepMixerInit},       // BOARD_REV_6X
+    {&CODEC_ONLY_DRIVER, CODEC_ONLY_CONTROLS, 0, nullptr},       // BOARD_MAX_REV_9
 };
 
 constexpr BoardKind BOARD_MIXER_COUNT = sizeof BOARD_MIXERS / sizeof BOARD_MIXERS[0];
@@ -53,6 +54,7 @@ uint8_t SelectMixerDriver(const CardConfig& config, BoardKind kind)
     if (!board)
         return 1;
     mixerDriver = *board->driver;
+    boardControls = board->controls;
     if (board->swapControls)
         hardwarePorts.swapControls = 1;
     return 0;

@@ -8,32 +8,42 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// ---------------------------------------------------------------- ports
+// ---------------------------------------------------------------- ports, interrupt flag, busy wait
 
+// A byte read, a byte write and a word write; the interrupt flag, and its
+// state saved while interrupts are disabled and put back (on DOS the
+// processor's flags, on the host whether interrupts were enabled); and a busy
+// loop of that many empty steps (the waits the card needs are counted in loop
+// steps, never in time). In real mode each is the instruction or two it
+// names, inline at every use.
+typedef uint32_t InterruptState;
+
+#ifdef QUILLON_DOS
+#include "platform/dos/io.h"
+#else
 uint8_t PortIn(uint16_t port);
 void PortOut(uint16_t port, uint8_t value);
 void PortOutWord(uint16_t port, uint16_t value);
 
-// ---------------------------------------------------------------- interrupt flag
-
 bool InterruptsEnabled();
 void DisableInterrupts();
 void EnableInterrupts();
+InterruptState SaveStateDisablingInterrupts();
+void RestoreInterruptState(InterruptState state);
+
+void BusyWait(uint16_t steps);
+#endif
 
 // Interrupts off for the guard's lifetime, then back to what they were.
 class InterruptGuard {
 public:
-    InterruptGuard() : wasEnabled(InterruptsEnabled()) { DisableInterrupts(); }
-    ~InterruptGuard()
-    {
-        if (wasEnabled)
-            EnableInterrupts();
-    }
+    __attribute__((always_inline)) InterruptGuard() : saved(SaveStateDisablingInterrupts()) {}
+    __attribute__((always_inline)) ~InterruptGuard() { RestoreInterruptState(saved); }
     InterruptGuard(const InterruptGuard&) = delete;
     InterruptGuard& operator=(const InterruptGuard&) = delete;
 
 private:
-    bool wasEnabled;
+    InterruptState saved;
 };
 
 // ---------------------------------------------------------------- interrupt vectors
@@ -131,7 +141,9 @@ void ScreenWrite(const char* text, uint16_t count);
 // ---------------------------------------------------------------- program
 
 // Each program defines this; the backend's start-up calls it with the
-// command-line words (word 0 is the program) and exits with its result.
+// command-line words and exits with its result. Word 0 stands for the
+// program: no program looks at its own name, and the DOS backend leaves it
+// empty.
 int ProgramMain(int argc, char** argv);
 
 [[noreturn]] void ProgramExit(uint8_t code);

@@ -5,10 +5,12 @@
 
 namespace {
 
+void Put(FormatSink* sink, char c) { sink->put(sink, c); }
+
 void Repeat(FormatSink* sink, char c, int count)
 {
     while (count-- > 0)
-        sink->put(sink, c);
+        Put(sink, c);
 }
 
 // One field: its text, padded to width on the left or, with "-", the right.
@@ -16,30 +18,39 @@ void Field(FormatSink* sink, const char* text, int length, int width, bool left,
 {
     // A zero pad goes after the sign.
     if (pad == '0' && !left && length > 0 && *text == '-') {
-        sink->put(sink, *text++);
+        Put(sink, *text++);
         length--;
         width--;
     }
     if (!left)
         Repeat(sink, pad, width - length);
     for (int i = 0; i < length; i++)
-        sink->put(sink, text[i]);
+        Put(sink, text[i]);
     if (left)
         Repeat(sink, ' ', width - length);
 }
 
-int Digits(char* out, uint32_t value, uint32_t base, bool upper)
+// The digits of value, written backwards so that they end at end; returns
+// where they start.
+char* Digits(char* end, uint32_t value, uint8_t base, const char* digits)
 {
-    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    char reversed[12];
-    int n = 0;
     do {
-        reversed[n++] = digits[value % base];
+        *--end = digits[value % base];
         value /= base;
     } while (value);
-    for (int i = 0; i < n; i++)
-        out[i] = reversed[n - 1 - i];
-    return n;
+    return end;
+}
+
+constexpr const char* LOWER_DIGITS = "0123456789abcdef";
+constexpr const char* UPPER_DIGITS = "0123456789ABCDEF";
+
+// A field width or precision: the digits at *p, none giving 0.
+int Number(const char** p)
+{
+    int number = 0;
+    while (IsDigit(**p))
+        number = number * 10 + (*(*p)++ - '0');
+    return number;
 }
 
 void FlushTextMode(TextModeOutput* output)
@@ -81,7 +92,7 @@ void FormatTo(FormatSink* sink, const char* format, va_list args)
 {
     for (const char* p = format; *p; p++) {
         if (*p != '%') {
-            sink->put(sink, *p);
+            Put(sink, *p);
             continue;
         }
         bool left = false;
@@ -92,58 +103,66 @@ void FormatTo(FormatSink* sink, const char* format, va_list args)
             else
                 pad = '0';
         }
-        int width = 0;
-        while (IsDigit(*p))
-            width = width * 10 + (*p++ - '0');
+        int width = Number(&p);
         int precision = -1;
         if (*p == '.') {
-            precision = 0;
-            while (IsDigit(*++p))
-                precision = precision * 10 + (*p - '0');
+            p++;
+            precision = Number(&p);
         }
-        char text[12];
-        int length = 0;
+        char field[12];
+        char* end = field + sizeof field;
+        char* text = end;
+        uint8_t base = 0;  // of a number; 0 for the other conversions
+        const char* digits = LOWER_DIGITS;
+        uint32_t number = 0;
+        bool negative = false;
         switch (*p) {
         case 'd':
         case 'i': {
             int value = va_arg(args, int);
-            uint32_t magnitude = static_cast<uint32_t>(value);
-            if (value < 0) {
-                text[length++] = '-';
-                magnitude = 0u - magnitude;
-            }
-            length += Digits(text + length, magnitude, 10, false);
+            negative = value < 0;
+            number = negative ? 0u - static_cast<uint32_t>(value) : value;
+            base = 10;
             break;
         }
         case 'u':
-            length = Digits(text, va_arg(args, unsigned), 10, false);
+            number = va_arg(args, unsigned);
+            base = 10;
             break;
-        case 'x':
         case 'X':
-            length = Digits(text, va_arg(args, unsigned), 16, *p == 'X');
+            digits = UPPER_DIGITS;
+            [[fallthrough]];
+        case 'x':
+            number = va_arg(args, unsigned);
+            base = 16;
             break;
         case 'c':
-            text[length++] = static_cast<char>(va_arg(args, int));
+            *--text = static_cast<char>(va_arg(args, int));
             break;
         case 's': {
             const char* s = va_arg(args, const char*);
-            int n = TextLength(s);
+            int n = static_cast<int>(TextLength(s));
             if (precision >= 0 && precision < n)
                 n = precision;
             Field(sink, s, n, width, left, ' ');
             continue;
         }
         case '%':
-            text[length++] = '%';
+            *--text = '%';
             break;
         default:  // not a conversion: shown as written
-            sink->put(sink, '%');
+            Put(sink, '%');
             if (!*p)
                 return;
-            sink->put(sink, *p);
+            Put(sink, *p);
             continue;
         }
-        Field(sink, text, length, width, left, left ? ' ' : pad);
+        if (base) {
+            text = Digits(end, number, base, digits);
+            if (negative)
+                *--text = '-';
+        }
+        Field(sink, text, static_cast<int>(end - text), width, left, left ? ' ' : pad);
     }
 }
 

@@ -25,16 +25,12 @@ void Start(TextFile* file, const char* name, uint16_t handle)
     file->name = name;
     file->handle = handle;
     file->at = file->filled = 0;
-    file->offset = 0;
+    file->readBefore = 0;
     file->ended = file->atCtrlZ = false;
     file->error = DOS_OK;
 }
 
-void Take(TextFile* file)
-{
-    file->at++;
-    file->offset++;
-}
+void Take(TextFile* file) { file->at++; }
 
 // The next byte that is not a carriage return, not yet taken; TEXT_END at the
 // end of the file, at a Ctrl-Z and after an error.
@@ -51,6 +47,7 @@ int Peek(TextFile* file)
                 return TEXT_END;
             }
             file->ended = got == 0;
+            file->readBefore += file->filled;
             file->at = 0;
             file->filled = got;
             continue;
@@ -103,17 +100,19 @@ DosError TextOpen(TextFile* file, const char* name, TextMode mode)
 bool TextReadLine(TextFile* file, char* line)
 {
     uint16_t length = 0;
-    int c = Peek(file);
-    bool any = c != TEXT_END;
-    while (c != TEXT_END && c != LF && length < TEXT_LINE_SIZE - 1) {
+    bool any = false;
+    for (int c; (c = Peek(file)) != TEXT_END; Take(file)) {
+        any = true;
+        // The line end goes with the line, also with a piece that fills the
+        // buffer right before it: no empty line appears behind such a piece.
+        if (c == LF) {
+            Take(file);
+            break;
+        }
+        if (length == TEXT_LINE_SIZE - 1)
+            break;
         line[length++] = static_cast<char>(c);
-        Take(file);
-        c = Peek(file);
     }
-    // The line end goes with the line, also with a piece that fills the
-    // buffer right before it: no empty line appears behind such a piece.
-    if (c == LF)
-        Take(file);
     line[length] = 0;
     return any;
 }
@@ -123,7 +122,7 @@ DosError TextSeekTextEnd(TextFile* file)
     if (file->error || !file->atCtrlZ)
         return file->error;
     // DOS has read past the Ctrl-Z: open the file afresh and read up to it.
-    uint32_t left = file->offset;
+    uint32_t left = file->readBefore + file->at;
     FileClose(file->handle);
     DosError error = FileOpen(file->name, OPEN_READ_WRITE, &file->handle);
     if (error) {

@@ -27,11 +27,11 @@ enum TextMode : uint8_t {
 struct TextFile {
     const char* name;
     uint16_t handle;
-    uint16_t at;      // next unread byte of buffer
-    uint16_t filled;  // bytes in buffer
-    uint32_t offset;  // bytes of the file taken by reading so far
-    bool ended;       // the end of the file or a Ctrl-Z has been reached
-    bool atCtrlZ;     // the text ended at a Ctrl-Z, at offset
+    uint16_t at;          // next unread byte of buffer
+    uint16_t filled;      // bytes in buffer
+    uint32_t readBefore;  // bytes of the file read before those in buffer
+    bool ended;           // the end of the file or a Ctrl-Z has been reached
+    bool atCtrlZ;         // the text ended at a Ctrl-Z, at readBefore + at
     DosError error;   // the first error, kept until the file is closed
     char buffer[128];
 };

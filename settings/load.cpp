@@ -25,11 +25,15 @@ uint8_t EntryValue(const char* line, uint8_t key)
     return field;
 }
 
-// A section line sets every key it holds to the same value.
+// A section line sets every key it holds to the same value: the key that
+// ends at each of its "=".
 void ReadEntries(const char* line)
 {
-    for (uint8_t key = FindKey(line, 0); key < SETTINGS_KEY_COUNT; key = FindKey(line, key + 1))
-        SettingsField(key) = EntryValue(line, key);
+    for (const char* equals = TextFindChar(line, '='); equals; equals = TextFindChar(equals + 1, '=')) {
+        uint8_t key = KeyEndingAt(line, equals);
+        if (key < SETTINGS_KEY_COUNT)
+            SettingsField(key) = EntryValue(line, key);
+    }
 }
 
 // The factory defaults into force, then the section holding them, starting
@@ -42,15 +46,21 @@ void WriteDefaultLevels(TextFile* file)
         WriteEntry(file, key);
 }
 
+void CannotCreate()
+{
+    Print("Error creating RUZUZARU.INI ...\n");
+    settingsFileUnread = true;
+}
+
 void CreateSettingsFile(const char* name)
 {
     TextFile file;
     if (TextOpen(&file, name, TEXT_CREATE) != DOS_OK) {
-        Print("Error creating RUZUZARU.INI ...\n");
+        CannotCreate();
         return;
     }
     WriteDefaultLevels(&file);
-    TextClose(&file);
+    settingsFileUnread = TextClose(&file) != DOS_OK;
 }
 
 }  // namespace
@@ -68,10 +78,19 @@ void LoadMixerSettings()
         Print("Error: ULTRADIR is longer than 66 characters.\n");
         ProgramExit(EXIT_NO_SETTINGS_FILE);
     }
-    // A read-only file does not open for update either, and is not read.
+    settingsFileUnread = false;
+    // Only a file that is not there is made afresh: creating empties a file,
+    // and one that is there but did not open (read-only, or the disk or DOS
+    // out of order for the moment) holds the user's levels. A read-only file
+    // does not open for update, and is not read.
     TextFile file;
-    if (TextOpen(&file, name, TEXT_UPDATE) != DOS_OK) {
+    DosError error = TextOpen(&file, name, TEXT_UPDATE);
+    if (error == DOS_FILE_NOT_FOUND) {
         CreateSettingsFile(name);
+        return;
+    }
+    if (error != DOS_OK) {
+        CannotCreate();
         return;
     }
     bool found = false;
@@ -80,8 +99,13 @@ void LoadMixerSettings()
     if (found) {
         while (TextReadLine(&file, settingsLine) && !EndsSection(settingsLine))
             ReadEntries(settingsLine);
-    } else if (TextSeekTextEnd(&file) == DOS_OK) {  // after a read error the file is left alone
-        WriteDefaultLevels(&file);
+        settingsFileUnread = file.error != DOS_OK;
+        TextClose(&file);
+        return;
     }
-    TextClose(&file);
+    // After a read error the file is left alone: its section may lie in the
+    // part that was not read.
+    if (TextSeekTextEnd(&file) == DOS_OK)
+        WriteDefaultLevels(&file);
+    settingsFileUnread = TextClose(&file) != DOS_OK;
 }

@@ -43,7 +43,7 @@ void CopyUpdated(TextFile* backup, TextFile* fresh)
                 CopyLine(fresh, settingsLine);
             return;
         }
-        uint8_t key = FindKey(settingsLine, 0);
+        uint8_t key = FindKey(settingsLine);
         if (key < SETTINGS_KEY_COUNT) {
             WriteEntry(fresh, key);
             written[key] = true;
@@ -56,11 +56,33 @@ void CopyUpdated(TextFile* backup, TextFile* fresh)
 
 void NotSaved() { Print("Error updating RUZUZARU.INI: settings not saved.\n"); }
 
+// The backup copied line by line into a new RUZUZARU.INI, for when it cannot
+// be renamed into place.
+bool CopyBackup()
+{
+    TextFile backup;
+    if (TextOpen(&backup, backupName, TEXT_READ) != DOS_OK)
+        return false;
+    TextFile fresh;
+    if (TextOpen(&fresh, settingsName, TEXT_CREATE) != DOS_OK) {
+        TextClose(&backup);
+        return false;
+    }
+    while (TextReadLine(&backup, settingsLine))
+        CopyLine(&fresh, settingsLine);
+    DosError writeError = TextClose(&fresh);
+    return TextClose(&backup) == DOS_OK && writeError == DOS_OK;
+}
+
 // This run's backup back into place as RUZUZARU.INI, after removing what was
-// written of the new one.
+// written of the new one; when DOS refuses the delete or the rename, its
+// lines are copied over instead.
 void PutBackup(bool newFileMade)
 {
-    if ((newFileMade && FileDelete(settingsName) != DOS_OK) || FileRename(backupName, settingsName) != DOS_OK) {
+    bool renamed = (!newFileMade || FileDelete(settingsName) == DOS_OK) &&
+                   FileRename(backupName, settingsName) == DOS_OK;
+    if (!renamed && !CopyBackup()) {
+        FileDelete(settingsName);  // what a copy that failed left of it
         Print("Error updating RUZUZARU.INI: previous version kept in RUZUZARU.BAK.\n");
         return;
     }
@@ -86,6 +108,10 @@ bool MoveToBackup()
 
 void SaveMixerSettings()
 {
+    if (settingsFileUnread) {
+        NotSaved();
+        return;
+    }
     if (BuildSettingsName(settingsName, SETTINGS_FILE_NAME) != SETTINGS_NAME_OK ||
         BuildSettingsName(backupName, BACKUP_FILE_NAME) != SETTINGS_NAME_OK)
         return;

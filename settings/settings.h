@@ -18,12 +18,15 @@ extern const char* const SETTINGS_KEYS[SETTINGS_KEY_COUNT];
 // Fills channelSettings from the section, for every key found in it. A file
 // without the section gets the default section appended, a missing file is
 // created with it; both also put the factory defaults into force on the card
-// (ResetChannelDefaults). Call after SelectMixerDriver. Ends the program with
-// exit code 1 when ULTRADIR is not set or longer than 66 characters.
+// (ResetChannelDefaults). A file that is there but does not open is reported
+// as one that cannot be created, and is neither read nor made afresh. Call
+// after SelectMixerDriver. Ends the program with exit code 1 when ULTRADIR is
+// not set or longer than 66 characters.
 void LoadMixerSettings();
 
 // Writes channelSettings back: RUZUZARU.INI becomes RUZUZARU.BAK and is copied
 // line by line into a new RUZUZARU.INI, with the section's entry lines holding
 // the current values. When the update cannot be made, RUZUZARU.INI keeps what
-// it held, and a message says so.
+// it held, and a message says so; nothing is written after a load that could
+// not read the file through (its levels were never loaded).
 void SaveMixerSettings();

@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 #include "runtime/text.h"
 
-const char* const SETTINGS_KEYS[SETTINGS_KEY_COUNT] = {
+constexpr const char* SETTINGS_KEYS[SETTINGS_KEY_COUNT] = {
     "Line_Left=",   "Line_Right=",   "Line_Left_Mute=",   "Line_Right_Mute=",
     "Mic_Left=",    "Mic_Right=",    "Mic_Left_Mute=",    "Mic_Right_Mute=",
     "CD_Left=",     "CD_Right=",     "CD_Left_Mute=",     "CD_Right_Mute=",
@@ -19,10 +19,74 @@ const char BACKUP_FILE_NAME[] = "\\RUZUZARU.BAK";
 const char SECTION_HEADER[] = "[DOS Levels]";
 
 char settingsLine[TEXT_LINE_SIZE];
+bool settingsFileUnread;
 
 namespace {
 
 constexpr const char* ULTRADIR = "ULTRADIR";
+
+constexpr uint8_t Length(const char* text)
+{
+    uint8_t length = 0;
+    while (text[length])
+        length++;
+    return length;
+}
+
+struct KeyLengths {
+    uint8_t of[SETTINGS_KEY_COUNT];
+};
+
+constexpr KeyLengths LengthsOfKeys()
+{
+    KeyLengths lengths = {};
+    for (uint8_t key = 0; key < SETTINGS_KEY_COUNT; key++)
+        lengths.of[key] = Length(SETTINGS_KEYS[key]);
+    return lengths;
+}
+
+constexpr KeyLengths KEY_LENGTHS = LengthsOfKeys();
+
+constexpr bool EndsWith(const char* text, uint8_t length, const char* end, uint8_t endLength)
+{
+    if (endLength > length)
+        return false;
+    for (uint8_t i = 0; i < endLength; i++)
+        if (text[length - endLength + i] != end[i])
+            return false;
+    return true;
+}
+
+// Every key holds one "=", its last character, and no key ends another: a
+// key occurs in a line exactly where it ends at one of the line's "=", and
+// each "=" ends one key at most.
+constexpr bool KeysEndAtTheirOnlyEquals()
+{
+    for (uint8_t key = 0; key < SETTINGS_KEY_COUNT; key++) {
+        for (uint8_t i = 0; i < KEY_LENGTHS.of[key]; i++)
+            if ((SETTINGS_KEYS[key][i] == '=') != (i + 1 == KEY_LENGTHS.of[key]))
+                return false;
+        for (uint8_t other = 0; other < SETTINGS_KEY_COUNT; other++)
+            if (other != key && EndsWith(SETTINGS_KEYS[key], KEY_LENGTHS.of[key], SETTINGS_KEYS[other],
+                                         KEY_LENGTHS.of[other]))
+                return false;
+    }
+    return true;
+}
+
+static_assert(KeysEndAtTheirOnlyEquals(), "each key ends at its only \"=\", and no key ends another");
+
+bool EndsAt(const char* line, const char* equals, uint8_t key)
+{
+    uint8_t length = KEY_LENGTHS.of[key];
+    if (equals - line + 1 < length)
+        return false;
+    const char* text = SETTINGS_KEYS[key];
+    for (const char* at = equals + 1 - length; at < equals; at++, text++)
+        if (*at != *text)
+            return false;
+    return true;
+}
 
 // The keys of a channel name its fields in the order they are laid out.
 static_assert(offsetof(ChannelSettings, levelLeft) == 0 && offsetof(ChannelSettings, levelRight) == 1 &&
@@ -49,12 +113,23 @@ bool StartsSection(const char* line) { return TextFind(line, SECTION_HEADER) != 
 
 bool EndsSection(const char* line) { return TextFindChar(line, '[') && TextFindChar(line, ']'); }
 
-uint8_t FindKey(const char* line, uint8_t first)
+uint8_t KeyEndingAt(const char* line, const char* equals)
 {
-    uint8_t key = first;
-    while (key < SETTINGS_KEY_COUNT && !TextFind(line, SETTINGS_KEYS[key]))
+    uint8_t key = 0;
+    while (key < SETTINGS_KEY_COUNT && !EndsAt(line, equals, key))
         key++;
     return key;
+}
+
+uint8_t FindKey(const char* line)
+{
+    uint8_t found = SETTINGS_KEY_COUNT;
+    for (const char* equals = TextFindChar(line, '='); equals; equals = TextFindChar(equals + 1, '=')) {
+        uint8_t key = KeyEndingAt(line, equals);
+        if (key < found)
+            found = key;
+    }
+    return found;
 }
 
 uint8_t& SettingsField(uint8_t key)

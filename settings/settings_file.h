@@ -29,9 +29,13 @@ SettingsName BuildSettingsName(char* name, const char* fileName);
 bool StartsSection(const char* line);
 bool EndsSection(const char* line);
 
-// The first key from first on, in SETTINGS_KEYS order, that occurs anywhere in
-// line; SETTINGS_KEY_COUNT when there is none.
-uint8_t FindKey(const char* line, uint8_t first);
+// The key that ends at the "=" at equals in line (a key ends at its only
+// "=", and no key ends another), or SETTINGS_KEY_COUNT.
+uint8_t KeyEndingAt(const char* line, const char* equals);
+
+// The first key, in SETTINGS_KEYS order, that occurs anywhere in line;
+// SETTINGS_KEY_COUNT when there is none.
+uint8_t FindKey(const char* line);
 
 // The channelSettings field that a key stands for.
 uint8_t& SettingsField(uint8_t key);
@@ -41,3 +45,9 @@ void WriteEntry(TextFile* file, uint8_t key);
 
 // One piece of a line, as read from the file.
 extern char settingsLine[TEXT_LINE_SIZE];
+
+// Set by a load that could not bring channelSettings and the file into step:
+// the file did not open or could not be read through, or the section made
+// for it did not come out whole. The update then leaves the file alone, so
+// that values never read from it do not replace the user's.
+extern bool settingsFileUnread;

@@ -4,7 +4,6 @@
 // to the data port.
 #include "mixer/drivers/driver_support.h"
 #include "mixer/drivers/drivers.h"
-#include "mixer/drivers/mix_control.h"
 #include "platform/platform.h"
 
 namespace {
@@ -12,10 +11,8 @@ namespace {
 constexpr uint16_t SELECT_OFFSET = 0x506;
 constexpr uint16_t DATA_OFFSET = 0x106;
 
-constexpr uint8_t LEFT_CONTROL = 0;
-constexpr uint8_t RIGHT_CONTROL = 1;
-constexpr uint8_t LEFT_ATTENUATION = 2;
-constexpr uint8_t RIGHT_ATTENUATION = 3;
+constexpr uint8_t CONTROLS_REGISTER = 0;     // left control, then right
+constexpr uint8_t ATTENUATION_REGISTER = 2;  // left attenuation, then right
 
 constexpr int8_t LEVEL_MIN = -56;
 constexpr int8_t LEVEL_MAX = 0;
@@ -42,17 +39,19 @@ constexpr AttenuatorChannel ATTENUATOR_CHANNELS[CHANNEL_COUNT] = {
 constexpr uint8_t LEFT_ON = 1;
 constexpr uint8_t RIGHT_ON = 2;
 
-constexpr ChannelControls STEREO_CONTROLS = {CONTROL_STEREO, LEVEL_MIN, LEVEL_MAX, CONTROL_STEREO};
-constexpr ChannelControls NO_CONTROLS = {CONTROL_NONE, 0, 0, CONTROL_NONE};
+}  // namespace
 
-constexpr ChannelControls ATTENUATOR_CONTROLS[CHANNEL_COUNT] = {
-    STEREO_CONTROLS, STEREO_CONTROLS, STEREO_CONTROLS, STEREO_CONTROLS, NO_CONTROLS, STEREO_CONTROLS,
+// Line, Mic and Output also switch their bits of the mix control register.
+const ChannelControls ATTENUATOR_CONTROLS[CHANNEL_COUNT] = {
+    {CONTROL_STEREO, LEVEL_MIN, LEVEL_MAX, CONTROL_STEREO, MUTE_RULE_BOTH_FLAGS},  // CHANNEL_LINE
+    {CONTROL_STEREO, LEVEL_MIN, LEVEL_MAX, CONTROL_STEREO, MUTE_RULE_BOTH_FLAGS},  // CHANNEL_MIC
+    {CONTROL_STEREO, LEVEL_MIN, LEVEL_MAX, CONTROL_STEREO, MUTE_RULE_NONE},        // CHANNEL_CD
+    {CONTROL_STEREO, LEVEL_MIN, LEVEL_MAX, CONTROL_STEREO, MUTE_RULE_NONE},        // CHANNEL_GF1
+    {CONTROL_NONE, 0, 0, CONTROL_NONE, MUTE_RULE_NONE},                            // CHANNEL_CODEC
+    {CONTROL_STEREO, LEVEL_MIN, LEVEL_MAX, CONTROL_STEREO, MUTE_RULE_BOTH_FLAGS},  // CHANNEL_OUTPUT
 };
 
-constexpr MuteRule ATTENUATOR_MUTE_RULES[CHANNEL_COUNT] = {
-    MUTE_RULE_BOTH_FLAGS, MUTE_RULE_BOTH_FLAGS, MUTE_RULE_NONE,
-    MUTE_RULE_NONE,       MUTE_RULE_NONE,       MUTE_RULE_BOTH_FLAGS,
-};
+namespace {
 
 bool Supported(MixerChannel channel) { return ATTENUATOR_CONTROLS[channel].levelKind != CONTROL_NONE; }
 
@@ -62,14 +61,21 @@ uint8_t Attenuation(int8_t level)
     return static_cast<uint8_t>(ATTENUATION_AT_0_DB + 2 * clamped);
 }
 
-// Callers hold interrupts off: the select and data writes must stay together.
-void WriteRegister(uint8_t number, uint8_t value)
-{
-    PortOut(hardwarePorts.basePort + SELECT_OFFSET, number);
-    PortOut(hardwarePorts.basePort + DATA_OFFSET, value);
-}
-
 uint8_t ControlValue(uint8_t muteFlag, uint8_t onValue) { return muteFlag == 0 ? onValue : CONTROL_OFF; }
+
+// The left register of the pair at the channel's group, then the right one;
+// interrupts off, so that no select and data write are parted.
+void WritePair(MixerChannel channel, uint8_t pair, uint8_t left, uint8_t right)
+{
+    uint8_t number = ATTENUATOR_CHANNELS[channel].group + pair;
+    uint16_t select = hardwarePorts.basePort + SELECT_OFFSET;
+    uint16_t data = hardwarePorts.basePort + DATA_OFFSET;
+    InterruptGuard interruptsOff;
+    PortOut(select, number);
+    PortOut(data, left);
+    PortOut(select, number + 1);
+    PortOut(data, right);
+}
 
 ControlKind SetLevel(MixerChannel channel, int16_t left, int16_t right)
 {
@@ -77,36 +83,23 @@ ControlKind SetLevel(MixerChannel channel, int16_t left, int16_t right)
     if (!Supported(channel))
         return CONTROL_NONE;
     const ChannelSettings& stored = channelSettings[channel];
-    uint8_t group = ATTENUATOR_CHANNELS[channel].group;
-    InterruptGuard interruptsOff;
-    WriteRegister(group + LEFT_ATTENUATION, Attenuation(stored.levelLeft));
-    WriteRegister(group + RIGHT_ATTENUATION, Attenuation(stored.levelRight));
+    WritePair(channel, ATTENUATION_REGISTER, Attenuation(stored.levelLeft), Attenuation(stored.levelRight));
     return CONTROL_STEREO;
 }
 
 ControlKind SetMute(MixerChannel channel, int16_t left, int16_t right)
 {
-    StoreMutes(channel, left, right);
+    StoreMutesAndSwitch(channel, left, right);
     if (!Supported(channel))
         return CONTROL_NONE;
-    UpdateMixControl(channel, ATTENUATOR_MUTE_RULES[channel]);
     const ChannelSettings& stored = channelSettings[channel];
     const AttenuatorChannel& registers = ATTENUATOR_CHANNELS[channel];
     uint8_t leftOn = hardwarePorts.swapControls ? registers.swappedLeftOn : LEFT_ON;
     uint8_t rightOn = hardwarePorts.swapControls ? registers.swappedRightOn : RIGHT_ON;
-    InterruptGuard interruptsOff;
-    WriteRegister(registers.group + LEFT_CONTROL, ControlValue(stored.muteLeft, leftOn));
-    WriteRegister(registers.group + RIGHT_CONTROL, ControlValue(stored.muteRight, rightOn));
+    WritePair(channel, CONTROLS_REGISTER, ControlValue(stored.muteLeft, leftOn), ControlValue(stored.muteRight, rightOn));
     return CONTROL_STEREO;
 }
 
 }  // namespace
 
-const MixerDriver ATTENUATOR_DRIVER = {
-    SetLevel,
-    SetMute,
-    ReportLevel<ATTENUATOR_CONTROLS>,
-    ReportMute<ATTENUATOR_CONTROLS>,
-    ReportLevelRange<ATTENUATOR_CONTROLS>,
-    ReportMuteKind<ATTENUATOR_CONTROLS>,
-};
+const MixerDriver ATTENUATOR_DRIVER = {SetLevel, SetMute, ReportLevel, ReportMute, ReportLevelRange, ReportMuteKind};

@@ -6,7 +6,6 @@
 // has no Overall output control.
 #include "mixer/drivers/driver_support.h"
 #include "mixer/drivers/drivers.h"
-#include "mixer/drivers/mix_control.h"
 #include "platform/platform.h"
 
 namespace {
@@ -40,28 +39,30 @@ constexpr CodecChannel CODEC_CHANNELS[CHANNEL_COUNT] = {
     {0x00, nullptr},                    // CHANNEL_OUTPUT: no CODEC register
 };
 
-constexpr ChannelControls CODEC_CONTROLS[CHANNEL_COUNT] = {
-    {CONTROL_STEREO, -35, 12, CONTROL_STEREO},  // CHANNEL_LINE
-    {CONTROL_SINGLE, -45, 0, CONTROL_SINGLE},   // CHANNEL_MIC
-    {CONTROL_STEREO, -35, 12, CONTROL_STEREO},  // CHANNEL_CD
-    {CONTROL_STEREO, -35, 12, CONTROL_STEREO},  // CHANNEL_GF1
-    {CONTROL_STEREO, -95, 0, CONTROL_STEREO},   // CHANNEL_CODEC
-    {CONTROL_NONE, 0, 0, CONTROL_SINGLE},       // CHANNEL_OUTPUT: the line output switch
+}  // namespace
+
+// Line, Mic and Output also switch their bits of the mix control register.
+const ChannelControls CODEC_CONTROLS[CHANNEL_COUNT] = {
+    {CONTROL_STEREO, -35, 12, CONTROL_STEREO, MUTE_RULE_BOTH_FLAGS},  // CHANNEL_LINE
+    {CONTROL_SINGLE, -45, 0, CONTROL_SINGLE, MUTE_RULE_LEFT_FLAG},    // CHANNEL_MIC
+    {CONTROL_STEREO, -35, 12, CONTROL_STEREO, MUTE_RULE_NONE},        // CHANNEL_CD
+    {CONTROL_STEREO, -35, 12, CONTROL_STEREO, MUTE_RULE_NONE},        // CHANNEL_GF1
+    {CONTROL_STEREO, -95, 0, CONTROL_STEREO, MUTE_RULE_NONE},         // CHANNEL_CODEC
+    {CONTROL_NONE, 0, 0, CONTROL_SINGLE, MUTE_RULE_LEFT_FLAG},        // CHANNEL_OUTPUT: the line output switch
 };
 
-constexpr ChannelControls CODEC_ONLY_CONTROLS[CHANNEL_COUNT] = {
-    CODEC_CONTROLS[CHANNEL_LINE], CODEC_CONTROLS[CHANNEL_MIC],   CODEC_CONTROLS[CHANNEL_CD],
-    CODEC_CONTROLS[CHANNEL_GF1],  CODEC_CONTROLS[CHANNEL_CODEC], {CONTROL_NONE, 0, 0, CONTROL_NONE},
+// The CODEC alone: the same levels, no mix control register, no Overall
+// output control.
+const ChannelControls CODEC_ONLY_CONTROLS[CHANNEL_COUNT] = {
+    {CONTROL_STEREO, -35, 12, CONTROL_STEREO, MUTE_RULE_NONE},  // CHANNEL_LINE
+    {CONTROL_SINGLE, -45, 0, CONTROL_SINGLE, MUTE_RULE_NONE},   // CHANNEL_MIC
+    {CONTROL_STEREO, -35, 12, CONTROL_STEREO, MUTE_RULE_NONE},  // CHANNEL_CD
+    {CONTROL_STEREO, -35, 12, CONTROL_STEREO, MUTE_RULE_NONE},  // CHANNEL_GF1
+    {CONTROL_STEREO, -95, 0, CONTROL_STEREO, MUTE_RULE_NONE},   // CHANNEL_CODEC
+    {CONTROL_NONE, 0, 0, CONTROL_NONE, MUTE_RULE_NONE},         // CHANNEL_OUTPUT
 };
 
-constexpr MuteRule CODEC_MUTE_RULES[CHANNEL_COUNT] = {
-    MUTE_RULE_BOTH_FLAGS, MUTE_RULE_LEFT_FLAG, MUTE_RULE_NONE,
-    MUTE_RULE_NONE,       MUTE_RULE_NONE,      MUTE_RULE_LEFT_FLAG,
-};
-
-constexpr MuteRule CODEC_ONLY_MUTE_RULES[CHANNEL_COUNT] = {
-    MUTE_RULE_NONE, MUTE_RULE_NONE, MUTE_RULE_NONE, MUTE_RULE_NONE, MUTE_RULE_NONE, MUTE_RULE_NONE,
-};
+namespace {
 
 uint8_t Code(const LevelCode& code, int8_t level)
 {
@@ -86,14 +87,16 @@ void WriteRegister(uint8_t index, uint8_t value)
 ControlKind ProgramCodec(MixerChannel channel)
 {
     const CodecChannel& registers = CODEC_CHANNELS[channel];
-    ControlKind kind = CODEC_CONTROLS[channel].levelKind;
+    ControlKind kind = CODEC_CONTROLS[channel].levelKind;  // the same on both boards
     if (kind == CONTROL_NONE)
         return CONTROL_NONE;
     const ChannelSettings& stored = channelSettings[channel];
+    const int8_t levels[2] = {stored.levelLeft, stored.levelRight};
+    const uint8_t mutes[2] = {stored.muteLeft, stored.muteRight};
+    uint8_t sides = kind == CONTROL_STEREO ? 2 : 1;  // the right register follows the left one
     InterruptGuard interruptsOff;
-    WriteRegister(registers.leftIndex, RegisterValue(*registers.code, stored.levelLeft, stored.muteLeft));
-    if (kind == CONTROL_STEREO)
-        WriteRegister(registers.leftIndex + 1, RegisterValue(*registers.code, stored.levelRight, stored.muteRight));
+    for (uint8_t side = 0; side < sides; side++)
+        WriteRegister(registers.leftIndex + side, RegisterValue(*registers.code, levels[side], mutes[side]));
     return kind;
 }
 
@@ -104,32 +107,18 @@ ControlKind SetLevel(MixerChannel channel, int16_t left, int16_t right)
 }
 
 // Mutes reach the CODEC only through bit 7 of the level registers, so every
-// mute change rewrites them; the mix control register comes first.
-template <const ChannelControls* CONTROLS, const MuteRule* MUTE_RULES>
+// mute change rewrites them, after the mix control register.
 ControlKind SetMute(MixerChannel channel, int16_t left, int16_t right)
 {
-    StoreMutes(channel, left, right);
-    UpdateMixControl(channel, MUTE_RULES[channel]);
+    StoreMutesAndSwitch(channel, left, right);
     ProgramCodec(channel);
-    return CONTROLS[channel].muteKind;
+    return boardControls[channel].muteKind;
 }
+
+constexpr MixerDriver CODEC_OPERATIONS = {SetLevel, SetMute, ReportLevel, ReportMute, ReportLevelRange, ReportMuteKind};
 
 }  // namespace
 
-const MixerDriver CODEC_DRIVER = {
-    SetLevel,
-    SetMute<CODEC_CONTROLS, CODEC_MUTE_RULES>,
-    ReportLevel<CODEC_CONTROLS>,
-    ReportMute<CODEC_CONTROLS>,
-    ReportLevelRange<CODEC_CONTROLS>,
-    ReportMuteKind<CODEC_CONTROLS>,
-};
-
-const MixerDriver CODEC_ONLY_DRIVER = {
-    SetLevel,
-    SetMute<CODEC_ONLY_CONTROLS, CODEC_ONLY_MUTE_RULES>,
-    ReportLevel<CODEC_ONLY_CONTROLS>,
-    ReportMute<CODEC_ONLY_CONTROLS>,
-    ReportLevelRange<CODEC_ONLY_CONTROLS>,
-    ReportMuteKind<CODEC_ONLY_CONTROLS>,
-};
+// The two CODEC boards share the operations; their controls tell them apart.
+const MixerDriver CODEC_DRIVER = CODEC_OPERATIONS;
+const MixerDriver CODEC_ONLY_DRIVER = CODEC_OPERATIONS;

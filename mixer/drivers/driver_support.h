@@ -1,59 +1,36 @@
-// What the mixer drivers share: storing the set operations' values, and the
-// per-board table of controls that the four get operations report from.
+// What the mixer drivers share: the per-board table of controls, storing the
+// set operations' values, and the four get operations, which report from the
+// table of the board selected.
 #pragma once
 
 #include <stdint.h>
 
+#include "mixer/drivers/mix_control.h"
 #include "mixer/mixer_driver.h"
 
-// What a board offers for one channel.
+// What a board offers for one channel, and by which rule its mute flags set
+// the channel's bit of the mix control register. The kinds are ControlKind
+// values, kept in a byte.
 struct ChannelControls {
-    ControlKind levelKind;
+    uint8_t levelKind;
     int8_t minimum;  // dB; only for a level control
     int8_t maximum;
-    ControlKind muteKind;
+    uint8_t muteKind;
+    MuteRule muteRule;
 };
+
+// The selected board's controls, indexed by channel (SelectMixerDriver).
+extern const ChannelControls* boardControls;
 
 // Store the low 8 bits of each side that is not VALUE_UNCHANGED.
 void StoreLevels(MixerChannel channel, int16_t left, int16_t right);
-void StoreMutes(MixerChannel channel, int16_t left, int16_t right);
+// The same for the mute flags; then, for a channel with a mute rule, its bit
+// of the mix control register set by the rule and the register written. The
+// register comes before the channel's own registers.
+void StoreMutesAndSwitch(MixerChannel channel, int16_t left, int16_t right);
 
-// The four get operations, the same on every board but the one without mixer.
-template <const ChannelControls* CONTROLS>
-ControlKind ReportLevel(MixerChannel channel, int16_t* left, int16_t* right)
-{
-    if (left)
-        *left = channelSettings[channel].levelLeft;
-    if (right)
-        *right = channelSettings[channel].levelRight;
-    return CONTROLS[channel].levelKind;
-}
-
-template <const ChannelControls* CONTROLS>
-ControlKind ReportMute(MixerChannel channel, int16_t* left, int16_t* right)
-{
-    if (left)
-        *left = channelSettings[channel].muteLeft;
-    if (right)
-        *right = channelSettings[channel].muteRight;
-    return CONTROLS[channel].muteKind;
-}
-
-template <const ChannelControls* CONTROLS>
-ControlKind ReportLevelRange(MixerChannel channel, int16_t* minimum, int16_t* maximum)
-{
-    const ChannelControls& controls = CONTROLS[channel];
-    if (controls.levelKind == CONTROL_NONE)
-        return CONTROL_NONE;
-    if (minimum)
-        *minimum = controls.minimum;
-    if (maximum)
-        *maximum = controls.maximum;
-    return controls.levelKind;
-}
-
-template <const ChannelControls* CONTROLS>
-ControlKind ReportMuteKind(MixerChannel channel)
-{
-    return CONTROLS[channel].muteKind;
-}
+// The four get operations of every board with a mixer.
+ControlKind ReportLevel(MixerChannel channel, int16_t* left, int16_t* right);
+ControlKind ReportMute(MixerChannel channel, int16_t* left, int16_t* right);
+ControlKind ReportLevelRange(MixerChannel channel, int16_t* minimum, int16_t* maximum);
+ControlKind ReportMuteKind(MixerChannel channel);

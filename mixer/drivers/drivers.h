@@ -2,6 +2,7 @@
 // SelectMixerDriver copies into mixerDriver.
 #pragma once
 
+#include "mixer/drivers/driver_support.h"
 #include "mixer/mixer_driver.h"
 
 // BOARD_REV_NONE: no levels; Line, Mic and Output switched in the mix control
@@ -18,6 +19,13 @@ extern const MixerDriver CODEC_DRIVER;
 extern const MixerDriver CODEC_ONLY_DRIVER;
 // BOARD_REV_6X: step mixer behind base + 0x106 (index) and base + 0x506 (data).
 extern const MixerDriver STEP_MIXER_DRIVER;
+
+// Each board's controls, for the get operations (driver_support.h).
+extern const ChannelControls ENABLE_ONLY_CONTROLS[CHANNEL_COUNT];
+extern const ChannelControls ATTENUATOR_CONTROLS[CHANNEL_COUNT];
+extern const ChannelControls CODEC_CONTROLS[CHANNEL_COUNT];
+extern const ChannelControls CODEC_ONLY_CONTROLS[CHANNEL_COUNT];
+extern const ChannelControls STEP_CONTROLS[CHANNEL_COUNT];
 
 // The init tool's extra step when it selects the step mixer: its register 4
 // cleared.

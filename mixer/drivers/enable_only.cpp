@@ -3,41 +3,27 @@
 // output, each from its channel's left flag.
 #include "mixer/drivers/driver_support.h"
 #include "mixer/drivers/drivers.h"
-#include "mixer/drivers/mix_control.h"
+
+const ChannelControls ENABLE_ONLY_CONTROLS[CHANNEL_COUNT] = {
+    {CONTROL_NONE, 0, 0, CONTROL_SINGLE, MUTE_RULE_LEFT_FLAG},  // CHANNEL_LINE
+    {CONTROL_NONE, 0, 0, CONTROL_SINGLE, MUTE_RULE_LEFT_FLAG},  // CHANNEL_MIC
+    {CONTROL_NONE, 0, 0, CONTROL_NONE, MUTE_RULE_NONE},         // CHANNEL_CD
+    {CONTROL_NONE, 0, 0, CONTROL_NONE, MUTE_RULE_NONE},         // CHANNEL_GF1
+    {CONTROL_NONE, 0, 0, CONTROL_NONE, MUTE_RULE_NONE},         // CHANNEL_CODEC
+    {CONTROL_NONE, 0, 0, CONTROL_SINGLE, MUTE_RULE_LEFT_FLAG},  // CHANNEL_OUTPUT
+};
 
 namespace {
-
-constexpr ChannelControls ENABLE_ONLY_CONTROLS[CHANNEL_COUNT] = {
-    {CONTROL_NONE, 0, 0, CONTROL_SINGLE},  // CHANNEL_LINE
-    {CONTROL_NONE, 0, 0, CONTROL_SINGLE},  // CHANNEL_MIC
-    {CONTROL_NONE, 0, 0, CONTROL_NONE},    // CHANNEL_CD
-    {CONTROL_NONE, 0, 0, CONTROL_NONE},    // CHANNEL_GF1
-    {CONTROL_NONE, 0, 0, CONTROL_NONE},    // CHANNEL_CODEC
-    {CONTROL_NONE, 0, 0, CONTROL_SINGLE},  // CHANNEL_OUTPUT
-};
-
-constexpr MuteRule ENABLE_ONLY_MUTE_RULES[CHANNEL_COUNT] = {
-    MUTE_RULE_LEFT_FLAG, MUTE_RULE_LEFT_FLAG, MUTE_RULE_NONE,
-    MUTE_RULE_NONE,      MUTE_RULE_NONE,      MUTE_RULE_LEFT_FLAG,
-};
 
 // Nothing to program, and no level is kept either.
 ControlKind SetLevel(MixerChannel, int16_t, int16_t) { return CONTROL_NONE; }
 
 ControlKind SetMute(MixerChannel channel, int16_t left, int16_t right)
 {
-    StoreMutes(channel, left, right);
-    UpdateMixControl(channel, ENABLE_ONLY_MUTE_RULES[channel]);
+    StoreMutesAndSwitch(channel, left, right);
     return ENABLE_ONLY_CONTROLS[channel].muteKind;
 }
 
 }  // namespace
 
-const MixerDriver ENABLE_ONLY_DRIVER = {
-    SetLevel,
-    SetMute,
-    ReportLevel<ENABLE_ONLY_CONTROLS>,
-    ReportMute<ENABLE_ONLY_CONTROLS>,
-    ReportLevelRange<ENABLE_ONLY_CONTROLS>,
-    ReportMuteKind<ENABLE_ONLY_CONTROLS>,
-};
+const MixerDriver ENABLE_ONLY_DRIVER = {SetLevel, SetMute, ReportLevel, ReportMute, ReportLevelRange, ReportMuteKind};

@@ -2,11 +2,8 @@
 // right volume as 3-bit steps side by side (the microphone: one 2-bit step). A
 // side is muted by clearing its step. A register is reached by writing its
 // index to the index port, then its value to the data port.
-#include <stddef.h>
-
 #include "mixer/drivers/driver_support.h"
 #include "mixer/drivers/drivers.h"
-#include "mixer/drivers/mix_control.h"
 #include "platform/platform.h"
 
 namespace {
@@ -36,36 +33,35 @@ constexpr uint8_t STEP_REGISTERS[CHANNEL_COUNT] = {
     0x22,  // CHANNEL_OUTPUT
 };
 
-constexpr ChannelControls STEP_CONTROLS[CHANNEL_COUNT] = {
-    {CONTROL_STEREO, -28, 0, CONTROL_STEREO},  // CHANNEL_LINE
-    {CONTROL_SINGLE, -19, -6, CONTROL_SINGLE}, // CHANNEL_MIC
-    {CONTROL_STEREO, -28, 0, CONTROL_STEREO},  // CHANNEL_CD
-    {CONTROL_STEREO, -28, 0, CONTROL_STEREO},  // CHANNEL_GF1
-    {CONTROL_NONE, 0, 0, CONTROL_NONE},        // CHANNEL_CODEC
-    {CONTROL_STEREO, -28, 0, CONTROL_STEREO},  // CHANNEL_OUTPUT
+}  // namespace
+
+// Line, Mic and Output also switch their bits of the mix control register.
+const ChannelControls STEP_CONTROLS[CHANNEL_COUNT] = {
+    {CONTROL_STEREO, -28, 0, CONTROL_STEREO, MUTE_RULE_BOTH_FLAGS},  // CHANNEL_LINE
+    {CONTROL_SINGLE, -19, -6, CONTROL_SINGLE, MUTE_RULE_LEFT_FLAG},  // CHANNEL_MIC
+    {CONTROL_STEREO, -28, 0, CONTROL_STEREO, MUTE_RULE_NONE},        // CHANNEL_CD
+    {CONTROL_STEREO, -28, 0, CONTROL_STEREO, MUTE_RULE_NONE},        // CHANNEL_GF1
+    {CONTROL_NONE, 0, 0, CONTROL_NONE, MUTE_RULE_NONE},              // CHANNEL_CODEC
+    {CONTROL_STEREO, -28, 0, CONTROL_STEREO, MUTE_RULE_BOTH_FLAGS},  // CHANNEL_OUTPUT
 };
 
-constexpr MuteRule STEP_MUTE_RULES[CHANNEL_COUNT] = {
-    MUTE_RULE_BOTH_FLAGS, MUTE_RULE_LEFT_FLAG, MUTE_RULE_NONE,
-    MUTE_RULE_NONE,       MUTE_RULE_NONE,      MUTE_RULE_BOTH_FLAGS,
-};
+namespace {
 
-template <size_t COUNT>
-uint8_t Step(const int8_t (&thresholds)[COUNT], int8_t level)
+uint8_t Step(const int8_t* thresholds, uint8_t count, int8_t level)
 {
     uint8_t step = 1;
-    for (int8_t threshold : thresholds) {
-        if (threshold > level)
-            break;
+    while (step <= count && thresholds[step - 1] <= level)
         ++step;
-    }
     return step;
 }
 
+uint8_t LevelStep(int8_t level) { return Step(LEVEL_STEP_TABLE, sizeof LEVEL_STEP_TABLE, level); }
+uint8_t MicStep(int8_t level) { return Step(MIC_STEP_TABLE, sizeof MIC_STEP_TABLE, level); }
+
 uint8_t StereoValue(const ChannelSettings& stored)
 {
-    uint8_t value = static_cast<uint8_t>(Step(LEVEL_STEP_TABLE, stored.levelLeft) << LEFT_STEP_SHIFT |
-                                         Step(LEVEL_STEP_TABLE, stored.levelRight) << RIGHT_STEP_SHIFT);
+    uint8_t value = static_cast<uint8_t>(LevelStep(stored.levelLeft) << LEFT_STEP_SHIFT |
+                                         LevelStep(stored.levelRight) << RIGHT_STEP_SHIFT);
     if (stored.muteLeft == 1)
         value &= KEEP_RIGHT_ONLY;
     if (stored.muteRight == 1)
@@ -75,7 +71,7 @@ uint8_t StereoValue(const ChannelSettings& stored)
 
 uint8_t SingleValue(const ChannelSettings& stored)
 {
-    return stored.muteLeft == 1 ? 0 : static_cast<uint8_t>(Step(MIC_STEP_TABLE, stored.levelLeft) << RIGHT_STEP_SHIFT);
+    return stored.muteLeft == 1 ? 0 : static_cast<uint8_t>(MicStep(stored.levelLeft) << RIGHT_STEP_SHIFT);
 }
 
 void WriteRegister(uint8_t index, uint8_t value)
@@ -104,20 +100,12 @@ ControlKind SetLevel(MixerChannel channel, int16_t left, int16_t right)
 
 ControlKind SetMute(MixerChannel channel, int16_t left, int16_t right)
 {
-    StoreMutes(channel, left, right);
-    UpdateMixControl(channel, STEP_MUTE_RULES[channel]);
+    StoreMutesAndSwitch(channel, left, right);
     return ProgramStep(channel);
 }
 
 }  // namespace
 
-const MixerDriver STEP_MIXER_DRIVER = {
-    SetLevel,
-    SetMute,
-    ReportLevel<STEP_CONTROLS>,
-    ReportMute<STEP_CONTROLS>,
-    ReportLevelRange<STEP_CONTROLS>,
-    ReportMuteKind<STEP_CONTROLS>,
-};
+const MixerDriver STEP_MIXER_DRIVER = {SetLevel, SetMute, ReportLevel, ReportMute, ReportLevelRange, ReportMuteKind};
 
 void StepMixerInit() { WriteRegister(INIT_REGISTER, INIT_VALUE); }

@@ -7,24 +7,25 @@ extern "C" {
 uint16_t criticalErrorCode;
 void BreakHandler();
 void CriticalHandler();
-[[noreturn]] void DosStart(uint16_t pspSegment);
+[[noreturn]] void DosStart();
 // The routine each entry stub of irq_entry.S calls.
 IrqService irqServices[IRQ_SERVICE_SLOTS];
 void IrqEntry0();
 void IrqEntry1();
+// Copied from the PSP by crt0.S: the environment's segment, and the command
+// tail (its length, up to 127 characters and a carriage return).
+uint16_t environmentSegment;
+char commandTail[128];
 }
 
 namespace {
 
-constexpr uint16_t PSP_ENVIRONMENT = 0x2C;
-constexpr uint16_t PSP_COMMAND_TAIL = 0x80;
 constexpr uint16_t DOS_FAIL_ON_INT24 = 83;
+constexpr uint8_t LONGEST_TAIL = 126;
 constexpr int MAX_WORDS = 64;
 
-uint16_t pspSegment;
-char commandTail[128];
-char programName[80];
 char* words[MAX_WORDS + 1];
+char noName[1];  // word 0: no program looks at its own name
 
 }  // namespace
 
@@ -42,13 +43,34 @@ bool Dos(Registers& r) { return DosCall(&r); }
 
 uint16_t Address(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
 
-uint8_t FarPeek(uint16_t segment, uint16_t offset)
+// EnvGet reads the environment through FS, which the compiled code never
+// uses: set once a call, it makes a far byte one instruction, and the string
+// instructions scan and copy a whole string at a time.
+void ReachEnvironment() { asm volatile("mov %w0, %%fs" : : "r"(environmentSegment)); }
+
+uint8_t EnvironmentByte(uint16_t offset)
 {
     uint8_t value;
-    asm volatile("push %%es\n\tmov %w1, %%es\n\tmovb %%es:(%k2), %0\n\tpop %%es"
-                 : "=q"(value)
-                 : "r"(segment), "r"(static_cast<uint32_t>(offset)));
+    asm volatile("movb %%fs:(%k1), %0" : "=q"(value) : "r"(static_cast<uint32_t>(offset)));
     return value;
+}
+
+// The length of the environment string at offset, up to its zero (SCASB
+// scans ES:DI only).
+uint16_t EnvironmentLength(uint16_t offset)
+{
+    uint32_t end = offset, left = 0xFFFF;
+    asm volatile("pushl %%es\n\tmov %w2, %%es\n\trepne scasb\n\tpopl %%es"
+                 : "+D"(end), "+c"(left)
+                 : "r"(environmentSegment), "a"(0)
+                 : "cc");
+    return static_cast<uint16_t>(end - offset - 1);
+}
+
+void CopyFromEnvironment(char* to, uint16_t offset, uint16_t count)
+{
+    uint32_t at = Address(to), from = offset, left = count;
+    asm volatile("rep movsb %%fs:(%%esi), %%es:(%%edi)" : "+D"(at), "+S"(from), "+c"(left) : : "memory");
 }
 
 uint16_t CodeSegment()
@@ -72,21 +94,14 @@ DosError Result(bool carry, const Registers& r)
     return r.ax;
 }
 
-DosError NameCall(uint16_t ax, const char* name, uint16_t cx, uint16_t* result)
+// int 21h with AX, BX, CX and DX; where result points (when it does) goes AX,
+// or 0 after a failure. Returns 0 or the DOS error.
+DosError Call(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t* result)
 {
-    Registers r = {ax, 0, cx, Address(name), 0, 0};
+    Registers r = {ax, bx, cx, dx, 0, 0};
     bool carry = Dos(r);
-    if (!carry && result)
-        *result = r.ax;
-    return Result(carry, r);
-}
-
-DosError HandleCall(uint16_t ax, uint16_t handle, uint16_t count, uint16_t dx, uint16_t* done)
-{
-    Registers r = {ax, handle, count, dx, 0, 0};
-    bool carry = Dos(r);
-    if (done)
-        *done = carry ? 0 : r.ax;
+    if (result)
+        *result = carry ? 0 : r.ax;
     return Result(carry, r);
 }
 
@@ -101,14 +116,11 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // The words of the command tail, split at blanks, in place.
 int SplitCommandTail()
 {
-    uint8_t length = FarPeek(pspSegment, PSP_COMMAND_TAIL);
-    if (length > 126)
-        length = 126;
-    for (uint8_t i = 0; i < length; i++)
-        commandTail[i] = static_cast<char>(FarPeek(pspSegment, PSP_COMMAND_TAIL + 1 + i));
-    commandTail[length] = 0;
+    uint8_t length = static_cast<uint8_t>(commandTail[0]);
+    char* p = commandTail + 1;
+    p[length < LONGEST_TAIL ? length : LONGEST_TAIL] = 0;
+    words[0] = noName;
     int count = 1;
-    char* p = commandTail;
     while (*p && count < MAX_WORDS) {
         while (IsBlank(*p) || *p == '\r')
             *p++ = 0;
@@ -122,63 +134,9 @@ int SplitCommandTail()
     return count;
 }
 
-// The program's own name follows the environment strings (DOS 3 and later).
-void ReadProgramName(uint16_t environment)
-{
-    uint16_t at = 0;
-    while (FarPeek(environment, at) || FarPeek(environment, at + 1))
-        at++;
-    at += 4;  // the two zeros and the count word
-    for (uint16_t i = 0; i + 1u < sizeof programName; i++) {
-        char c = static_cast<char>(FarPeek(environment, at + i));
-        programName[i] = c;
-        if (!c)
-            break;
-    }
-    words[0] = programName;
-}
-
-uint16_t EnvironmentSegment()
-{
-    return static_cast<uint16_t>(FarPeek(pspSegment, PSP_ENVIRONMENT) |
-                                 FarPeek(pspSegment, PSP_ENVIRONMENT + 1) << 8);
-}
-
 }  // namespace
 
-[[noreturn]] void DosStart(uint16_t psp)
-{
-    pspSegment = psp;
-    ReadProgramName(EnvironmentSegment());
-    int argc = SplitCommandTail();
-    ProgramExit(static_cast<uint8_t>(ProgramMain(argc, words)));
-}
-
-// ---------------------------------------------------------------- ports
-
-uint8_t PortIn(uint16_t port)
-{
-    uint8_t value;
-    asm volatile("inb %w1, %0" : "=a"(value) : "Nd"(port));
-    return value;
-}
-
-void PortOut(uint16_t port, uint8_t value) { asm volatile("outb %0, %w1" : : "a"(value), "Nd"(port)); }
-
-void PortOutWord(uint16_t port, uint16_t value)
-{
-    asm volatile("outw %0, %w1" : : "a"(value), "Nd"(port));
-}
-
-bool InterruptsEnabled()
-{
-    uint32_t flags;
-    asm volatile("pushfl\n\tpopl %0" : "=r"(flags));
-    return flags & 0x200;
-}
-
-void DisableInterrupts() { asm volatile("cli" : : : "memory"); }
-void EnableInterrupts() { asm volatile("sti" : : : "memory"); }
+[[noreturn]] void DosStart() { ProgramExit(static_cast<uint8_t>(ProgramMain(SplitCommandTail(), words))); }
 
 // ---------------------------------------------------------------- interrupt vectors
 
@@ -212,24 +170,19 @@ FarPointer HandlerVector(uint8_t slot, IrqService service)
 
 int EnvGet(const char* name, char* value, uint16_t size)
 {
-    uint16_t environment = EnvironmentSegment();
-    uint16_t at = 0;
-    while (FarPeek(environment, at)) {
+    ReachEnvironment();
+    // The empty string ends the environment.
+    for (uint16_t at = 0; EnvironmentByte(at); at += EnvironmentLength(at) + 1) {
         uint16_t i = 0;
-        while (name[i] && FarPeek(environment, at + i) == static_cast<uint8_t>(name[i]))
+        while (name[i] && EnvironmentByte(at + i) == static_cast<uint8_t>(name[i]))
             i++;
-        bool match = !name[i] && FarPeek(environment, at + i) == '=';
-        uint16_t start = at + i + 1;
-        while (FarPeek(environment, at))  // to the next entry
-            at++;
-        at++;
-        if (!match)
+        if (name[i] || EnvironmentByte(at + i) != '=')
             continue;
-        uint16_t length = at - 1 - start;
+        uint16_t start = at + i + 1;
+        uint16_t length = EnvironmentLength(start);
         if (size > 0) {
             uint16_t copy = length < size - 1 ? length : size - 1;
-            for (uint16_t k = 0; k < copy; k++)
-                value[k] = static_cast<char>(FarPeek(environment, start + k));
+            CopyFromEnvironment(value, start, copy);
             value[copy] = 0;
         }
         return length;
@@ -241,22 +194,22 @@ int EnvGet(const char* name, char* value, uint16_t size)
 
 DosError FileCreate(const char* name, uint16_t attributes, uint16_t* handle)
 {
-    return NameCall(0x3C00, name, attributes, handle);
+    return Call(0x3C00, 0, attributes, Address(name), handle);
 }
 
 DosError FileOpen(const char* name, uint8_t mode, uint16_t* handle)
 {
-    return NameCall(static_cast<uint16_t>(0x3D00 | mode), name, 0, handle);
+    return Call(static_cast<uint16_t>(0x3D00 | mode), 0, 0, Address(name), handle);
 }
 
 DosError FileRead(uint16_t handle, void* buffer, uint16_t count, uint16_t* done)
 {
-    return HandleCall(0x3F00, handle, count, Address(buffer), done);
+    return Call(0x3F00, handle, count, Address(buffer), done);
 }
 
 DosError FileWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done)
 {
-    return HandleCall(0x4000, handle, count, Address(buffer), done);
+    return Call(0x4000, handle, count, Address(buffer), done);
 }
 
 DosError FileWriteFar(uint16_t handle, FarBytes data, uint16_t count, uint16_t* done)
@@ -264,7 +217,7 @@ DosError FileWriteFar(uint16_t handle, FarBytes data, uint16_t count, uint16_t* 
     uint16_t segment = static_cast<uint16_t>(CodeSegment() - data.paragraphsBelow);
     Registers r = {0x4000, handle, count, 0, 0, 0};
     bool carry;
-    asm volatile("push %%ds\n\tmov %w[segment], %%ds\n\tint $0x21\n\tpop %%ds"
+    asm volatile("pushl %%ds\n\tmov %w[segment], %%ds\n\tint $0x21\n\tpopl %%ds"
                  : "=@ccc"(carry), "+a"(r.ax)
                  : "b"(r.bx), "c"(r.cx), "d"(r.dx), [segment] "S"(segment)
                  : "memory");
@@ -272,7 +225,7 @@ DosError FileWriteFar(uint16_t handle, FarBytes data, uint16_t count, uint16_t* 
     return Result(carry, r);
 }
 
-DosError FileClose(uint16_t handle) { return HandleCall(0x3E00, handle, 0, 0, nullptr); }
+DosError FileClose(uint16_t handle) { return Call(0x3E00, handle, 0, 0, nullptr); }
 
 DosError FileRename(const char* from, const char* to)
 {
@@ -281,14 +234,13 @@ DosError FileRename(const char* from, const char* to)
     return Result(carry, r);
 }
 
-DosError FileDelete(const char* name) { return NameCall(0x4100, name, 0, nullptr); }
+DosError FileDelete(const char* name) { return Call(0x4100, 0, 0, Address(name), nullptr); }
 
 DosError FileGetAttributes(const char* name, uint16_t* attributes)
 {
     Registers r = {0x4300, 0, 0, Address(name), 0, 0};
     bool carry = Dos(r);
-    if (!carry)
-        *attributes = r.cx;
+    *attributes = carry ? 0 : r.cx;
     return Result(carry, r);
 }
 
@@ -297,14 +249,10 @@ DosError FileGetAttributes(const char* name, uint16_t* attributes)
 void StdoutWrite(const void* data, uint16_t count)
 {
     if (count)
-        HandleCall(0x4000, 1, count, Address(data), nullptr);
+        Call(0x4000, 1, count, Address(data), nullptr);
 }
 
-void PrintString(const char* text)
-{
-    Registers r = {0x0900, 0, 0, Address(text), 0, 0};
-    Dos(r);
-}
+void PrintString(const char* text) { Call(0x0900, 0, 0, Address(text), nullptr); }
 
 void ScreenWrite(const char* text, uint16_t count)
 {
@@ -319,8 +267,7 @@ void ScreenWrite(const char* text, uint16_t count)
 
 void ProgramExit(uint8_t code)
 {
-    Registers r = {static_cast<uint16_t>(0x4C00 | code), 0, 0, 0, 0, 0};
-    Dos(r);
+    Call(static_cast<uint16_t>(0x4C00 | code), 0, 0, 0, nullptr);
     __builtin_unreachable();
 }
 

@@ -1,7 +1,7 @@
 /* The DOS call used by the backend, and the installer's Ctrl-Break and
    critical-error handlers (int 23h, int 24h). */
     .code16
-    .text
+    .section .text.DosCall, "ax"
 
 /* bool DosCall(Registers* r), regparm (EAX = r): loads AX, BX, CX, DX, SI
    and DI from *r, calls int 21h, stores them back and returns the carry
@@ -37,6 +37,7 @@ DosCall:
     retl
 
 /* Ctrl-Break or Ctrl-C: end the run with exit code 255, without a report. */
+    .section .text.BreakHandler, "ax"   /* a section each: only the installer links them */
     .globl BreakHandler
 BreakHandler:
     mov     $0x4CFF, %ax
@@ -44,6 +45,7 @@ BreakHandler:
 
 /* Critical error: no Abort, Retry, Fail prompt. Keep the critical-error code
    (low byte of DI) and make the DOS call fail. CS is our data segment. */
+    .section .text.CriticalHandler, "ax"
     .globl CriticalHandler
 CriticalHandler:
     mov     %di, %cs:criticalErrorCode

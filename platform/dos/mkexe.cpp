@@ -1,10 +1,12 @@
 // mkexe: writes our DOS executables, and the installer's view of its payloads.
 //
-//   mkexe exe IMAGE.BIN OUT.EXE [--payload FILE]...
+//   mkexe exe PROGRAM.ELF OUT.EXE [--payload FILE]...
 //       an MZ executable: a 32-byte header, the payloads (each from a paragraph
-//       boundary), then the tiny-model image, with CS:IP and SS:SP past the
-//       payloads and the whole 64 KB segment reserved through the minimum
-//       allocation.
+//       boundary), then the tiny-model image (the program's sections with
+//       contents), with CS:IP past the payloads, SS:SP at the top of the
+//       program's stack, and what its .bss and stack need beyond the image
+//       reserved through the minimum allocation (and no more: the maximum
+//       allocation is the same).
 //   mkexe layout OUT.CPP HEADER FILE...
 //       for the DOS installer: where each payload lies below the program's
 //       segment in an executable made with the same payloads, and its length.
@@ -13,6 +15,7 @@
 //
 // Each FILE becomes the constant NAME_PAYLOAD (NAME: the file's name up to its
 // first dot, upper case) of type Payload, declared in HEADER.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +45,57 @@ bool Load(const std::string& path, Bytes* bytes)
 }
 
 size_t Paragraphs(size_t bytes) { return (bytes + PARAGRAPH - 1) / PARAGRAPH; }
+
+size_t Get(const Bytes& bytes, size_t at, size_t width)
+{
+    size_t value = 0;
+    for (size_t i = width; i-- > 0;)
+        value = value << 8 | bytes.at(at + i);
+    return value;
+}
+
+// A linked tiny-model program: the bytes DOS loads (every allocated section
+// with contents, at its address from offset 0) and where its memory ends (the
+// end of the last allocated section, the stack).
+struct Program {
+    Bytes image;
+    size_t memoryEnd = 0;
+};
+
+constexpr uint32_t SHT_NOBITS = 8;
+constexpr uint32_t SHF_ALLOC = 2;
+
+bool LoadProgram(const std::string& path, Program* program)
+{
+    Bytes elf;
+    if (!Load(path, &elf))
+        return false;
+    if (elf.size() < 52 || elf[0] != 0x7F || elf[1] != 'E' || elf[2] != 'L' || elf[3] != 'F' || elf[4] != 1 ||
+        elf[5] != 1) {
+        std::fprintf(stderr, "mkexe: %s is not a 32-bit little-endian ELF file\n", path.c_str());
+        return false;
+    }
+    size_t sections = Get(elf, 0x20, 4), entrySize = Get(elf, 0x2E, 2), count = Get(elf, 0x30, 2);
+    for (size_t i = 0; i < count; i++) {
+        size_t header = sections + i * entrySize;
+        size_t type = Get(elf, header + 4, 4), flags = Get(elf, header + 8, 4);
+        size_t address = Get(elf, header + 12, 4), offset = Get(elf, header + 16, 4);
+        size_t size = Get(elf, header + 20, 4);
+        if (!(flags & SHF_ALLOC) || size == 0)
+            continue;
+        program->memoryEnd = std::max(program->memoryEnd, address + size);
+        if (type == SHT_NOBITS)
+            continue;
+        if (offset + size > elf.size()) {
+            std::fprintf(stderr, "mkexe: %s is cut short\n", path.c_str());
+            return false;
+        }
+        if (program->image.size() < address + size)
+            program->image.resize(address + size, 0);
+        std::copy(elf.begin() + offset, elf.begin() + offset + size, program->image.begin() + address);
+    }
+    return true;
+}
 
 std::string SymbolOf(const std::string& path)
 {
@@ -84,16 +138,17 @@ bool Place(const std::vector<std::string>& paths, std::vector<Placed>* placed, s
     return true;
 }
 
-int WriteExe(const std::string& imagePath, const std::string& outPath,
+int WriteExe(const std::string& programPath, const std::string& outPath,
              const std::vector<std::string>& payloads)
 {
-    Bytes image;
+    Program program;
     std::vector<Placed> placed;
     size_t payloadParagraphs;
-    if (!Load(imagePath, &image) || !Place(payloads, &placed, &payloadParagraphs))
+    if (!LoadProgram(programPath, &program) || !Place(payloads, &placed, &payloadParagraphs))
         return 1;
-    if (image.size() >= SEGMENT) {
-        std::fprintf(stderr, "mkexe: %s does not fit one segment\n", imagePath.c_str());
+    const Bytes& image = program.image;
+    if (program.memoryEnd >= SEGMENT || program.memoryEnd < image.size()) {
+        std::fprintf(stderr, "mkexe: %s does not fit one segment\n", programPath.c_str());
         return 1;
     }
     Bytes out(HEADER_BYTES + payloadParagraphs * PARAGRAPH, 0);
@@ -102,7 +157,7 @@ int WriteExe(const std::string& imagePath, const std::string& outPath,
     out.insert(out.end(), image.begin(), image.end());
 
     size_t fileSize = out.size();
-    size_t extra = SEGMENT / PARAGRAPH - Paragraphs(image.size());  // .bss and stack
+    size_t extra = Paragraphs(program.memoryEnd) - Paragraphs(image.size());  // .bss and stack
     out[0] = 'M';
     out[1] = 'Z';
     Put16(&out, 2, fileSize % 512);
@@ -112,7 +167,7 @@ int WriteExe(const std::string& imagePath, const std::string& outPath,
     Put16(&out, 10, extra);                    // minimum allocation
     Put16(&out, 12, extra);                    // maximum allocation
     Put16(&out, 14, payloadParagraphs);        // SS
-    Put16(&out, 16, 0xFFFE);                   // SP
+    Put16(&out, 16, program.memoryEnd & ~1u);  // SP
     Put16(&out, 18, 0);                        // checksum
     Put16(&out, 20, 0);                        // IP
     Put16(&out, 22, payloadParagraphs);        // CS
@@ -126,7 +181,8 @@ int WriteExe(const std::string& imagePath, const std::string& outPath,
         return 1;
     }
     std::string name = outPath.substr(outPath.find_last_of('/') + 1);
-    std::printf("%s: %zu bytes (program %zu", name.c_str(), fileSize, image.size());
+    std::printf("%s: %zu bytes (program %zu, memory %zu", name.c_str(), fileSize, image.size(),
+                fileSize - HEADER_BYTES + extra * PARAGRAPH);
     for (const Placed& p : placed)
         std::printf(", %s %zu", p.path.substr(p.path.find_last_of('/') + 1).c_str(), p.bytes.size());
     std::printf(")\n");
@@ -162,7 +218,7 @@ int WriteSource(bool embed, const std::string& outPath, const std::string& heade
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: mkexe exe IMAGE.BIN OUT.EXE [--payload FILE]...\n"
+                 "usage: mkexe exe PROGRAM.ELF OUT.EXE [--payload FILE]...\n"
                  "       mkexe layout|embed OUT.CPP HEADER FILE...\n");
     return 2;
 }

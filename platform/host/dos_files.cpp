@@ -269,6 +269,7 @@ Disk::Disk() = default;
 
 bool Disk::Configure(const char* faultRules, std::string* error)
 {
+    faults_ = Faults();  // these rules replace those of an earlier call
     return !faultRules || faults_.Parse(faultRules, error);
 }
 

@@ -58,7 +58,8 @@ private:
 class Disk {
 public:
     Disk();
-    // Reads DOS_DRIVE_* lazily and DOS_FAULTS now; false for bad rules.
+    // Reads DOS_DRIVE_* lazily and takes the fault rules now, in place of
+    // any earlier ones; false for bad rules.
     bool Configure(const char* faultRules, std::string* error);
 
     uint16_t Create(const char* name, uint16_t attributes, uint16_t* handle);

@@ -182,6 +182,25 @@ void EnableInterrupts()
     DeliverInterrupts();
 }
 
+InterruptState SaveStateDisablingInterrupts()
+{
+    InterruptState wasEnabled = interruptsEnabled;
+    DisableInterrupts();
+    return wasEnabled;
+}
+
+void RestoreInterruptState(InterruptState wasEnabled)
+{
+    if (wasEnabled)
+        EnableInterrupts();
+}
+
+void BusyWait(uint16_t steps)
+{
+    for (volatile uint16_t step = 0; step < steps; step = step + 1) {
+    }
+}
+
 // ---------------------------------------------------------------- interrupt vectors
 
 FarPointer GetVector(uint8_t number) { return portBus->getVector(number); }

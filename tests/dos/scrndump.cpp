@@ -12,7 +12,7 @@ constexpr int ROWS = 25;
 uint8_t VideoByte(uint16_t offset)
 {
     uint8_t value;
-    asm volatile("push %%es\n\tmov %w1, %%es\n\tmovb %%es:(%k2), %0\n\tpop %%es"
+    asm volatile("pushl %%es\n\tmov %w1, %%es\n\tmovb %%es:(%k2), %0\n\tpopl %%es"
                  : "=q"(value)
                  : "r"(TEXT_SEGMENT), "r"(static_cast<uint32_t>(offset)));
     return value;

@@ -49,7 +49,7 @@ uint16_t OurSegment()
 uint8_t FarPeek(uint16_t segment, uint16_t offset)
 {
     uint8_t value;
-    asm volatile("push %%es\n\tmov %w1, %%es\n\tmovb %%es:(%k2), %0\n\tpop %%es"
+    asm volatile("pushl %%es\n\tmov %w1, %%es\n\tmovb %%es:(%k2), %0\n\tpopl %%es"
                  : "=q"(value)
                  : "r"(segment), "r"(static_cast<uint32_t>(offset)));
     return value;

@@ -71,13 +71,19 @@ def printed_lines():
     return lines
 
 
+# Printed only when RUZUZARU.INI loses its section between the load and the
+# update, which a run cannot bring about: a load that leaves the file without
+# its section stops the update. The unit tests show it.
+NOT_REACHED_END_TO_END = {"Error: [DOS Levels] section not present."}
+
+
 def check_messages():
     messages = listed_messages()
     lines = printed_lines()
     problems = ["printed but not in the manual: " + line for line in sorted(lines)
                 if not any(pattern.match(line) for _, pattern in messages)]
     problems += ["in the manual but never printed: " + text for text, pattern in messages
-                 if not any(pattern.match(line) for line in lines)]
+                 if text not in NOT_REACHED_END_TO_END and not any(pattern.match(line) for line in lines)]
     return problems
 
 

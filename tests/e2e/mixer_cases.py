@@ -113,7 +113,6 @@ LONG_ULTRADIR = b"Error: ULTRADIR is longer than 66 characters.\r\n"
 CANNOT_CREATE = b"Error creating RUZUZARU.INI ...\r\n"
 NOT_SAVED = b"Error updating RUZUZARU.INI: settings not saved.\r\n"
 KEPT_IN_BACKUP = b"Error updating RUZUZARU.INI: previous version kept in RUZUZARU.BAK.\r\n"
-NO_SECTION = b"Error: [DOS Levels] section not present.\r\n"
 FORMAT_ERROR = b"Error in argument format. Ignoring.\r\n"
 
 
@@ -393,12 +392,12 @@ def case_list():
         dict(name="the backup cannot be put back: the message says where the settings are",
              program="ruzuzaru", args=["-q"], env=dict(ENV, DOS_FAULTS="diskfull=100,rename:RUZUZARU.BAK=5"),
              files={INI: mine_file}, stdout=KEPT_IN_BACKUP, exit=0, after={INI: None, BAK: mine_file}),
-        # A read error leaves the file without the section as it was; the
-        # update then finds none.
-        dict(name="no section in the backup: every line copied, and said", program="ruzuzaru",
-             args=["-q"], env=dict(ENV, DOS_FAULTS="read:RUZUZARU.INI=5"), files={INI: b"[Other]\nA=1"},
-             stdout=NO_SECTION, exit=0, after={INI: b"[Other]\r\nA=1\r\n", BAK: b"[Other]\nA=1"},
-             check=card_set_to(SELECTION)),
+        # The section may lie in the part that was not read: the file is
+        # left as it was, and the update writes nothing over it.
+        dict(name="a read error while loading: the file as it was, nothing saved", program="ruzuzaru",
+             args=["-q", "l5"], env=dict(ENV, DOS_FAULTS="read:RUZUZARU.INI#2=5"),
+             files={INI: b"[Other]\n" + b";" * 200 + b"\n" + mine_file, BAK: b"older"},
+             stdout=NOT_SAVED, exit=0, check=card_set_to(changed(SELECTION, Line_Left=5, Line_Right=5))),
     ]
 
 

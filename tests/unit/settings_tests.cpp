@@ -19,8 +19,10 @@
 #include "card/probe.h"
 #include "mixer/channels.h"
 #include "mixer/mixer_driver.h"
+#include "platform/host/host_startup.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
+#include "settings/settings_file.h"
 #include "sim/attach.h"
 #include "sim/virtual_card.h"
 
@@ -79,10 +81,12 @@ protected:
         AttachCard(&*card);
         hardwarePorts = HardwarePorts{};
         SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
+        settingsFileUnread = false;  // as after a load that read the file
     }
 
     void TearDown() override
     {
+        Faults("");
         AttachCard(nullptr);
         fs::remove_all(drive);
         unsetenv("DOS_DRIVE_C");
@@ -102,6 +106,13 @@ protected:
         if (!in)
             return std::nullopt;
         return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // DOS_FAULTS rules for the calls from now on.
+    static void Faults(const char* rules)
+    {
+        setenv("DOS_FAULTS", rules, 1);
+        HostStartup();
     }
 
     void ReadOnly(const char* name) const { std::ofstream(drive / "ULTRA" / ".dosattr") << name << " 21\n"; }
@@ -267,6 +278,48 @@ TEST_F(SettingsFile, AFileThatCannotBeOpenedNorCreatedIsReportedAndNotRead)
     EXPECT_EQ(Load(), "Error creating RUZUZARU.INI ...\r\n");
 }
 
+// A file that is there but did not open or read through holds the user's
+// levels: it is neither emptied nor made afresh, and the update that follows
+// does not write values that were never read from it.
+TEST_F(SettingsFile, AFileThatFailsToLoadIsLeftForTheUpdateToKeep)
+{
+    const std::string MINE = "[DOS Levels]\r\nLine_Left=7\r\n";
+    const std::string FAR = ";" + std::string(300, 'x') + "\r\n" + MINE;  // the section past the first read
+    const std::string NOT_SAVED = "Error updating RUZUZARU.INI: settings not saved.\r\n";
+    struct Case {
+        const char* rules;
+        std::string file;
+        const char* loadMessage;
+    } const CASES[] = {
+        {"open:RUZUZARU.INI=4", MINE, "Error creating RUZUZARU.INI ...\r\n"},
+        {"open:RUZUZARU.INI=critical2", MINE, "Error creating RUZUZARU.INI ...\r\n"},
+        {"read:RUZUZARU.INI=5", MINE, ""},
+        {"read:RUZUZARU.INI#2=5", FAR, ""},
+        {"read:RUZUZARU.INI#2=5", "[Other]\r\n" + FAR, ""},
+        // A section appended that did not come out whole.
+        {"diskfull=40", "[Other]\r\n", ""},
+    };
+    for (const Case& c : CASES) {
+        Put("RUZUZARU.INI", c.file);
+        Put("RUZUZARU.BAK", "older");
+        Faults(c.rules);
+        SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
+        EXPECT_EQ(Load(), c.loadMessage) << c.rules;
+        channelSettings[CHANNEL_LINE].levelLeft = -5;
+        EXPECT_EQ(Save(), NOT_SAVED) << c.rules;
+        Faults("");
+        if (std::string(c.rules) != "diskfull=40") {
+            EXPECT_EQ(Get("RUZUZARU.INI"), c.file) << c.rules;
+        }
+        EXPECT_EQ(Get("RUZUZARU.BAK"), "older") << c.rules;
+        // Once the disk answers again the levels are read as they were kept.
+        if (c.file.find("Line_Left=7") != std::string::npos) {
+            EXPECT_EQ(Load(), "") << c.rules;
+            EXPECT_EQ(Field("Line_Left="), 7) << c.rules;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- the update
 
 TEST_F(SettingsFile, TheUpdateRenewsTheEntryLinesAndKeepsTheRest)
@@ -363,6 +416,40 @@ TEST_F(SettingsFile, AnUpdateThatCannotBeMadeLeavesTheSettingsFileAsItWas)
         EXPECT_EQ(Save(), NOT_SAVED) << c.name;
         EXPECT_EQ(Get("RUZUZARU.INI"), c.ini) << c.name;
         EXPECT_EQ(Get("RUZUZARU.BAK"), c.bak) << c.name;
+    }
+}
+
+// When what was written of the new file cannot be removed, or the backup
+// cannot be renamed into place, its lines are copied back instead; only when
+// that fails too does the message send the user to RUZUZARU.BAK.
+TEST_F(SettingsFile, ABackupThatCannotBeRenamedBackIsCopiedBack)
+{
+    const std::string MINE = "; mine\n[DOS Levels]\nLine_Left=7\n";
+    const std::string COPIED = "; mine\r\n[DOS Levels]\r\nLine_Left=7\r\n";
+    const std::string NOT_SAVED = "Error updating RUZUZARU.INI: settings not saved.\r\n";
+    const std::string KEPT = "Error updating RUZUZARU.INI: previous version kept in RUZUZARU.BAK.\r\n";
+    struct Case {
+        const char* rules;
+        const char* message;
+        std::optional<std::string> ini;
+    } const CASES[] = {
+        {"close:RUZUZARU.INI#1=5,delete:RUZUZARU.INI=5", NOT_SAVED.c_str(), COPIED},
+        {"write:RUZUZARU.INI#1=5,rename:RUZUZARU.BAK=5", NOT_SAVED.c_str(), COPIED},
+        {"read:RUZUZARU.BAK#1=5,rename:RUZUZARU.BAK=5", NOT_SAVED.c_str(), COPIED},
+        {"create:RUZUZARU.INI#1=5,rename:RUZUZARU.BAK=5", NOT_SAVED.c_str(), COPIED},
+        // The disk takes no more: nothing is left of the new file.
+        {"diskfull=10,rename:RUZUZARU.BAK=5", KEPT.c_str(), std::nullopt},
+        {"write:RUZUZARU.INI#1=5,rename:RUZUZARU.BAK=5,create:RUZUZARU.INI#2=5", KEPT.c_str(), std::nullopt},
+    };
+    for (const Case& c : CASES) {
+        fs::remove(Path("RUZUZARU.BAK"));
+        Put("RUZUZARU.INI", MINE);
+        Faults(c.rules);
+        channelSettings[CHANNEL_LINE].levelLeft = -5;
+        EXPECT_EQ(Save(), c.message) << c.rules;
+        Faults("");
+        EXPECT_EQ(Get("RUZUZARU.INI"), c.ini) << c.rules;
+        EXPECT_EQ(Get("RUZUZARU.BAK"), MINE) << c.rules;
     }
 }
 

@@ -119,8 +119,7 @@ void WriteInterfaceConfig(uint16_t index)
 void SpinDelay(uint16_t rounds)
 {
     for (uint16_t round = 0; round < rounds; round++)
-        for (volatile uint16_t step = 0; step < SPIN_STEPS; step = step + 1) {
-        }
+        BusyWait(SPIN_STEPS);
 }
 
 bool ProbeCodec(uint16_t base, const Ultra16Settings& ultra16)

@@ -105,24 +105,25 @@ void Insert(uint32_t address, uint32_t size)
 
 uint16_t SizeSoundMemory()
 {
-    uint8_t kept = Peek(0);
-    Poke(0, SIZE_PROBE);
-    if (Peek(0) != SIZE_PROBE)
+    uint16_t base = gf1State.basePort;
+    uint8_t kept = GF1Peek(base, 0);
+    GF1Poke(base, 0, SIZE_PROBE);
+    if (GF1Peek(base, 0) != SIZE_PROBE)
         return 0;
-    Poke(0, 0);
+    GF1Poke(base, 0, 0);
     uint16_t kb;
     for (kb = 1; kb < MOST_KB; kb++) {
         // Memory that folds back onto address 0 ends here.
-        if (Peek(0) != 0)
+        if (GF1Peek(base, 0) != 0)
             break;
         uint32_t address = kb * KB;
-        uint8_t byte = Peek(address);
-        Poke(address, SIZE_PROBE);
-        if (Peek(address) != SIZE_PROBE)
+        uint8_t byte = GF1Peek(base, address);
+        GF1Poke(base, address, SIZE_PROBE);
+        if (GF1Peek(base, address) != SIZE_PROBE)
             break;
-        Poke(address, byte);
+        GF1Poke(base, address, byte);
     }
-    Poke(0, kept);
+    GF1Poke(base, 0, kept);
     return kb;
 }
 

@@ -1,0 +1,274 @@
+#!/usr/bin/env python3
+"""make bench: size and speed of the three DOS executables, as one table from
+one run on the test PC (build/host/dosvm).
+
+For each program: its file size and the conventional memory it asks DOS for
+(the load image and the minimum allocation of its MZ header: data and stack;
+the PSP's 256 bytes come on top). For each scenario: the port accesses of the
+run (the lines of the card's trace), the number the card's sequences require
+for that scenario and card (the model below), the instructions executed on the
+test PC and the instructions per port access.
+
+The scenarios:
+  install          QUILLSET in C:\\ with REZORA.EXE and IW.INI in C:\\ULTRASND
+  QUILLON.BAT      the batch file the install wrote, at the first start after
+                   it (REZORA stand-in, RUVOROZE making RUZUZARU.INI,
+                   RUZUZARU -q), on the default card; the sums of its programs
+  RUZUZARU <board> no arguments, RUZUZARU.INI there, on a card of each board
+                   kind, with ULTRA16 as QUILLON.BAT sets it
+  RUVOROZE <KB>    no arguments, RUZUZARU.INI there, on the default card with
+                   that much sound memory
+
+Every run sees the same small DOS environment; the test PC hands its own
+settings (DOS_DRIVE_C, VCARD, VCARD_TRACE) to the program as well, as
+variables of the environment block.
+
+The benchmark prints figures; it passes or fails nothing."""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build")
+DOSVM = os.path.join(BUILD, "host", "dosvm")
+DOS = os.path.join(BUILD, "dos")
+WORK = os.path.join(BUILD, "bench")
+
+DELIVERED = {"RUVOROZE.EXE": 29680, "RUZUZARU.EXE": 24018}
+IW_INI = (b"[Setup]\r\nCardName=VoduzEdadu PnP\r\n\r\n"
+          b"[Resources]\r\nBASE=0x220\r\nIRQ=11\r\nDMA=1\r\nCODECBASE=0x32C\r\n")
+DOS_ENVIRONMENT = {
+    "COMSPEC": "C:\\COMMAND.COM", "PATH": "C:\\DOS", "PROMPT": "$P$G",
+    "ULTRADIR": "C:\\ULTRASND", "ULTRASND": "220,1,1,11,5",
+}
+ULTRA16 = "32c,0,0,1,0"  # as QUILLON.BAT sets it for the CODEC at 0x32C
+
+# ---------------------------------------------------------------- the model
+#
+# The port accesses that the sequences make, counted for a card of revision
+# `rev`, with or without a CODEC at the 16-bit port, `ram` KB of sound memory,
+# a CODEC that answers at once (the virtual card's default) and no card
+# interrupt arriving while the init tool's handlers are live.
+
+GF1_DELAY = 10  # reads of the voice select port
+
+
+def gf1_write():
+    return 2  # register select, then data
+
+
+def memory_byte():
+    return 5  # GF1Peek / GF1Poke: 0x43, the word, 0x44, the byte, the data port
+
+
+def probe_card(rev, codec, port16):
+    n = 2 + 2 + 1  # 0xAA and 0x55 to 0x388, each read back; the revision
+    if rev in (9, 10, 11) and 0x300 <= port16 <= 0x3F0:
+        n += 1 + (1 if codec else 30000)  # board control, then the busy poll
+    if port16:
+        n += 4 if codec else 2  # the presence test: index 1 written and read, twice
+    return n
+
+
+# ApplyAllChannels: SetLevel, then SetMute, of the six channels, by driver.
+APPLY_ALL = {
+    # the mix control register for Line, Mic and Output
+    "enable only": 3,
+    # 5 channels (no Codec): 2 select-and-data pairs for the levels and 2 for
+    # the controls; the mix control register for Line, Mic and Output
+    "attenuator": 5 * (4 + 4) + 3,
+    # 4 stereo channels (Line, CD, GF1, Codec) and Mic's one register, written
+    # for the levels and again for the mutes; the mix control register for
+    # Line, Mic and Output
+    "codec": 2 * (4 * 4 + 2) + 3,
+    # the same without the mix control register
+    "codec only": 2 * (4 * 4 + 2),
+    # 5 channels (no Codec), one index-and-data pair for the levels and one
+    # for the mutes; the mix control register for Line, Mic and Output
+    "step": 5 * (2 + 2) + 3,
+    "none": 0,
+}
+
+BOARDS = [  # name, VCARD, revision, CODEC at 0x32C, BoardKind, driver
+    ("revision FF", "rev=ff", 0xFF, False, 1, "enable only"),
+    ("revision 5", "rev=5", 5, False, 2, "attenuator"),
+    ("revision 6", "rev=6", 6, False, 3, "attenuator"),
+    ("CODEC (0A)", "rev=a", 0x0A, True, 4, "codec"),
+    ("ZER (30)", "rev=30", 0x30, False, 5, "none"),
+    ("revision 7", "rev=7", 7, False, 6, "attenuator"),
+    ("step (60)", "rev=60", 0x60, False, 7, "step"),
+    ("revision 9", "rev=9", 9, True, 8, "codec only"),
+]
+
+
+def mixer_tool(rev, codec, driver, settings_made=False):
+    n = probe_card(rev, codec, int(ULTRA16.split(",")[0], 16))
+    if driver == "none":
+        return n  # the ZER: no mixer, the run stops after the probe
+    if settings_made:
+        n += APPLY_ALL[driver]  # ResetChannelDefaults
+    return n + APPLY_ALL[driver]
+
+
+def gf1_present():
+    reset = gf1_write() + 2 * GF1_DELAY + gf1_write() + 2 * GF1_DELAY
+    return reset + 8 * memory_byte()  # bytes 0 and 1: kept, tested, read, put back
+
+
+def gf1_reset(voices):
+    n = 2 * memory_byte()  # addresses 0 and 1 cleared
+    n += gf1_write() + 10 * GF1_DELAY + gf1_write() + 10 * GF1_DELAY  # the reset pulse
+    n += 1 + 10 * GF1_DELAY + 1  # MIDI reset
+    n += 3 * gf1_write() + gf1_write()  # 0x41, 0x45, 0x49; the active voices
+    drain = 1 + 3 * (1 + 1)  # IRQ status; 0x41, 0x49, 0x8F read
+    per_voice = 1 + 2 * gf1_write() + GF1_DELAY + 12 * gf1_write()
+    return n + drain + voices * per_voice + drain + gf1_write()
+
+
+def size_sound_memory(kb):
+    n = 4 * memory_byte()  # address 0 kept, 0xAA written and read, 0 written
+    probes = min(kb, 1024) - 1
+    n += probes * 5 * memory_byte()  # address 0 checked; a byte kept, tested, put back
+    if kb < 1024:
+        n += 4 * memory_byte()  # the probe past the end
+    return n + memory_byte()  # address 0 put back
+
+
+def init_memory_pool(kb):
+    long_field = 4 * memory_byte()
+    header = 3 * long_field
+    n = size_sound_memory(kb) + header
+    free = kb * 1024 - 0x40
+    if free <= 0x40000:
+        return n
+    n += 3 * long_field  # PoolAlloc: the size, then next and previous to unlink
+    blocks = 0
+    for bank in (0xC0000, 0x80000, 0x40000, 0):
+        if bank and free <= bank:
+            continue
+        # PoolFree: the first into the empty list, the others before the
+        # head (its previous field read and written); then PoolMerge reads
+        # each block's next and size.
+        n += header + (0 if blocks == 0 else 2 * long_field)
+        blocks += 1
+        n += blocks * 2 * long_field
+    return n
+
+
+def init_tool(kb, settings_made=False):
+    n = 1  # the revision, for the ZER test
+    n += gf1_present()
+    n += 1 + 3 + 3 + 3  # EmulationReset: 0x0C read; timer register 4; register 0x45 twice; port 0x61
+    latches = 15
+    unmask = 2 * 3 + 3  # IRQs 11 and 5: mask read, write, end of interrupt; the cascade
+    n += 1 + gf1_present() + 3 + gf1_reset(32) + latches + unmask + 1 + init_memory_pool(kb)  # GF1Open
+    n += 3 + gf1_reset(14) + 2 * 2  # GF1Close: switches, reset, both lines masked
+    n += 16  # EmulationSetup
+    n += 1 + 2 + 1 + 3 + 3  # ProbeCodec: board control, status, one attempt, register 9
+    n += 2 + 4  # the register control test, SetBoardOptions
+    n += probe_card(0x0A, True, 0x32C)
+    if settings_made:
+        n += APPLY_ALL["codec"]  # ResetChannelDefaults
+    return n + APPLY_ALL["codec"]
+
+
+# ---------------------------------------------------------------- the runs
+
+
+def exe_memory(path):
+    """File size, and load image plus minimum allocation, from the MZ header."""
+    with open(path, "rb") as f:
+        _, last_bytes, pages, _, header_paragraphs, minimum = struct.unpack("<2s5H", f.read(12))
+    size = (pages - 1) * 512 + (last_bytes or 512)
+    return os.path.getsize(path), size - header_paragraphs * 16 + minimum * 16
+
+
+def fresh_drive():
+    drive = os.path.join(WORK, "C")
+    shutil.rmtree(WORK, ignore_errors=True)
+    folder = os.path.join(drive, "ULTRASND")
+    os.makedirs(folder)
+    shutil.copy(os.path.join(DOS, "test", "REZORA.EXE"), folder)
+    with open(os.path.join(folder, "IW.INI"), "wb") as f:
+        f.write(IW_INI)
+    shutil.copy(os.path.join(DOS, "QUILLSET.EXE"), drive)
+    return drive
+
+
+def run(drive, command, card="", ultra16=ULTRA16):
+    """One run on the test PC: (instructions, ports counted, trace lines)."""
+    trace = os.path.join(WORK, "trace.txt")
+    stats = os.path.join(WORK, "stats.txt")
+    for path in (trace, stats):
+        if os.path.exists(path):
+            os.remove(path)
+    env = dict(DOS_ENVIRONMENT, DOS_DRIVE_C=drive, VCARD_TRACE=trace)
+    if ultra16:
+        env["ULTRA16"] = ultra16
+    if card:
+        env["VCARD"] = card
+    proc = subprocess.run([DOSVM, "--stats", stats] + command, env=env, cwd=drive,
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+    if proc.returncode not in (0, 1):
+        raise SystemExit("%s: exit code %d\n%s" % (" ".join(command), proc.returncode,
+                                                   proc.stderr.decode("latin-1")))
+    figures = dict(line.split() for line in open(stats))
+    lines = sum(1 for _ in open(trace)) if os.path.exists(trace) else 0
+    return int(figures["instructions"]), int(figures["ports"]), lines
+
+
+def main():
+    drive = fresh_drive()
+    folder = os.path.join(drive, "ULTRASND")
+    rows = []
+
+    def add(program, scenario, command, required, card="", ultra16=ULTRA16, repeat=False):
+        if repeat:  # a first run leaves RUZUZARU.INI for the one measured
+            run(drive, command, card, ultra16)
+        instructions, ports, lines = run(drive, command, card, ultra16)
+        if ports != lines:
+            raise SystemExit("%s: %d port accesses counted, %d in the trace" % (scenario, ports, lines))
+        rows.append((program, scenario, ports, required, instructions))
+
+    add("QUILLSET.EXE", "install", [os.path.join(drive, "QUILLSET.EXE")], 0, ultra16=None)
+    add("QUILLON.BAT", "QUILLON.BAT, default card", ["C:\\ULTRASND\\QUILLON.BAT"],
+        init_tool(1024, settings_made=True) + mixer_tool(0x0A, True, "codec"), ultra16=None)
+    ruzuzaru = os.path.join(folder, "RUZUZARU.EXE")
+    settings = os.path.join(folder, "RUZUZARU.INI")
+    for name, card, rev, codec, _, driver in BOARDS:
+        if os.path.exists(settings):  # each board makes its own
+            os.remove(settings)
+        add("RUZUZARU.EXE", "no arguments, " + name, [ruzuzaru], mixer_tool(rev, codec, driver), card,
+            repeat=True)
+    ruvoroze = os.path.join(folder, "RUVOROZE.EXE")
+    for kb in (256, 1024):
+        add("RUVOROZE.EXE", "%d KB card" % kb, [ruvoroze], init_tool(kb), "rev=a,ram=%d" % kb, repeat=True)
+
+    sizes = {name: exe_memory(os.path.join(DOS, name)) for name in ("QUILLSET.EXE", "RUVOROZE.EXE", "RUZUZARU.EXE")}
+    head = ("program", "scenario", "file", "memory", "delivered", "ports", "required", "instructions",
+            "per port")
+    table = []
+    for program, scenario, ports, required, instructions in rows:
+        file_size, memory = sizes.get(program, ("", ""))
+        per_port = "%.1f" % (instructions / ports) if ports else "-"
+        table.append((program, scenario, file_size, memory, DELIVERED.get(program, ""), ports, required,
+                      instructions, per_port))
+    widths = [max(len(str(row[i])) for row in [head] + table) for i in range(len(head))]
+    line = lambda row: "| " + " | ".join(
+        str(cell).ljust(w) if i < 2 else str(cell).rjust(w) for i, (cell, w) in enumerate(zip(row, widths))) + " |"
+    print(line(head))
+    print("|" + "|".join("-" * (w + 1) + ("-" if i < 2 else ":") for i, w in enumerate(widths)) + "|")
+    for row in table:
+        print(line(row))
+    payloads = sizes["RUVOROZE.EXE"][0] + sizes["RUZUZARU.EXE"][0]
+    print("\nGoals: RUVOROZE.EXE <= 14840, RUZUZARU.EXE <= 12009, QUILLSET.EXE <= %d (its payloads, %d, "
+          "plus 8 KB); no port access beyond the sequences; <= 12 instructions per port access for "
+          "RUVOROZE on a 1024 KB card." % (payloads + 8192, payloads))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,390 @@
+"""The fault matrix: for each program, each file operation it makes and each
+failure that can meet that operation, one end-to-end case with the message,
+the exit code and the files afterwards. The rows are the table below; the
+cases are made from them, and FAULT_MATRIX.md beside this file is the same
+table for a reader, checked against the rows on every run:
+
+    python3 tests/e2e/fault_matrix.py host          the cases on one runner
+    python3 tests/e2e/fault_matrix.py --write       FAULT_MATRIX.md anew
+
+A failure is injected with DOS_FAULTS on the call it names (see
+platform/host/dos_files.h). A critical error (write-protected disk, drive not
+ready) fails the call under the installer's own policy with 150 plus its
+code; the tools keep DOS's handler, which both runners answer with Fail, so
+they see DOS error 83."""
+
+import os
+import sys
+
+import harness
+import installer_cases as setup
+import mixer_cases as mixer
+from harness import dos_exe
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TABLE = os.path.join(HERE, "FAULT_MATRIX.md")
+RUNNERS = ["host", "dosvm"]
+
+DIR = "ULTRASND"
+INI = DIR + "\\RUZUZARU.INI"
+BAK = DIR + "\\RUZUZARU.BAK"
+
+# The failures: how DOS_FAULTS spells each, and the error number the
+# installer reports for it.
+FAILURES = {
+    "file not found": ("2", 2),
+    "path not found": ("3", 3),
+    "too many open files": ("4", 4),
+    "access denied": ("5", 5),
+    "disk full": (None, 101),  # diskfull=N: the write comes up short
+    "write-protected disk": ("critical0", 150),
+    "drive not ready": ("critical2", 152),
+}
+# Which failures can meet which operation.
+CAN_MEET = {
+    "attr": ["file not found", "path not found", "drive not ready"],
+    "open": ["file not found", "path not found", "too many open files", "access denied", "drive not ready"],
+    "create": ["path not found", "too many open files", "access denied", "write-protected disk",
+               "drive not ready"],
+    "read": ["access denied", "drive not ready"],
+    "write": ["disk full", "access denied", "write-protected disk", "drive not ready"],
+    "close": ["write-protected disk", "drive not ready"],
+    "close-read": ["drive not ready"],  # a file only read has nothing to write back
+    "rename": ["file not found", "path not found", "access denied", "write-protected disk", "drive not ready"],
+    "delete": ["file not found", "path not found", "access denied", "write-protected disk", "drive not ready"],
+}
+
+
+def rule(op, name, failure, nth=None, disk_left=100):
+    """The DOS_FAULTS rule that makes the nth such call (every one without
+    nth) fail as failure says; a full disk takes disk_left more bytes."""
+    error = FAILURES[failure][0]
+    if error is None:
+        return "diskfull=%d" % disk_left
+    return "%s:%s%s=%s" % ("close" if op == "close-read" else op, name, "" if nth is None else "#%d" % nth, error)
+
+
+# ---------------------------------------------------------------- what files hold
+
+class Contents:
+    """Known file contents and the words the table uses for them."""
+
+    def __init__(self):
+        self.names = []
+
+    def add(self, data, words):
+        self.names.append((data, words))
+        return data
+
+    def describe(self, data):
+        for known, words in self.names:
+            if known == data:
+                return words
+        return "%d bytes" % len(data)
+
+
+CONTENTS = Contents()
+
+
+def files_afterwards(before, after):
+    """The table's words for the files a row leaves, beside those it began
+    with: what each holds, or that it is gone."""
+    paths = sorted(set(before) | set(after), key=lambda p: p.upper())
+    parts = []
+    for path in paths:
+        name = path.rpartition("\\")[2]
+        if name in ("IW.INI", "REZORA.EXE"):
+            continue
+        if path not in after or after[path] is None:
+            if path in before:
+                parts.append("%s removed" % name)
+            continue
+        words = CONTENTS.describe(after[path])
+        changed = path not in before or before[path] != after[path]
+        parts.append("%s: %s" % (name, words) if changed else "%s as it was" % name)
+    return "; ".join(parts) or "nothing written"
+
+
+# ---------------------------------------------------------------- the installer
+
+def installer_rows():
+    ruvoroze, ruzuzaru = dos_exe("RUVOROZE.EXE"), dos_exe("RUZUZARU.EXE")
+    batch = setup.batch(b"534")
+    CONTENTS.add(ruvoroze, "complete")
+    CONTENTS.add(ruzuzaru, "complete")
+    CONTENTS.add(batch, "complete")
+    CONTENTS.add(b"", "empty")
+    start = setup.card_folder()
+    prefix = b"C:\\ULTRASND"
+    found = setup.BANNER + setup.FINDING + b"534h\r\n"
+    # The three files in the order they are written, with the step that
+    # writes each and the screen up to its "Installing" text.
+    targets = [
+        ("RUVOROZE.EXE", 6, ruvoroze, found + setup.installing(prefix + b"\\RUVOROZE.EXE")),
+        ("RUZUZARU.EXE", 7, ruzuzaru, found + setup.installing(prefix + b"\\RUVOROZE.EXE") + b"\r\n" +
+         setup.installing(prefix + b"\\RUZUZARU.EXE")),
+        ("QUILLON.BAT", 9, batch, setup.installed_screen(prefix)[:-len(b"\r\n" + setup.CLOSING)]),
+    ]
+    rows = []
+    for failure in CAN_MEET["attr"]:
+        rows.append(dict(program="quillset", operation="attributes of REZORA.EXE", failure=failure,
+                         faults=rule("attr", "REZORA.EXE", failure), files=start,
+                         screen=setup.BANNER + setup.SORRY, stdout=b"", exit=0, after={},
+                         message="Sorry, but QUILLON will only work with an VoduzEdadu PnP soundcard."))
+    for op, operation, code in (("open", "open IW.INI", 1), ("read", "read IW.INI", 2),
+                                ("close-read", "close IW.INI", 4)):
+        for failure in CAN_MEET[op]:
+            number = FAILURES[failure][1]
+            report = setup.error(number, 4, code)
+            rows.append(dict(program="quillset", operation=operation, failure=failure,
+                             faults=rule(op, "IW.INI", failure), files=start,
+                             screen=setup.BANNER + setup.FINDING, stdout=report, exit=number, after={},
+                             message=report.decode().strip()))
+    written = {}
+    disk_used = 0
+    disk_shown = []  # the files before, by name: the table does not change with their sizes
+    for name, step, payload, screen in targets:
+        for op, code in (("create", 1), ("write", 3), ("close", 4)):
+            for failure in CAN_MEET[op]:
+                number = FAILURES[failure][1]
+                report = setup.error(number, step, code)
+                after = dict(written)
+                if op == "write":
+                    kept = payload[:100] if failure == "disk full" else b""
+                    if kept:
+                        CONTENTS.add(kept, "its first 100 bytes")
+                    after[DIR + "\\" + name] = kept
+                elif op == "close":
+                    after[DIR + "\\" + name] = payload
+                faults = rule(op, name, failure, disk_left=disk_used + 100)
+                shown = "`%s`" % faults
+                if failure == "disk full" and disk_shown:
+                    shown = "`diskfull=N`, N = 100 + the size of %s" % " and ".join(disk_shown)
+                rows.append(dict(program="quillset", operation="%s %s" % (op, name), failure=failure,
+                                 faults=faults, shown=shown, files=start, screen=screen, stdout=report,
+                                 exit=number, after=after, message=report.decode().strip()))
+        written[DIR + "\\" + name] = payload
+        disk_used += len(payload)
+        disk_shown.append(name)
+    for row in rows:
+        row["env"] = setup.ENV
+    return rows
+
+
+# ---------------------------------------------------------------- the two tools
+
+# The user's levels, kept in RUZUZARU.INI, and an older backup.
+MINE = mixer.changed(mixer.FACTORY, Line_Left=-5, Line_Right=3, Line_Left_Mute=0, Line_Right_Mute=0,
+                     CD_Right=-20, Codec_Left=-10, Output_Left_Mute=1)
+TYPED = mixer.changed(MINE, Line_Left=5, Line_Right=5)  # after "l5"
+
+
+def settings_file(settings):
+    return b";my levels\r\n[DOS Levels]\r\n" + mixer.entries(settings) + b"\r\n[Other]\r\nKeep=1\r\n"
+
+
+MINE_FILE = CONTENTS.add(settings_file(MINE), "the user's levels")
+TYPED_FILE = CONTENTS.add(settings_file(TYPED), "the user's levels with Line at 5 dB")
+OLDER = CONTENTS.add(b"[DOS Levels]\r\nLine_Left=-9\r\n", "the older backup")
+DEFAULTS = CONTENTS.add(mixer.default_section(), "the default section")
+DEFAULTS_TYPED = CONTENTS.add(mixer.default_section(mixer.changed(mixer.FACTORY, Line_Left=5, Line_Right=5)),
+                              "the default section with Line at 5 dB")
+CONTENTS.add(mixer.default_section()[:100], "the first 100 bytes of the default section")
+
+CANNOT_CREATE = b"Error creating RUZUZARU.INI ..."
+NOT_SAVED = b"Error updating RUZUZARU.INI: settings not saved."
+HAS_SETTINGS = {INI: MINE_FILE, BAK: OLDER}
+NO_SETTINGS = {BAK: OLDER}
+
+
+def codec_holds(settings):
+    """A check: the card's CODEC level registers hold these settings."""
+    def check(result):
+        if result.state is None:
+            return None
+        codec = mixer.parse_state(result.state)[1]
+        wrong = ["%02x: %02x, expected %02x" % (index, codec[index], value)
+                 for index, value in sorted(mixer.codec_registers(settings).items()) if codec[index] != value]
+        return "CODEC registers " + ", ".join(wrong) if wrong else None
+    return check
+
+
+def lines(*messages):
+    return b"".join(m + b"\r\n" for m in messages)
+
+
+def tool_row(program, operation, failure, faults, files, messages, after, settings, prefix=b""):
+    return dict(program=program, operation=operation, failure=failure, faults=faults, files=files,
+                stdout=prefix + lines(*messages), exit=0, after=after, check=codec_holds(settings),
+                message=" / ".join(m.decode() for m in messages) or "none")
+
+
+def load_rows(program, typed, saves, prefix):
+    """The load of RUZUZARU.INI, both tools alike; typed: the run's own
+    change, saves: whether the run ends with the update."""
+    rows = []
+    not_saved = [NOT_SAVED] if saves else []
+    normal_after = {INI: TYPED_FILE, BAK: MINE_FILE} if saves else {}
+    created_after = {INI: DEFAULTS_TYPED, BAK: DEFAULTS} if saves else {INI: DEFAULTS}
+    selection = mixer.changed(mixer.SELECTION, Line_Left=5, Line_Right=5) if typed else mixer.SELECTION
+    for failure in CAN_MEET["open"]:
+        if failure == "file not found":
+            # DOS says so only when the file is not there: it is made.
+            rows.append(tool_row(program, "open RUZUZARU.INI", failure,
+                                 rule("open", "RUZUZARU.INI", failure, nth=1), NO_SETTINGS, [], created_after,
+                                 mixer.changed(mixer.FACTORY, Line_Left=5, Line_Right=5) if typed
+                                 else mixer.FACTORY, prefix))
+            continue
+        rows.append(tool_row(program, "open RUZUZARU.INI", failure, rule("open", "RUZUZARU.INI", failure, nth=1),
+                             HAS_SETTINGS, [CANNOT_CREATE] + not_saved, {}, selection, prefix))
+    for failure in CAN_MEET["read"]:
+        rows.append(tool_row(program, "read RUZUZARU.INI", failure, rule("read", "RUZUZARU.INI", failure),
+                             HAS_SETTINGS, not_saved, {}, selection, prefix))
+    for failure in CAN_MEET["close-read"]:
+        rows.append(tool_row(program, "close RUZUZARU.INI after reading", failure,
+                             rule("close-read", "RUZUZARU.INI", failure, nth=1), HAS_SETTINGS, [], normal_after,
+                             TYPED if typed else MINE, prefix))
+    for failure in CAN_MEET["create"]:
+        rows.append(tool_row(program, "create RUZUZARU.INI (none there)", failure,
+                             rule("create", "RUZUZARU.INI", failure, nth=1), NO_SETTINGS,
+                             [CANNOT_CREATE] + not_saved, {}, selection, prefix))
+    for failure in CAN_MEET["write"]:
+        # What the disk took of the default section stays; the next run
+        # completes the section.
+        kept = mixer.default_section()[:100] if failure == "disk full" else b""
+        rows.append(tool_row(program, "write RUZUZARU.INI (made afresh)", failure,
+                             rule("write", "RUZUZARU.INI", failure, nth=1), NO_SETTINGS, not_saved, {INI: kept},
+                             mixer.changed(mixer.FACTORY, Line_Left=5, Line_Right=5) if typed else mixer.FACTORY,
+                             prefix))
+    return rows
+
+
+def update_rows():
+    """The mixer tool's update: RUZUZARU.INI to RUZUZARU.BAK, the new file,
+    and the way back when the new file does not come out whole."""
+    rows = []
+
+    def row(operation, failure, faults, messages=(NOT_SAVED,), after=None, files=HAS_SETTINGS):
+        rows.append(tool_row("ruzuzaru", operation, failure, faults, files, list(messages),
+                             {} if after is None else after, TYPED))
+
+    moved = {BAK: None}  # the old backup went first; RUZUZARU.INI as it was
+    put_back = {BAK: None}  # RUZUZARU.INI renamed back into place
+    for failure in CAN_MEET["attr"]:
+        row("attributes of RUZUZARU.INI", failure, rule("attr", "RUZUZARU.INI", failure))
+    for failure in CAN_MEET["delete"]:
+        if failure == "file not found":
+            # No old backup: the update goes on.
+            row("delete RUZUZARU.BAK", failure, rule("delete", "RUZUZARU.BAK", failure), messages=(),
+                after={INI: TYPED_FILE, BAK: MINE_FILE}, files={INI: MINE_FILE})
+            continue
+        row("delete RUZUZARU.BAK", failure, rule("delete", "RUZUZARU.BAK", failure))
+    for failure in CAN_MEET["rename"]:
+        row("rename RUZUZARU.INI to RUZUZARU.BAK", failure, rule("rename", "RUZUZARU.INI", failure), after=moved)
+    for failure in CAN_MEET["open"]:
+        row("open RUZUZARU.BAK", failure, rule("open", "RUZUZARU.BAK", failure), after=put_back)
+    for failure in CAN_MEET["create"]:
+        row("create the new RUZUZARU.INI", failure, rule("create", "RUZUZARU.INI", failure), after=put_back)
+    for failure in CAN_MEET["read"]:
+        row("read RUZUZARU.BAK", failure, rule("read", "RUZUZARU.BAK", failure), after=put_back)
+    for failure in CAN_MEET["write"]:
+        row("write the new RUZUZARU.INI", failure, rule("write", "RUZUZARU.INI", failure, disk_left=100),
+            after=put_back)
+    for failure in CAN_MEET["close"]:
+        row("close the new RUZUZARU.INI", failure, rule("close", "RUZUZARU.INI", failure, nth=2), after=put_back)
+    for failure in CAN_MEET["close-read"]:
+        row("close RUZUZARU.BAK", failure, rule("close-read", "RUZUZARU.BAK", failure), after=put_back)
+    # The way back, after a write that failed: what was written goes, the
+    # backup is renamed into place; when DOS refuses either, the backup's
+    # lines are copied into RUZUZARU.INI.
+    copied = {INI: MINE_FILE, BAK: MINE_FILE}
+    first_write = "write:RUZUZARU.INI#1=5,"
+    for failure in CAN_MEET["delete"]:
+        if failure != "file not found":
+            row("delete the new RUZUZARU.INI, after a failed write", failure,
+                first_write + rule("delete", "RUZUZARU.INI", failure), after=copied)
+    for failure in CAN_MEET["rename"]:
+        row("rename RUZUZARU.BAK back, after a failed write", failure,
+            first_write + rule("rename", "RUZUZARU.BAK", failure), after=copied)
+    return rows
+
+
+def tool_rows():
+    init_prefix = b"\n\rVoduzEdadu Initialization. Version 2.28a\n\n\r"
+    rows = load_rows("ruzuzaru", True, True, b"") + update_rows() + load_rows("ruvoroze", False, False, init_prefix)
+    for row in rows:
+        row["env"] = mixer.ENV
+        row["files"] = dict(row["files"], **{DIR + "\\IW.INI": mixer.IW_INI})
+        if row["program"] == "ruzuzaru":
+            row["args"] = ["-q", "l5"]
+    return rows
+
+
+# ---------------------------------------------------------------- rows, cases and the table
+
+def rows():
+    listed = installer_rows() + tool_rows()
+    for row in listed:
+        row["name"] = "%s: %s, %s" % (row["program"], row["operation"], row["failure"])
+        row["runners"] = RUNNERS
+        row["env"] = dict(row["env"], DOS_FAULTS=row["faults"])
+    return listed
+
+
+def cell(text):
+    return text.replace("|", "\\|")
+
+
+def table_text(listed):
+    out = ["# The fault matrix",
+           "",
+           "Made by tests/e2e/fault_matrix.py, which plays every row on the host programs and on the",
+           "DOS executables in the test PC and checks this file against its rows",
+           "(`python3 tests/e2e/fault_matrix.py --write` makes it anew).",
+           "",
+           "Each row makes one file operation of one program fail, through DOS_FAULTS, and gives what",
+           "the run prints about it, its exit code and the files it leaves in the VoduzEdadu directory.",
+           "The installer runs in C:\\ULTRASND with REZORA.EXE and an IW.INI naming port 534; the mixer",
+           "tool runs as `ruzuzaru -q l5`, the init tool without arguments. Where a tool's row begins",
+           "with RUZUZARU.INI it holds the user's levels and RUZUZARU.BAK an older backup; where it",
+           "begins without, only the older backup is there.",
+           "",
+           "A critical error (write-protected disk, drive not ready) fails the installer's call with",
+           "150 plus its code, under its own policy; the tools keep DOS's handler, answered with Fail,",
+           "and see DOS error 83. A full disk is a write that comes up short (the installer's 101).",
+           "The installer's report goes to standard output, its other text to the screen; the init",
+           "tool's banner, which stands before its messages, is left out of the Message column.",
+           "",
+           "| Program | File operation | Failure | DOS_FAULTS | Message | Exit | Files afterwards |",
+           "|---|---|---|---|---|---|---|"]
+    for row in listed:
+        start = {path: data for path, data in row["files"].items()}
+        after = dict(start)
+        after.update(row["after"])
+        out.append("| %s | %s | %s | %s | %s | %d | %s |" % (
+            row["program"].upper(), cell(row["operation"]), row["failure"], row.get("shown", "`%s`" % row["faults"]),
+            cell(row["message"]), row["exit"], cell(files_afterwards(start, after))))
+    return "\n".join(out) + "\n"
+
+
+def main(argv):
+    listed = rows()
+    text = table_text(listed)
+    if len(argv) > 1 and argv[1] == "--write":
+        with open(TABLE, "w") as f:
+            f.write(text)
+        print("wrote %s: %d rows" % (TABLE, len(listed)))
+        return 0
+    with open(TABLE) as f:
+        current = f.read()
+    status = harness.main(listed, argv)
+    if current != text:
+        print("FAIL %s does not match the rows: run python3 tests/e2e/fault_matrix.py --write" %
+              os.path.basename(TABLE))
+        return 1
+    print("ok   %s matches the rows" % os.path.basename(TABLE))
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
