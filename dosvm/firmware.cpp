@@ -1,11 +1,11 @@
 #include "dosvm/firmware.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <vector>
 
 #include "dosvm/cpu.h"
 #include "dosvm/program.h"
+#include "sim/string_format.h"
 #include "sim/virtual_card.h"
 
 namespace dosvm {
@@ -30,16 +30,6 @@ constexpr uint8_t ANSWER_FAIL = 3;
 constexpr int FIRST_FILE_HANDLE = 5;  // 0 to 4: the console, AUX and PRN
 constexpr uint16_t ERROR_PATH_NOT_FOUND = 3;
 constexpr size_t NAME_LIMIT = 256;
-
-std::string Format(const char* format, ...)
-{
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
 
 uint8_t High(uint16_t value) { return static_cast<uint8_t>(value >> 8); }
 uint8_t Low(uint16_t value) { return static_cast<uint8_t>(value); }

@@ -1,22 +1,10 @@
 #include "sim/card_report.h"
 
-#include <cstdarg>
 #include <cstdio>
 
+#include "sim/string_format.h"
+
 namespace {
-
-// printf into a std::string.
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char* format, ...)
-{
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
 
 // Tenths of a dB as "+12.0", "-22.5", "0.0".
 std::string Decibels(int tenths)

@@ -10,6 +10,7 @@ in the test PC, whose instruction limit turns a hang into a failure."""
 import sys
 
 import harness
+from harness import all_of
 import installer_cases as setup
 import mixer_cases as mixer
 from init_cases import BANNER as INIT_BANNER, NO_CARD, NO_RECORD, NOT_LOCATED
@@ -37,12 +38,6 @@ def reads(port, at_most=None, exactly=None):
     return check
 
 
-def both(*checks):
-    def check(result):
-        return "\n".join(filter(None, (c(result) for c in checks))) or None
-    return check
-
-
 # ---------------------------------------------------------------- the card's faults
 
 def card_cases():
@@ -59,7 +54,7 @@ def card_cases():
         # then does not answer: no card.
         dict(name="mixer: a CODEC busy for ever, 30000 reads, no card", program="ruzuzaru", args=["-q"],
              env=dict(ENV, VCARD="rev=0a,busy=forever"), stdout=mixer.NOT_FOUND, exit=1,
-             check=both(reads("32c", at_most=30002), mixer.mixer_untouched)),
+             check=all_of(reads("32c", at_most=30002), mixer.mixer_untouched)),
     ] + [
         dict(name="init: a CODEC identification of %s, 1000 attempts" % ident, program="ruvoroze",
              env=dict(ENV, VCARD="rev=0a,id=%s" % ident), stdout=INIT_BANNER + NO_RECORD, exit=1,

@@ -159,6 +159,13 @@ def applies(case, runner):
 
 # ---------------------------------------------------------------- checking
 
+def all_of(*checks):
+    """One check made of several: the problems of each, together."""
+    def check(result):
+        return "\n".join(filter(None, (c(result) for c in checks))) or None
+    return check
+
+
 def show(data):
     return data.decode("latin-1") if isinstance(data, bytes) else repr(data)
 

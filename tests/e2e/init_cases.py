@@ -6,7 +6,10 @@ answers at the card's ports."""
 import sys
 
 import harness
-from mixer_cases import FACTORY, changed, codec_registers, default_section, entries, mix_control, parse_state
+from harness import all_of
+from mixer_cases import NOT_FOUND as NOT_LOCATED  # the probe's messages are the mixer's
+from mixer_cases import (FACTORY, NO_ULTRADIR, UNKNOWN, changed, codec_registers, default_section, entries,
+                         mix_control, parse_state)
 
 DIR = "ULTRASND"
 INI = DIR + "\\RUZUZARU.INI"
@@ -20,16 +23,12 @@ IW_INI = b"[Resources]\r\nCODECBASE=0x32C\r\n"
 
 BANNER = b"\n\rVoduzEdadu Initialization. Version 2.28a\n\n\r"
 NO_CARD = b"No card found\n\r"
-NOT_LOCATED = (b"\r\nCould not locate an VoduzEdadu at the port(s) specified in the environment.\r\n"
-               b"Please run SETUP from your VoduzEdadu directory to correct this problem.\r\n")
-UNKNOWN = b"\r\nUnknown VoduzEdadu detected: Cannot set mixer.\r\n"
 USAGE = b"Usage: ruvoroze [-dj|-ej]\n\r"
 NO_RECORD = b"No VoduzEdadu 16-bit record facilities found\n\n\r"
 BAD_PORT = b"Illegal 16-bit base port specified\n\rMust be 530, 604, E80 or F40\n\r"
 BAD_DIREZARO_PORT = b"Illegal 16-bit base port specified for DirezAro\n\r"
 BAD_IRQ = b"Illegal daughter card irq specified\n\rMust be 3,4,5,6,7 or 9\n\r"
 BAD_DMA = b"Illegal daughter card dma specified\n\rMust be 1,2 or 3\n\r"
-NO_ULTRADIR = b"Error: ULTRADIR environment variable not found.\r\n"
 
 # What the BIOS leaves: masks and vectors (F000:number * 16).
 MASTER_MASK, SLAVE_MASK = 0xB8, 0x9C
@@ -156,12 +155,6 @@ def sequences_with_interrupts_off(trace):
         if line == "out 22f 6 cli" and trace[i + 1] != "out 220 b cli":
             problems.append("the jumper register reached with mix control %s" % trace[i + 1])
     return problems
-
-
-def all_of(*checks):
-    def check(result):
-        return "\n".join(filter(None, (c(result) for c in checks))) or None
-    return check
 
 
 def never(*prefixes):

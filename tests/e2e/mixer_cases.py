@@ -6,6 +6,7 @@ import os
 import sys
 
 import harness
+from harness import all_of
 from harness import dos_exe
 
 GOLDEN = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "unit", "golden")
@@ -215,12 +216,6 @@ def no_port_access(result):
     if result.trace:
         return "the card was probed: %s" % result.trace[:3]
     return None
-
-
-def both(*checks):
-    def check(result):
-        return "\n".join(filter(None, (c(result) for c in checks))) or None
-    return check
 
 
 # ---------------------------------------------------------------- cases
