@@ -14,15 +14,13 @@ import sys
 import tempfile
 
 import harness
-import installer_cases
+from expected import ACTIVATED, DIR, REZORA_LINE, SORRY, batch
+from harness import Case
 
-DIR = "ULTRASND"
 ULTRADIR = "C:\\ULTRASND"
 BATCH_NAME = ULTRADIR + "\\QUILLON.BAT"
-BATCH = installer_cases.batch(b"32c")
-REZORA_LINE = b"REZORA stand-in: PnP card configured.\r\n"
-ACTIVATED = b"VoduzEdadu MAX mode activated.\r\n\r\n"
-SORRY = b"Sorry, but QUILLON will only work with an VoduzEdadu PnP soundcard.\r\n\r\n"
+BATCH = batch(b"32c")
+SORRY_SAID = SORRY + b"\r\n"  # and the ECHO. that ends the batch file
 ENV = {"ULTRADIR": ULTRADIR, "ULTRASND": "220,1,1,11,5"}
 
 
@@ -39,7 +37,7 @@ def host_run(files, card):
     the card's trace and state afterwards."""
     drive = tempfile.mkdtemp(prefix="quillon-")
     try:
-        harness.lay_out(drive, {"files": files})
+        harness.lay_out(drive, files)
         trace, state = os.path.join(drive + ".card", "trace"), os.path.join(drive + ".card", "state")
         os.makedirs(drive + ".card")
         env = dict(ENV, PATH=os.environ.get("PATH", ""), DOS_DRIVE_C=drive, ULTRA16="32c,0,0,1,0",
@@ -91,19 +89,19 @@ def cases():
     written = {DIR + "\\RUZUZARU.INI": card_files.get(DIR + "\\RUZUZARU.INI"),
                DIR + "\\RUZUZARU.BAK": card_files.get(DIR + "\\RUZUZARU.BAK")}
     return [
-        dict(name="without REZORA.EXE the batch file says sorry", commands=dosbox_run,
-             files={DIR + "\\QUILLON.BAT": BATCH}, screen=SORRY, check=ultra16_unset,
+        Case(name="without REZORA.EXE the batch file says sorry", commands=dosbox_run,
+             files={DIR + "\\QUILLON.BAT": BATCH}, screen=SORRY_SAID, check=ultra16_unset,
              runners=["dosbox"]),
-        dict(name="with REZORA.EXE it runs both tools and reports MAX mode", commands=dosbox_run,
+        Case(name="with REZORA.EXE it runs both tools and reports MAX mode", commands=dosbox_run,
              files=installed(), screen=REZORA_LINE + no_card_output + ACTIVATED, check=ultra16_set,
              runners=["dosbox"]),
-        dict(name="without REZORA.EXE the batch file says sorry", batch=BATCH_NAME, env=ENV,
-             files={DIR + "\\QUILLON.BAT": BATCH}, screen=b"", stdout=SORRY, exit=0,
+        Case(name="without REZORA.EXE the batch file says sorry", batch=BATCH_NAME, env=ENV,
+             files={DIR + "\\QUILLON.BAT": BATCH}, screen=b"", stdout=SORRY_SAID, exit=0,
              runners=["dosvm"]),
-        dict(name="on no card it runs both tools, as DOSBox does", batch=BATCH_NAME,
+        Case(name="on no card it runs both tools, as DOSBox does", batch=BATCH_NAME,
              env=dict(ENV, VCARD="none"), files=installed(), screen=b"",
              stdout=REZORA_LINE + no_card_output + ACTIVATED, runners=["dosvm"]),
-        dict(name="on the default card it brings the card into MAX mode", batch=BATCH_NAME,
+        Case(name="on the default card it brings the card into MAX mode", batch=BATCH_NAME,
              env=ENV, files=installed(), screen=b"", stdout=REZORA_LINE + card_output + ACTIVATED,
              exit=0, after=written, check=same_run(card_files, card_trace, card_state),
              runners=["dosvm"]),

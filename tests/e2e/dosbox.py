@@ -60,14 +60,14 @@ def render(teletype):
 
 def batch(case):
     lines = ["@ECHO OFF", "CLS"]
-    for name, value in case.get("env", {}).items():
+    for name, value in case.env.items():
         lines.append("SET %s=%s" % (name, value))
     lines.append("C:")
-    if "commands" in case:  # command lines of the case's own, output to the screen
-        lines += case["commands"]
+    if case.commands is not None:  # command lines of the case's own, output to the screen
+        lines += case.commands
     else:
-        words = " ".join(case.get("args", []))
-        lines.append("D:\\%s.EXE %s> D:\\OUT.TXT" % (case["program"].upper(), words + " " if words else ""))
+        words = " ".join(case.args)
+        lines.append("D:\\%s.EXE %s> D:\\OUT.TXT" % (case.program.upper(), words + " " if words else ""))
     # IF ERRORLEVEL n holds for every code from n up, so the first line that
     # holds, counting down, names the code. (A redirection on an IF line is
     # made even when the test fails, hence the jumps.)
@@ -82,9 +82,9 @@ def batch(case):
 def play(case, drive):
     tools = tempfile.mkdtemp(prefix="quillon-dosbox-")
     try:
-        if "program" in case:
-            shutil.copy(os.path.join(harness.DOS, case["program"].upper() + ".EXE"), tools)
-        for name, data in case.get("tools", {}).items():  # files of the case's own on D:
+        if case.program is not None:
+            shutil.copy(os.path.join(harness.DOS, case.program.upper() + ".EXE"), tools)
+        for name, data in case.tools.items():  # files of the case's own on D:
             with open(os.path.join(tools, name), "wb") as f:
                 f.write(data)
         shutil.copy(os.path.join(harness.DOS, "test", "SCRNDUMP.EXE"), tools)

@@ -16,18 +16,15 @@ they see DOS error 83."""
 import os
 import sys
 
+import expected
 import harness
-import installer_cases as setup
-import mixer_cases as mixer
-from harness import dos_exe
+from card import codec_holds
+from expected import BAK, DIR, INI
+from harness import Case, dos_exe
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TABLE = os.path.join(HERE, "FAULT_MATRIX.md")
 RUNNERS = ["host", "dosvm"]
-
-DIR = "ULTRASND"
-INI = DIR + "\\RUZUZARU.INI"
-BAK = DIR + "\\RUZUZARU.BAK"
 
 # The failures: how DOS_FAULTS spells each, and the error number the
 # installer reports for it.
@@ -109,36 +106,36 @@ def files_afterwards(before, after):
 
 def installer_rows():
     ruvoroze, ruzuzaru = dos_exe("RUVOROZE.EXE"), dos_exe("RUZUZARU.EXE")
-    batch = setup.batch(b"534")
+    batch = expected.batch(b"534")
     CONTENTS.add(ruvoroze, "complete")
     CONTENTS.add(ruzuzaru, "complete")
     CONTENTS.add(batch, "complete")
     CONTENTS.add(b"", "empty")
-    start = setup.card_folder()
+    start = expected.install_folder()
     prefix = b"C:\\ULTRASND"
-    found = setup.BANNER + setup.FINDING + b"534h\r\n"
+    found = expected.INSTALL_BANNER + expected.FINDING + b"534h\r\n"
     # The three files in the order they are written, with the step that
     # writes each and the screen up to its "Installing" text.
     targets = [
-        ("RUVOROZE.EXE", 6, ruvoroze, found + setup.installing(prefix + b"\\RUVOROZE.EXE")),
-        ("RUZUZARU.EXE", 7, ruzuzaru, found + setup.installing(prefix + b"\\RUVOROZE.EXE") + b"\r\n" +
-         setup.installing(prefix + b"\\RUZUZARU.EXE")),
-        ("QUILLON.BAT", 9, batch, setup.installed_screen(prefix)[:-len(b"\r\n" + setup.CLOSING)]),
+        ("RUVOROZE.EXE", 6, ruvoroze, found + expected.installing(prefix + b"\\RUVOROZE.EXE")),
+        ("RUZUZARU.EXE", 7, ruzuzaru, found + expected.installing(prefix + b"\\RUVOROZE.EXE") + b"\r\n" +
+         expected.installing(prefix + b"\\RUZUZARU.EXE")),
+        ("QUILLON.BAT", 9, batch, expected.installed_screen(prefix)[:-len(b"\r\n" + expected.CLOSING)]),
     ]
     rows = []
     for failure in CAN_MEET["attr"]:
         rows.append(dict(program="quillset", operation="attributes of REZORA.EXE", failure=failure,
                          faults=rule("attr", "REZORA.EXE", failure), files=start,
-                         screen=setup.BANNER + setup.SORRY, stdout=b"", exit=0, after={},
+                         screen=expected.INSTALL_BANNER + expected.SORRY, stdout=b"", exit=0, after={},
                          message="Sorry, but QUILLON will only work with an VoduzEdadu PnP soundcard."))
     for op, operation, code in (("open", "open IW.INI", 1), ("read", "read IW.INI", 2),
                                 ("close-read", "close IW.INI", 4)):
         for failure in CAN_MEET[op]:
             number = FAILURES[failure][1]
-            report = setup.error(number, 4, code)
+            report = expected.error(number, 4, code)
             rows.append(dict(program="quillset", operation=operation, failure=failure,
                              faults=rule(op, "IW.INI", failure), files=start,
-                             screen=setup.BANNER + setup.FINDING, stdout=report, exit=number, after={},
+                             screen=expected.INSTALL_BANNER + expected.FINDING, stdout=report, exit=number, after={},
                              message=report.decode().strip()))
     written = {}
     disk_used = 0
@@ -147,7 +144,7 @@ def installer_rows():
         for op, code in (("create", 1), ("write", 3), ("close", 4)):
             for failure in CAN_MEET[op]:
                 number = FAILURES[failure][1]
-                report = setup.error(number, step, code)
+                report = expected.error(number, step, code)
                 after = dict(written)
                 if op == "write":
                     kept = payload[:100] if failure == "disk full" else b""
@@ -167,46 +164,34 @@ def installer_rows():
         disk_used += len(payload)
         disk_shown.append(name)
     for row in rows:
-        row["env"] = setup.ENV
+        row["env"] = expected.INSTALL_ENV
     return rows
 
 
 # ---------------------------------------------------------------- the two tools
 
 # The user's levels, kept in RUZUZARU.INI, and an older backup.
-MINE = mixer.changed(mixer.FACTORY, Line_Left=-5, Line_Right=3, Line_Left_Mute=0, Line_Right_Mute=0,
+MINE = expected.changed(expected.FACTORY, Line_Left=-5, Line_Right=3, Line_Left_Mute=0, Line_Right_Mute=0,
                      CD_Right=-20, Codec_Left=-10, Output_Left_Mute=1)
-TYPED = mixer.changed(MINE, Line_Left=5, Line_Right=5)  # after "l5"
+TYPED = expected.changed(MINE, Line_Left=5, Line_Right=5)  # after "l5"
 
 
 def settings_file(settings):
-    return b";my levels\r\n[DOS Levels]\r\n" + mixer.entries(settings) + b"\r\n[Other]\r\nKeep=1\r\n"
+    return b";my levels\r\n[DOS Levels]\r\n" + expected.entries(settings) + b"\r\n[Other]\r\nKeep=1\r\n"
 
 
 MINE_FILE = CONTENTS.add(settings_file(MINE), "the user's levels")
 TYPED_FILE = CONTENTS.add(settings_file(TYPED), "the user's levels with Line at 5 dB")
 OLDER = CONTENTS.add(b"[DOS Levels]\r\nLine_Left=-9\r\n", "the older backup")
-DEFAULTS = CONTENTS.add(mixer.default_section(), "the default section")
-DEFAULTS_TYPED = CONTENTS.add(mixer.default_section(mixer.changed(mixer.FACTORY, Line_Left=5, Line_Right=5)),
+DEFAULTS = CONTENTS.add(expected.default_section(), "the default section")
+DEFAULTS_TYPED = CONTENTS.add(expected.default_section(expected.changed(expected.FACTORY, Line_Left=5, Line_Right=5)),
                               "the default section with Line at 5 dB")
-CONTENTS.add(mixer.default_section()[:100], "the first 100 bytes of the default section")
+CONTENTS.add(expected.default_section()[:100], "the first 100 bytes of the default section")
 
-CANNOT_CREATE = b"Error creating RUZUZARU.INI ..."
-NOT_SAVED = b"Error updating RUZUZARU.INI: settings not saved."
+CANNOT_CREATE = expected.CANNOT_CREATE.rstrip()
+NOT_SAVED = expected.NOT_SAVED.rstrip()
 HAS_SETTINGS = {INI: MINE_FILE, BAK: OLDER}
 NO_SETTINGS = {BAK: OLDER}
-
-
-def codec_holds(settings):
-    """A check: the card's CODEC level registers hold these settings."""
-    def check(result):
-        if result.state is None:
-            return None
-        codec = mixer.parse_state(result.state)[1]
-        wrong = ["%02x: %02x, expected %02x" % (index, codec[index], value)
-                 for index, value in sorted(mixer.codec_registers(settings).items()) if codec[index] != value]
-        return "CODEC registers " + ", ".join(wrong) if wrong else None
-    return check
 
 
 def lines(*messages):
@@ -226,14 +211,14 @@ def load_rows(program, typed, saves, prefix):
     not_saved = [NOT_SAVED] if saves else []
     normal_after = {INI: TYPED_FILE, BAK: MINE_FILE} if saves else {}
     created_after = {INI: DEFAULTS_TYPED, BAK: DEFAULTS} if saves else {INI: DEFAULTS}
-    selection = mixer.changed(mixer.SELECTION, Line_Left=5, Line_Right=5) if typed else mixer.SELECTION
+    selection = expected.changed(expected.SELECTION, Line_Left=5, Line_Right=5) if typed else expected.SELECTION
     for failure in CAN_MEET["open"]:
         if failure == "file not found":
             # DOS says so only when the file is not there: it is made.
             rows.append(tool_row(program, "open RUZUZARU.INI", failure,
                                  rule("open", "RUZUZARU.INI", failure, nth=1), NO_SETTINGS, [], created_after,
-                                 mixer.changed(mixer.FACTORY, Line_Left=5, Line_Right=5) if typed
-                                 else mixer.FACTORY, prefix))
+                                 expected.changed(expected.FACTORY, Line_Left=5, Line_Right=5) if typed
+                                 else expected.FACTORY, prefix))
             continue
         rows.append(tool_row(program, "open RUZUZARU.INI", failure, rule("open", "RUZUZARU.INI", failure, nth=1),
                              HAS_SETTINGS, [CANNOT_CREATE] + not_saved, {}, selection, prefix))
@@ -251,10 +236,10 @@ def load_rows(program, typed, saves, prefix):
     for failure in CAN_MEET["write"]:
         # What the disk took of the default section stays; the next run
         # completes the section.
-        kept = mixer.default_section()[:100] if failure == "disk full" else b""
+        kept = expected.default_section()[:100] if failure == "disk full" else b""
         rows.append(tool_row(program, "write RUZUZARU.INI (made afresh)", failure,
                              rule("write", "RUZUZARU.INI", failure, nth=1), NO_SETTINGS, not_saved, {INI: kept},
-                             mixer.changed(mixer.FACTORY, Line_Left=5, Line_Right=5) if typed else mixer.FACTORY,
+                             expected.changed(expected.FACTORY, Line_Left=5, Line_Right=5) if typed else expected.FACTORY,
                              prefix))
     return rows
 
@@ -310,11 +295,11 @@ def update_rows():
 
 
 def tool_rows():
-    init_prefix = b"\n\rVoduzEdadu Initialization. Version 2.28a\n\n\r"
-    rows = load_rows("ruzuzaru", True, True, b"") + update_rows() + load_rows("ruvoroze", False, False, init_prefix)
+    rows = load_rows("ruzuzaru", True, True, b"") + update_rows() + \
+        load_rows("ruvoroze", False, False, expected.INIT_BANNER)
     for row in rows:
-        row["env"] = mixer.ENV
-        row["files"] = dict(row["files"], **{DIR + "\\IW.INI": mixer.IW_INI})
+        row["env"] = expected.CARD_ENV
+        row["files"] = dict(row["files"], **{DIR + "\\IW.INI": expected.CARD_IW_INI})
         if row["program"] == "ruzuzaru":
             row["args"] = ["-q", "l5"]
     return rows
@@ -329,6 +314,14 @@ def rows():
         row["runners"] = RUNNERS
         row["env"] = dict(row["env"], DOS_FAULTS=row["faults"])
     return listed
+
+
+# A row's words for the table; the rest of it is the case it plays.
+TABLE_KEYS = ("operation", "failure", "faults", "shown", "message")
+
+
+def row_case(row):
+    return Case(**{key: value for key, value in row.items() if key not in TABLE_KEYS})
 
 
 def cell(text):
@@ -377,7 +370,7 @@ def main(argv):
         return 0
     with open(TABLE) as f:
         current = f.read()
-    status = harness.main(listed, argv)
+    status = harness.main([row_case(row) for row in listed], argv)
     if current != text:
         print("FAIL %s does not match the rows: run python3 tests/e2e/fault_matrix.py --write" %
               os.path.basename(TABLE))

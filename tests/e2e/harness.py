@@ -1,8 +1,14 @@
 """End-to-end cases as data, and the runners that play them.
 
-A case is a dict:
+A case is a Case, made with keywords only; a key it does not know (a typo
+such as exti=) is refused when the case is made:
   name      what it shows
   program   "quillset", "ruvoroze" or "ruzuzaru"
+  batch     instead of program: a batch file's DOS name, run by the test
+            PC's command interpreter (dosvm runner)
+  commands  DOSBox command lines of the case's own, in place of running
+            program (dosbox runner)
+  tools     {name: bytes} put on DOSBox's drive D: beside the programs
   args      command-line words (default none)
   env       environment variables (ULTRADIR, ULTRASND, ...); DOS_FAULTS and
             VCARD* go here too
@@ -18,9 +24,7 @@ A case is a dict:
   check     optional function(result) for what the fields above cannot say;
             on the host and dosvm runners result.trace holds the card's port
             accesses as lines ("out 220 19", "in 22a aa cli") and result.state
-            the text of its state file at the end of the run
-  batch     instead of program: a batch file's DOS name, run by the test
-            PC's command interpreter (dosvm runner)
+            the text of its state file at the end of the run (card.py reads it)
   runners   the runners the case is for (default: all that can play it)
 
 A runner plays a case on one kind of program: "host" (build/host), "dosvm"
@@ -30,6 +34,7 @@ plays each case on both the host and the test PC and compares the two runs
 byte for byte, the card's trace and saved state included.
 """
 
+import dataclasses
 import os
 import shutil
 import subprocess
@@ -41,6 +46,49 @@ OUT = os.environ.get("QUILLON_OUT") or os.path.join(ROOT, "build")
 HOST = os.path.join(OUT, "host")
 DOS = os.path.join(OUT, "dos")
 TIMEOUT = 60
+
+
+PROGRAMS = ("quillset", "ruvoroze", "ruzuzaru")
+
+
+@dataclasses.dataclass(kw_only=True)
+class Case:
+    name: str
+    program: str = None
+    batch: str = None
+    commands: list = None
+    tools: dict = dataclasses.field(default_factory=dict)
+    args: list = dataclasses.field(default_factory=list)
+    env: dict = dataclasses.field(default_factory=dict)
+    files: dict = dataclasses.field(default_factory=dict)
+    attrs: dict = dataclasses.field(default_factory=dict)
+    screen: bytes = None
+    stdout: bytes = None
+    exit: int = None
+    after: dict = dataclasses.field(default_factory=dict)
+    state: str = None
+    check: object = None
+    runners: list = None
+
+    def __post_init__(self):
+        problems = []
+        if self.program is not None and self.program not in PROGRAMS:
+            problems.append("program %r is none of %s" % (self.program, ", ".join(PROGRAMS)))
+        if self.program is not None and self.batch is not None:
+            problems.append("both a program and a batch file")
+        if self.program is None and self.batch is None and self.commands is None:
+            problems.append("nothing to run: no program, batch file or commands")
+        problems += ["runner %r is none of %s" % (r, ", ".join(RUNNERS))
+                     for r in self.runners or () if r not in RUNNERS]
+        problems += ["%s=%r is not text" % (k, v) for k, v in self.env.items() if not isinstance(v, str)]
+        if self.check is not None and not callable(self.check):
+            problems.append("check is not a function")
+        if problems:
+            raise ValueError("case %r: %s" % (self.name, "; ".join(problems)))
+
+    def but(self, **changes):
+        """The same case with some keys changed (and checked again)."""
+        return dataclasses.replace(self, **changes)
 
 
 def dos_exe(name):
@@ -64,14 +112,14 @@ def host_path(drive, dos_path):
     return os.path.join(drive, *dos_path.split("\\"))
 
 
-def lay_out(drive, case):
-    for path, data in case.get("files", {}).items():
+def lay_out(drive, files, attrs={}):
+    for path, data in files.items():
         full = host_path(drive, path)
         os.makedirs(os.path.dirname(full), exist_ok=True)
         with open(full, "wb") as f:
             f.write(data)
     by_folder = {}
-    for path, attr in case.get("attrs", {}).items():
+    for path, attr in attrs.items():
         folder, _, name = path.rpartition("\\")
         by_folder.setdefault(folder, []).append("%s %02X\n" % (name.upper(), attr))
     for folder, lines in by_folder.items():
@@ -112,13 +160,13 @@ def run_host(case, drive, command):
     card = card_folder(drive)
     os.makedirs(card, exist_ok=True)
     trace, state = os.path.join(card, "trace.txt"), os.path.join(card, "state.txt")
-    if "state" in case:
+    if case.state is not None:
         with open(state, "w") as f:
-            f.write(case["state"])
+            f.write(case.state)
     env = {"PATH": os.environ.get("PATH", ""), "DOS_DRIVE_C": drive,
            "VCARD_TRACE": trace, "VCARD_STATE": state}
-    env.update(case.get("env", {}))
-    proc = subprocess.run(command + case.get("args", []), cwd=drive, env=env,
+    env.update(case.env)
+    proc = subprocess.run(command + case.args, cwd=drive, env=env,
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
     result = Result(proc.stderr, proc.stdout, proc.returncode, drive)
     result.trace = (read_or_none(trace) or "").splitlines()
@@ -127,20 +175,19 @@ def run_host(case, drive, command):
 
 
 def play_host(case, drive):
-    return run_host(case, drive, [os.path.join(HOST, case["program"])])
+    return run_host(case, drive, [os.path.join(HOST, case.program)])
 
 
 def play_dosvm(case, drive):
     """The DOS executable, or with "batch" a batch file named as DOS names it,
     on the test PC."""
-    target = case.get("batch") or os.path.join(DOS, case["program"].upper() + ".EXE")
+    target = case.batch or os.path.join(DOS, case.program.upper() + ".EXE")
     return run_host(case, drive, [os.path.join(HOST, "dosvm"), target])
 
 
 def can_dosbox(case):
-    env = case.get("env", {})
-    return not case.get("attrs") and "DOS_FAULTS" not in env and "state" not in case and \
-        not any(k.startswith("VCARD") for k in env)
+    return not case.attrs and "DOS_FAULTS" not in case.env and case.state is None and \
+        not any(k.startswith("VCARD") for k in case.env) and case.batch is None
 
 
 def play_dosbox(case, drive):
@@ -152,7 +199,9 @@ RUNNERS = {"host": play_host, "dosvm": play_dosvm, "dosbox": play_dosbox}
 
 
 def applies(case, runner):
-    if runner not in case.get("runners", RUNNERS):
+    if runner not in (case.runners or RUNNERS):
+        return False
+    if runner != "dosbox" and case.program is None and case.batch is None:
         return False
     return runner != "dosbox" or can_dosbox(case)
 
@@ -173,19 +222,19 @@ def show(data):
 def compare(case, before, result):
     """The differences between what the case expects and what the run did."""
     problems = []
-    expected_screen = case.get("screen")
+    expected_screen = case.screen
     if expected_screen is not None and result.rendered:
         import dosbox
         expected_screen = dosbox.render(expected_screen)
     for field, want, got in (("screen", expected_screen, result.screen),
-                             ("stdout", case.get("stdout"), result.stdout)):
+                             ("stdout", case.stdout, result.stdout)):
         if want is not None and want != got:
             problems.append("%s:\n--- expected\n%s\n--- got\n%s" % (field, show(want), show(got)))
-    if "exit" in case and case["exit"] != result.exit:
-        problems.append("exit code: expected %s, got %s" % (case["exit"], result.exit))
+    if case.exit is not None and case.exit != result.exit:
+        problems.append("exit code: expected %s, got %s" % (case.exit, result.exit))
     after = snapshot(result.drive)
     expected = dict(before)
-    for path, data in case.get("after", {}).items():
+    for path, data in case.after.items():
         if data is None:
             expected.pop(path.upper(), None)
         else:
@@ -198,8 +247,8 @@ def compare(case, before, result):
         elif after[path] != expected[path]:
             problems.append("file %s: %d bytes differ from the %d expected" %
                             (path, len(after[path]), len(expected[path])))
-    if "check" in case:
-        message = case["check"](result)
+    if case.check is not None:
+        message = case.check(result)
         if message:
             problems.append(message)
     return problems
@@ -208,7 +257,7 @@ def compare(case, before, result):
 def play(case, runner):
     drive = tempfile.mkdtemp(prefix="quillon-")
     try:
-        lay_out(drive, case)
+        lay_out(drive, case.files, case.attrs)
         before = snapshot(drive)
         result = RUNNERS[runner](case, drive)
         return compare(case, before, result)
@@ -223,7 +272,7 @@ def outcome(case, runner):
     saved state."""
     drive = tempfile.mkdtemp(prefix="quillon-")
     try:
-        lay_out(drive, case)
+        lay_out(drive, case.files, case.attrs)
         result = RUNNERS[runner](case, drive)
         files = snapshot(drive)
         for folder, _, names in os.walk(drive):
@@ -271,16 +320,16 @@ def main(cases, argv):
                 continue
         elif not applies(case, runner):
             continue
-        if only and only not in case["name"]:
+        if only and only not in case.name:
             continue
         problems = play_parity(case) if runner == "parity" else play(case, runner)
         if problems:
             failed += 1
-            print("FAIL %s [%s]" % (case["name"], runner))
+            print("FAIL %s [%s]" % (case.name, runner))
             for p in problems:
                 print("    " + p.replace("\n", "\n    "))
         else:
             passed += 1
-            print("ok   %s [%s]" % (case["name"], runner))
+            print("ok   %s [%s]" % (case.name, runner))
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed or not passed else 0

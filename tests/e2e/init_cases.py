@@ -6,29 +6,17 @@ answers at the card's ports."""
 import sys
 
 import harness
-from harness import all_of
-from mixer_cases import NOT_FOUND as NOT_LOCATED  # the probe's messages are the mixer's
-from mixer_cases import (FACTORY, NO_ULTRADIR, UNKNOWN, changed, codec_registers, default_section, entries,
-                         mix_control, parse_state)
+from card import codec_register, count, never, on_card, scalar
+from expected import (BAD_DIREZARO_PORT, BAD_DMA, BAD_IRQ, BAD_PORT, CARD_IW_INI, DIR, FACTORY, INI, INIT_BANNER,
+                      NO_CARD, NO_RECORD, NO_ULTRADIR, NOT_FOUND, UNKNOWN, USAGE, changed, codec_registers,
+                      default_section, entries, mix_control, without)
+from harness import Case, all_of
 
-DIR = "ULTRASND"
-INI = DIR + "\\RUZUZARU.INI"
 # The default virtual card: revision 0x0a at 0x220, a DirezAro whose CODEC the
 # 16-bit check switches on at 0x32c.
 ENV = {"ULTRADIR": "C:\\ULTRASND", "ULTRASND": "220,1,1,11,5", "ULTRA16": "32C,0,0,1,0"}
-NO_ULTRA16 = {"ULTRADIR": "C:\\ULTRASND", "ULTRASND": "220,1,1,11,5"}
+NO_ULTRA16 = without(ENV, "ULTRA16")
 CARD = ["host", "dosvm"]
-# The card's directory, as the PnP card's own set-up leaves it.
-IW_INI = b"[Resources]\r\nCODECBASE=0x32C\r\n"
-
-BANNER = b"\n\rVoduzEdadu Initialization. Version 2.28a\n\n\r"
-NO_CARD = b"No card found\n\r"
-USAGE = b"Usage: ruvoroze [-dj|-ej]\n\r"
-NO_RECORD = b"No VoduzEdadu 16-bit record facilities found\n\n\r"
-BAD_PORT = b"Illegal 16-bit base port specified\n\rMust be 530, 604, E80 or F40\n\r"
-BAD_DIREZARO_PORT = b"Illegal 16-bit base port specified for DirezAro\n\r"
-BAD_IRQ = b"Illegal daughter card irq specified\n\rMust be 3,4,5,6,7 or 9\n\r"
-BAD_DMA = b"Illegal daughter card dma specified\n\rMust be 1,2 or 3\n\r"
 
 # What the BIOS leaves: masks and vectors (F000:number * 16).
 MASTER_MASK, SLAVE_MASK = 0xB8, 0x9C
@@ -48,51 +36,6 @@ POOLS = {
 
 # ---------------------------------------------------------------- the saved card
 
-class Card:
-    """A state file's scalars, register rows and sound memory."""
-
-    def __init__(self, text):
-        self.scalars, self.rows, self.memory = {}, {}, {}
-        for line in text.splitlines():
-            words = line.split()
-            if not words or words[0].startswith("#"):
-                continue
-            if len(words) > 2 and words[1].endswith(":"):
-                offset = int(words[1][:-1], 16)
-                values = [int(w, 16) for w in words[2:]]
-                if words[0] == "sound-memory":
-                    for i, value in enumerate(values):
-                        self.memory[offset + i] = value
-                else:
-                    row = self.rows.setdefault(words[0], {})
-                    for i, value in enumerate(values):
-                        row[offset + i] = value
-            elif len(words) == 2:
-                self.scalars[words[0]] = words[1]
-
-    def byte(self, name):
-        return int(self.scalars[name], 16)
-
-    def gf1(self, register):
-        return self.rows["gf1-globals"][register - 0x40]
-
-    def voice(self, voice, register):
-        return self.rows["gf1-voices"][voice * 14 + register]
-
-    def long(self, address):
-        return sum(self.memory.get(address + i, 0) << (8 * i) for i in range(4))
-
-    def pool(self):
-        blocks, at = [], 0x20
-        while at and len(blocks) < 8:
-            blocks.append((at, self.long(at), self.long(at + 4), self.long(at + 8)))
-            at = self.long(at)
-        return blocks
-
-    def vectors(self):
-        return [self.rows["irq-vectors"][line] for line in range(16)]
-
-
 def expect(problems, what, got, want):
     if got != want:
         problems.append("%s: %s, expected %s" % (what, show(got), show(want)))
@@ -106,10 +49,7 @@ def card_after(jumper=6, voices_register=0xCD, irq_latch=0x15, dma_latch=0x41, m
                emulation=True, settings=None, masks=(MASTER_MASK, SLAVE_MASK)):
     """A check: the card as a complete run leaves it, read from the saved card,
     and the trace's index/data sequences with interrupts disabled."""
-    def check(result):
-        if result.state is None:
-            return None
-        card = Card(result.state)
+    def check(card, result):
         problems = []
         expect(problems, "reset register 4c", card.gf1(0x4C), 0x07)
         expect(problems, "active voices register 0e", card.byte("gf1-active-voices"), voices_register)
@@ -127,13 +67,12 @@ def card_after(jumper=6, voices_register=0xCD, irq_latch=0x15, dma_latch=0x41, m
         expect(problems, "timer registers 45 to 47", [card.gf1(r) for r in (0x45, 0x46, 0x47)],
                [0x22, 0xFF, 0xFF] if emulation else [0, 0, 0])
         if settings is not None:
-            mix, codec = parse_state(result.state)
-            expect(problems, "mix control", mix, mix_control(settings))
+            expect(problems, "mix control", card.byte("mix-control"), mix_control(settings))
             for index, value in sorted(codec_registers(settings).items()):
-                expect(problems, "CODEC register %02x" % index, codec[index], value)
+                expect(problems, "CODEC register %02x" % index, card.codec(index), value)
         problems += sequences_with_interrupts_off(result.trace)
         return "\n".join(problems) or None
-    return check
+    return on_card(check)
 
 
 def sequences_with_interrupts_off(trace):
@@ -157,50 +96,13 @@ def sequences_with_interrupts_off(trace):
     return problems
 
 
-def never(*prefixes):
-    """A check: no trace line starts with any of the prefixes."""
-    def check(result):
-        if result.trace is None:
-            return None
-        hits = [line for line in result.trace if line.startswith(prefixes)]
-        return "unexpected: %s" % hits[:4] if hits else None
-    return check
-
-
-def count(line, times):
-    def check(result):
-        if result.trace is None:
-            return None
-        seen = result.trace.count(line)
-        return None if seen == times else "%r %d times, expected %d" % (line, seen, times)
-    return check
-
-
-def codec_register(index, value):
-    def check(result):
-        if result.state is None:
-            return None
-        got = Card(result.state).rows["codec-registers"][index]
-        return None if got == value else "CODEC register %d %02x, expected %02x" % (index, got, value)
-    return check
-
-
-def scalar(name, value):
-    def check(result):
-        if result.state is None:
-            return None
-        got = Card(result.state).byte(name)
-        return None if got == value else "%s %02x, expected %02x" % (name, got, value)
-    return check
-
-
 def no_card(name, stdout, exit=1, **case):
     """The same run twice: on the host with no card on the bus, in DOSBox,
     where nothing answers at the card's ports either."""
     env = case.pop("env", NO_ULTRA16)
-    return [dict(case, name=name + " [no card on the bus]", program="ruvoroze", env=dict(env, VCARD="none"),
-                 stdout=stdout, exit=exit, runners=CARD),
-            dict(case, name=name, program="ruvoroze", env=env, stdout=stdout, exit=exit, runners=["dosbox"])]
+    return [Case(name=name + " [no card on the bus]", program="ruvoroze", env=dict(env, VCARD="none"),
+                 stdout=stdout, exit=exit, runners=CARD, **case),
+            Case(name=name, program="ruvoroze", env=env, stdout=stdout, exit=exit, runners=["dosbox"], **case)]
 
 
 # ---------------------------------------------------------------- cases
@@ -210,99 +112,95 @@ def cases():
                    GF1_Left=-10, Codec_Right=-20, Output_Left_Mute=1)
     mine_file = b"; my levels\r\n" + b"\r\n[DOS Levels]\r\n" + entries(mine)
     listed = [
-        dict(name="sets up the DirezAro and restores the mixer from RUZUZARU.INI", program="ruvoroze", env=ENV,
-             files={INI: mine_file}, stdout=BANNER, exit=0, runners=CARD,
+        Case(name="sets up the DirezAro and restores the mixer from RUZUZARU.INI", program="ruvoroze", env=ENV,
+             files={INI: mine_file}, stdout=INIT_BANNER, exit=0, runners=CARD,
              check=all_of(card_after(settings=mine), scalar("board-control", 0x42), codec_register(9, 0x08))),
-        dict(name="creates RUZUZARU.INI with the factory levels", program="ruvoroze", env=ENV, stdout=BANNER,
+        Case(name="creates RUZUZARU.INI with the factory levels", program="ruvoroze", env=ENV, stdout=INIT_BANNER,
              exit=0, runners=CARD, after={INI: default_section()}, check=card_after(settings=FACTORY)),
-        dict(name="the mix control holds 0b until the mixer is restored", program="ruvoroze",
-             env=dict(ENV, ULTRA16="388,1,7,2,0"), stdout=BANNER + BAD_PORT, exit=1, runners=CARD,
+        Case(name="the mix control holds 0b until the mixer is restored", program="ruvoroze",
+             env=dict(ENV, ULTRA16="388,1,7,2,0"), stdout=INIT_BANNER + BAD_PORT, exit=1, runners=CARD,
              check=all_of(scalar("mix-control", 0x0B), scalar("register-control", 0x00), scalar("jumper", 0))),
-        dict(name="a board with an attenuator mixer and no CODEC", program="ruvoroze",
-             env=dict(NO_ULTRA16, VCARD="rev=06"), files={INI: mine_file}, stdout=BANNER, exit=0, runners=CARD,
+        Case(name="a board with an attenuator mixer and no CODEC", program="ruvoroze",
+             env=dict(NO_ULTRA16, VCARD="rev=06"), files={INI: mine_file}, stdout=INIT_BANNER, exit=0, runners=CARD,
              check=card_after()),
-        dict(name="a daughter card's CODEC gets register 9 for one DMA channel", program="ruvoroze",
-             env=dict(ENV, ULTRA16="530,1,7,0,0", VCARD="rev=06,codec=530"), stdout=BANNER, exit=0, runners=CARD,
+        Case(name="a daughter card's CODEC gets register 9 for one DMA channel", program="ruvoroze",
+             env=dict(ENV, ULTRA16="530,1,7,0,0", VCARD="rev=06,codec=530"), stdout=INIT_BANNER, exit=0, runners=CARD,
              after={INI: default_section()}, check=all_of(card_after(settings=FACTORY), codec_register(9, 0x0C))),
         # Options.
-        dict(name="-dj disables the joystick port", program="ruvoroze", args=["-dj"], env=ENV, stdout=BANNER, exit=0,
+        Case(name="-dj disables the joystick port", program="ruvoroze", args=["-dj"], env=ENV, stdout=INIT_BANNER, exit=0,
              runners=CARD, after={INI: default_section()}, check=card_after(jumper=2)),
-        dict(name="-ej after -dj enables it again", program="ruvoroze", args=["/DJ", "-Ejoy"], env=ENV,
-             stdout=BANNER, exit=0, runners=CARD, after={INI: default_section()}, check=card_after(jumper=6)),
-        dict(name="-dj on a board whose register control does not answer: ignored", program="ruvoroze",
-             args=["-dj"], env=dict(ENV, VCARD="rev=0a,regctl=no"), stdout=BANNER, exit=0, runners=CARD,
+        Case(name="-ej after -dj enables it again", program="ruvoroze", args=["/DJ", "-Ejoy"], env=ENV,
+             stdout=INIT_BANNER, exit=0, runners=CARD, after={INI: default_section()}, check=card_after(jumper=6)),
+        Case(name="-dj on a board whose register control does not answer: ignored", program="ruvoroze",
+             args=["-dj"], env=dict(ENV, VCARD="rev=0a,regctl=no"), stdout=INIT_BANNER, exit=0, runners=CARD,
              after={INI: default_section()}, check=card_after(jumper=6)),
-        dict(name="-? prints the usage line and ends the run", program="ruvoroze", args=["-?"], env=ENV,
-             stdout=BANNER + USAGE, exit=0, runners=CARD,
+        Case(name="-? prints the usage line and ends the run", program="ruvoroze", args=["-?"], env=ENV,
+             stdout=INIT_BANNER + USAGE, exit=0, runners=CARD,
              check=all_of(scalar("register-control", 0x20), scalar("jumper", 0), never("out 22f 6"))),
-        dict(name="/h prints the usage line and ends the run", program="ruvoroze", args=["/h"], env=ENV,
-             stdout=BANNER + USAGE, exit=0, runners=CARD, check=scalar("jumper", 0)),
-        dict(name="-help prints the usage line and ends the run", program="ruvoroze", args=["x", "-help", "-dj"],
-             env=ENV, stdout=BANNER + USAGE, exit=0, runners=CARD, check=scalar("jumper", 0)),
-        dict(name="-? on a board whose register control does not answer: no usage, the run ends", program="ruvoroze",
-             args=["-?"], env=dict(ENV, VCARD="rev=0a,regctl=no"), stdout=BANNER, exit=0, runners=CARD,
+        Case(name="/h prints the usage line and ends the run", program="ruvoroze", args=["/h"], env=ENV,
+             stdout=INIT_BANNER + USAGE, exit=0, runners=CARD, check=scalar("jumper", 0)),
+        Case(name="-help prints the usage line and ends the run", program="ruvoroze", args=["x", "-help", "-dj"],
+             env=ENV, stdout=INIT_BANNER + USAGE, exit=0, runners=CARD, check=scalar("jumper", 0)),
+        Case(name="-? on a board whose register control does not answer: no usage, the run ends", program="ruvoroze",
+             args=["-?"], env=dict(ENV, VCARD="rev=0a,regctl=no"), stdout=INIT_BANNER, exit=0, runners=CARD,
              check=all_of(scalar("register-control", 0x20), scalar("jumper", 0))),
-        dict(name="-H is not help", program="ruvoroze", args=["-H"], env=ENV, stdout=BANNER, exit=0, runners=CARD,
+        Case(name="-H is not help", program="ruvoroze", args=["-H"], env=ENV, stdout=INIT_BANNER, exit=0, runners=CARD,
              after={INI: default_section()}, check=card_after(jumper=6)),
         # Boards.
-        dict(name="revision 30: no emulation set-up, joystick off, no mixer", program="ruvoroze", args=["-ej"],
-             env=dict(NO_ULTRA16, VCARD="rev=30"), stdout=BANNER, exit=0, runners=CARD,
+        Case(name="revision 30: no emulation set-up, joystick off, no mixer", program="ruvoroze", args=["-ej"],
+             env=dict(NO_ULTRA16, VCARD="rev=30"), stdout=INIT_BANNER, exit=0, runners=CARD,
              check=card_after(jumper=2, emulation=False)),
-        dict(name="revision 31: set up and its options honoured, but no mixer", program="ruvoroze", args=["-dj"],
-             env=dict(NO_ULTRA16, VCARD="rev=31"), stdout=BANNER, exit=0, runners=CARD,
+        Case(name="revision 31: set up and its options honoured, but no mixer", program="ruvoroze", args=["-dj"],
+             env=dict(NO_ULTRA16, VCARD="rev=31"), stdout=INIT_BANNER, exit=0, runners=CARD,
              check=card_after(jumper=2)),
-        dict(name="an unknown revision: no mixer", program="ruvoroze", env=dict(NO_ULTRA16, VCARD="rev=40"),
-             stdout=BANNER + UNKNOWN, exit=1, runners=CARD, check=card_after()),
-        dict(name="the DirezAro without ULTRA16: its CODEC stays off, the probe finds no card", program="ruvoroze",
-             env=NO_ULTRA16, stdout=BANNER + NOT_LOCATED, exit=1, runners=CARD, check=card_after()),
-        dict(name="no ULTRADIR: the mixer is not restored", program="ruvoroze", env=dict(ENV, ULTRADIR=None),
-             stdout=BANNER + NO_ULTRADIR, exit=1, runners=CARD, check=card_after()),
+        Case(name="an unknown revision: no mixer", program="ruvoroze", env=dict(NO_ULTRA16, VCARD="rev=40"),
+             stdout=INIT_BANNER + UNKNOWN, exit=1, runners=CARD, check=card_after()),
+        Case(name="the DirezAro without ULTRA16: its CODEC stays off, the probe finds no card", program="ruvoroze",
+             env=NO_ULTRA16, stdout=INIT_BANNER + NOT_FOUND, exit=1, runners=CARD, check=card_after()),
+        Case(name="no ULTRADIR: the mixer is not restored", program="ruvoroze", env=without(ENV, "ULTRADIR"),
+             stdout=INIT_BANNER + NO_ULTRADIR, exit=1, runners=CARD, check=card_after()),
         # The latches and the interrupt lines.
-        dict(name="one IRQ and two DMA channels", program="ruvoroze", env=dict(ENV, ULTRASND="220,1,7,11,11"),
-             stdout=BANNER, exit=0, runners=CARD, after={INI: default_section()},
+        Case(name="one IRQ and two DMA channels", program="ruvoroze", env=dict(ENV, ULTRASND="220,1,7,11,11"),
+             stdout=INIT_BANNER, exit=0, runners=CARD, after={INI: default_section()},
              check=all_of(card_after(irq_latch=0x45, dma_latch=0x29), count("out 22b a9 cli", 1),
                           count("out a1 9c", 2))),
-        dict(name="IRQ 2: vector 0a hooked and given back, line 2 left open", program="ruvoroze",
-             env=dict(ENV, ULTRASND="220,1,1,2,7"), stdout=BANNER, exit=0, runners=CARD,
+        Case(name="IRQ 2: vector 0a hooked and given back, line 2 left open", program="ruvoroze",
+             env=dict(ENV, ULTRASND="220,1,1,2,7"), stdout=INIT_BANNER, exit=0, runners=CARD,
              after={INI: default_section()},
              check=all_of(card_after(irq_latch=0x21), count("out 21 38", 1), count("out 21 b8", 2))),
-        dict(name="numbers beyond the tables reach no vector and no controller", program="ruvoroze",
-             env=dict(ENV, ULTRASND="220,9,-1,16,99"), stdout=BANNER, exit=0, runners=CARD,
+        Case(name="numbers beyond the tables reach no vector and no controller", program="ruvoroze",
+             env=dict(ENV, ULTRASND="220,9,-1,16,99"), stdout=INIT_BANNER, exit=0, runners=CARD,
              after={INI: default_section()},
              check=all_of(card_after(irq_latch=0, dma_latch=0), never("out 20 ", "out 21 ", "out a0 ", "out a1 ",
                                                                        "in 21 ", "in a1 "))),
-        dict(name="a card that raises every GF1 source during the open: serviced", program="ruvoroze",
-             env=dict(ENV, VCARD="rev=0a,raise=ee"), stdout=BANNER, exit=0, runners=CARD,
+        Case(name="a card that raises every GF1 source during the open: serviced", program="ruvoroze",
+             env=dict(ENV, VCARD="rev=0a,raise=ee"), stdout=INIT_BANNER, exit=0, runners=CARD,
              after={INI: default_section()},
              check=all_of(card_after(), count("in 226 ee cli", 1), count("out a0 63 cli", 1),
                           scalar("gf1-irq-sources", 0))),
-        dict(name="a card that holds a status bit nothing clears: the service gives up", program="ruvoroze",
-             env=dict(ENV, VCARD="rev=0a,raise=10"), stdout=BANNER, exit=0, runners=CARD,
+        Case(name="a card that holds a status bit nothing clears: the service gives up", program="ruvoroze",
+             env=dict(ENV, VCARD="rev=0a,raise=10"), stdout=INIT_BANNER, exit=0, runners=CARD,
              after={INI: default_section()}, check=all_of(card_after(), count("in 226 10 cli", 64))),
     ]
     for kb in (256, 300, 512, 768):
-        listed.append(dict(name="%d KB of sound memory" % kb, program="ruvoroze",
-                           env=dict(ENV, VCARD="rev=0a,ram=%d" % kb), stdout=BANNER, exit=0, runners=CARD,
+        listed.append(Case(name="%d KB of sound memory" % kb, program="ruvoroze",
+                           env=dict(ENV, VCARD="rev=0a,ram=%d" % kb), stdout=INIT_BANNER, exit=0, runners=CARD,
                            after={INI: default_section()}, check=card_after(memory=kb)))
     # No card: the same bytes on the host and in DOSBox.
-    listed += no_card("no card", BANNER + NO_CARD + NOT_LOCATED)
-    listed += no_card("no card, no ULTRASND", BANNER + NO_CARD + NOT_LOCATED, env={"ULTRADIR": "C:\\ULTRASND"})
-    listed += no_card("no card, -?: no usage line", BANNER + NO_CARD, exit=0, args=["-?"])
-    listed += no_card("no card, -dj", BANNER + NO_CARD + NOT_LOCATED, args=["-dj"])
-    listed += no_card("no card, no ULTRADIR", BANNER + NO_CARD + NOT_LOCATED, env={"ULTRASND": "220,1,1,11,5"})
-    listed += no_card("no card, a rejected 16-bit port", BANNER + NO_CARD + BAD_PORT,
+    listed += no_card("no card", INIT_BANNER + NO_CARD + NOT_FOUND)
+    listed += no_card("no card, no ULTRASND", INIT_BANNER + NO_CARD + NOT_FOUND, env={"ULTRADIR": "C:\\ULTRASND"})
+    listed += no_card("no card, -?: no usage line", INIT_BANNER + NO_CARD, exit=0, args=["-?"])
+    listed += no_card("no card, -dj", INIT_BANNER + NO_CARD + NOT_FOUND, args=["-dj"])
+    listed += no_card("no card, no ULTRADIR", INIT_BANNER + NO_CARD + NOT_FOUND, env={"ULTRASND": "220,1,1,11,5"})
+    listed += no_card("no card, a rejected 16-bit port", INIT_BANNER + NO_CARD + BAD_PORT,
                       env=dict(NO_ULTRA16, ULTRA16="388,1,7,2,0"))
-    listed += no_card("no card, a DirezAro CODEC port outside 300 to 3f0", BANNER + NO_CARD + BAD_DIREZARO_PORT,
+    listed += no_card("no card, a DirezAro CODEC port outside 300 to 3f0", INIT_BANNER + NO_CARD + BAD_DIREZARO_PORT,
                       env=dict(NO_ULTRA16, ULTRA16="220,0,0,1,0"))
-    listed += no_card("no card, a daughter card with three wrong settings", BANNER + NO_CARD + BAD_PORT + BAD_IRQ +
+    listed += no_card("no card, a daughter card with three wrong settings", INIT_BANNER + NO_CARD + BAD_PORT + BAD_IRQ +
                       BAD_DMA, env=dict(NO_ULTRA16, ULTRA16="220,5,8,0,0"))
-    listed += no_card("no card, no CODEC at the 16-bit port", BANNER + NO_CARD + NO_RECORD,
+    listed += no_card("no card, no CODEC at the 16-bit port", INIT_BANNER + NO_CARD + NO_RECORD,
                       env=dict(NO_ULTRA16, ULTRA16="530,1,7,0,0"))
-    for case in listed:
-        env = case.get("env", {})
-        case["env"] = {k: v for k, v in env.items() if v is not None}
-        case["files"] = dict({DIR + "\\IW.INI": IW_INI}, **case.get("files", {}))
-    return listed
+    return [case.but(files=dict({DIR + "\\IW.INI": CARD_IW_INI}, **case.files)) for case in listed]
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@ import subprocess
 import sys
 import tempfile
 
+import expected
 import harness
 
 ROOT = harness.ROOT
@@ -60,7 +61,7 @@ def printed_lines():
                 continue
             drive = tempfile.mkdtemp(prefix="quillon-")
             try:
-                harness.lay_out(drive, case)
+                harness.lay_out(drive, case.files, case.attrs)
                 result = harness.play_host(case, drive)
             finally:
                 subprocess.run(["rm", "-rf", drive, harness.card_folder(drive)])
@@ -94,7 +95,7 @@ def dist_case():
              for name in ("QUILLSET.EXE", "QUILLON.DOC", "FILE_ID.DIZ")}
     zipped = open(archive, "rb").read()
     subprocess.run(["rm", "-rf", out])
-    return dict(
+    return harness.Case(
         name="the distribution unpacks under DOS and its installer installs",
         commands=["D:\\UNZIP.EXE D:\\QUILLON.ZIP > D:\\OUT.TXT", "SET ULTRADIR=C:\\ULTRASND",
                   "C:\\QUILLSET.EXE"],
@@ -103,7 +104,7 @@ def dist_case():
         stdout=b"unpacked QUILLSET.EXE\r\nunpacked QUILLON.DOC\r\nunpacked FILE_ID.DIZ\r\n",
         after=dict(files, **{"ULTRASND\\RUVOROZE.EXE": harness.dos_exe("RUVOROZE.EXE"),
                              "ULTRASND\\RUZUZARU.EXE": harness.dos_exe("RUZUZARU.EXE"),
-                             "ULTRASND\\QUILLON.BAT": __import__("installer_cases").batch(b"534")}),
+                             "ULTRASND\\QUILLON.BAT": expected.batch(b"534")}),
         runners=["dosbox"])
 
 

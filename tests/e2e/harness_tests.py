@@ -1,0 +1,61 @@
+"""The end-to-end harness itself: a case refuses what it does not know, and
+the saved card reads back as the virtual card writes it."""
+
+import unittest
+
+from card import Card
+from harness import Case
+
+
+class CaseTests(unittest.TestCase):
+    def test_refuses_what_it_does_not_know(self):
+        wrong = [
+            dict(exti=0),                      # a misspelt key
+            dict(program="ruzuzaru.exe"),      # not one of the programs
+            dict(runners=["hsot"]),            # not one of the runners
+            dict(env={"ULTRADIR": None}),      # a value that is not text
+            dict(check="card_set_to"),         # a check that is not a function
+            dict(batch="C:\\QUILLON.BAT"),     # a program and a batch file
+        ]
+        for keys in wrong:
+            with self.subTest(keys=keys), self.assertRaises((TypeError, ValueError)):
+                Case(**dict(dict(name="x", program="ruzuzaru"), **keys))
+
+    def test_a_case_names_what_it_runs(self):
+        with self.assertRaises(ValueError):
+            Case(name="x", stdout=b"")
+
+    def test_a_changed_case_is_checked_again(self):
+        case = Case(name="x", program="ruvoroze")
+        self.assertEqual(case.but(args=["-dj"]).args, ["-dj"])
+        with self.assertRaises(ValueError):
+            case.but(runners=["dos"])
+
+
+STATE = """# virtual card: loaded at start, saved at exit
+vcard-state 1
+card rev=0a,base=220,ram=1024
+mix-control 19
+jumper 06
+codec-registers 00: 00 01 08 08
+codec-registers 10: aa bb
+gf1-globals 00: 0000 0000 0000 0000 0000 0000 0000 0000
+gf1-globals 08: 0000 0000 0000 0000 0007 0000 0000 0000
+sound-memory 20: 00 00 00 00 00 00 00 00 c0 ff 03 00
+"""
+
+
+class CardTests(unittest.TestCase):
+    def test_scalars_rows_and_memory(self):
+        card = Card(STATE)
+        self.assertEqual(card.byte("mix-control"), 0x19)
+        self.assertEqual(card.byte("jumper"), 0x06)
+        self.assertIsNone(card.byte("no-such-line"))
+        self.assertEqual(card.scalars["card"], "rev=0a,base=220,ram=1024")
+        self.assertEqual([card.codec(i) for i in (0, 1, 2, 0x10, 0x11)], [0, 1, 8, 0xAA, 0xBB])
+        self.assertEqual(card.gf1(0x4C), 0x07)
+        self.assertEqual(card.pool(), [(0x20, 0, 0, 0x3FFC0)])
+
+
+if __name__ == "__main__":
+    unittest.main()
