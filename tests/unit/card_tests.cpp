@@ -12,6 +12,7 @@
 #include "card/card_config.h"
 #include "card/probe.h"
 #include "platform/platform.h"
+#include "port_trace.h"
 #include "sim/attach.h"
 #include "sim/virtual_card.h"
 
@@ -212,30 +213,16 @@ protected:
         return ProbeCard(config);
     }
 
-    std::vector<PortAccess> Writes(uint16_t port) const
-    {
-        std::vector<PortAccess> writes;
-        for (const PortAccess& access : card->Trace())
-            if (access.kind == PortAccess::OUT && access.port == port)
-                writes.push_back(access);
-        return writes;
-    }
+    std::vector<uint16_t> Writes(uint16_t port) const { return trace::Written(card->Trace(), port); }
 
-    size_t Reads(uint16_t port) const
-    {
-        size_t reads = 0;
-        for (const PortAccess& access : card->Trace())
-            reads += access.kind == PortAccess::IN && access.port == port;
-        return reads;
-    }
+    size_t Reads(uint16_t port) const { return trace::Count(card->Trace(), PortAccess::IN, port); }
 
     // Every access of the probe runs with interrupts off; afterwards they are
     // on again, as they were before.
     void ExpectInterruptsOffThroughout() const
     {
         EXPECT_FALSE(card->Trace().empty());
-        for (const PortAccess& access : card->Trace())
-            EXPECT_FALSE(access.interruptsEnabled) << VirtualCard::FormatTraceLine(access);
+        EXPECT_TRUE(trace::AllDisabled(card->Trace())) << trace::Describe(card->Trace());
         EXPECT_TRUE(InterruptsEnabled());
     }
 
@@ -312,18 +299,18 @@ INSTANTIATE_TEST_SUITE_P(Boards, ProbeClassificationTest, testing::ValuesIn(PROB
 TEST_F(ProbeTest, EnablesTheDirezAroCodecThenTestsItTwice)
 {
     EXPECT_EQ(Probe("rev=0a", 0x32C, 5, 1), BOARD_CODEC);
-    auto out = [](uint16_t port, uint16_t value) { return PortAccess{PortAccess::OUT, port, value, false}; };
-    auto in = [](uint16_t port, uint16_t value) { return PortAccess{PortAccess::IN, port, value, false}; };
+    using trace::In;
+    using trace::Out;
     const std::vector<PortAccess> expected = {
-        out(0x388, 0xAA), in(BASE + 0x0A, 0xAA),  // AdLib read-back
-        out(0x388, 0x55), in(BASE + 0x0A, 0x55),
-        in(BOARD_CONTROL_PORT, 0x0A),              // revision
-        out(BOARD_CONTROL_PORT, 0x62),             // CODEC on at 0x32C, dma1 above 3
-        in(0x32C, 0x00),                           // not busy
-        out(0x32C, 1), in(0x32C, 1),               // presence test, twice
-        out(0x32C, 1), in(0x32C, 1),
+        Out(0x388, 0xAA), In(BASE + 0x0A, 0xAA),  // AdLib read-back
+        Out(0x388, 0x55), In(BASE + 0x0A, 0x55),
+        In(BOARD_CONTROL_PORT, 0x0A),              // revision
+        Out(BOARD_CONTROL_PORT, 0x62),             // CODEC on at 0x32C, dma1 above 3
+        In(0x32C, 0x00),                           // not busy
+        Out(0x32C, 1), In(0x32C, 1),               // presence test, twice
+        Out(0x32C, 1), In(0x32C, 1),
     };
-    EXPECT_EQ(card->Trace(), expected);
+    EXPECT_EQ(card->Trace(), expected) << trace::Describe(card->Trace());
     EXPECT_EQ(card->CodecIndex(), 1);
     ExpectInterruptsOffThroughout();
 }
@@ -345,12 +332,12 @@ TEST_F(ProbeTest, WritesTheBoardControlValueOnlyForACodecPortInItsWindow)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(revision) + " port16 " + std::to_string(c.port16));
             Probe(revision, c.port16, c.dma1, c.dma2);
-            std::vector<PortAccess> writes = Writes(BOARD_CONTROL_PORT);
+            std::vector<uint16_t> writes = Writes(BOARD_CONTROL_PORT);
             if (c.boardControl < 0) {
                 EXPECT_TRUE(writes.empty());
             } else {
                 ASSERT_EQ(writes.size(), 1u);
-                EXPECT_EQ(writes[0].value, c.boardControl);
+                EXPECT_EQ(writes[0], c.boardControl);
             }
         }
     }

@@ -11,6 +11,7 @@
 
 #include "dosvm/pc.h"
 #include "platform/host/dos_files.h"
+#include "port_trace.h"
 #include "sim/virtual_card.h"
 
 namespace {
@@ -213,11 +214,8 @@ TEST_F(TestPc, GivesTheCardEveryAccessWithTheInterruptFlagOfTheMoment)
 {
     // mov dx,300h; in al,dx; cli; out dx,al; sti; out 21h,al; exit
     Run(Com({0xBA, 0x00, 0x03, 0xEC, 0xFA, 0xEE, 0xFB, 0xE6, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21}));
-    std::vector<std::string> trace;
-    for (const PortAccess& access : card.Trace())
-        trace.push_back(VirtualCard::FormatTraceLine(access));
     uint8_t mask = card.Controllers().Chip(0).mask;
-    EXPECT_EQ(trace, (std::vector<std::string>{"in 300 ff", "out 300 ff cli", "out 21 ff"}));
+    EXPECT_EQ(trace::Describe(card.Trace()), "in 300 ff\nout 300 ff cli\nout 21 ff\n");
     EXPECT_EQ(mask, 0xFF);  // the PC's controllers sit on the card's bus
 }
 

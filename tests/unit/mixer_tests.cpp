@@ -17,10 +17,15 @@
 #include "mixer/drivers/mix_control.h"
 #include "mixer/mixer_driver.h"
 #include "platform/platform.h"
+#include "port_trace.h"
 #include "sim/attach.h"
 #include "sim/virtual_card.h"
 
 namespace {
+
+using trace::Describe;
+using trace::Join;
+using trace::Out;
 
 constexpr uint16_t BASE = 0x220;
 constexpr uint16_t MIX_PORT = BASE;
@@ -65,29 +70,10 @@ const Board& BoardOf(BoardKind kind)
     throw std::logic_error("no such board");
 }
 
-PortAccess Cli(uint16_t port, uint16_t value) { return {PortAccess::OUT, port, value, false}; }
-PortAccess Sti(uint16_t port, uint16_t value) { return {PortAccess::OUT, port, value, true}; }
-
 // One attenuator register: select, then data, with interrupts off.
 std::vector<PortAccess> Attenuator(uint8_t number, uint8_t value)
 {
-    return {Cli(ATTENUATOR_SELECT, number), Cli(ATTENUATOR_DATA, value)};
-}
-
-std::vector<PortAccess> Join(std::initializer_list<std::vector<PortAccess>> parts)
-{
-    std::vector<PortAccess> joined;
-    for (const std::vector<PortAccess>& part : parts)
-        joined.insert(joined.end(), part.begin(), part.end());
-    return joined;
-}
-
-std::string Describe(const std::vector<PortAccess>& accesses)
-{
-    std::string text;
-    for (const PortAccess& access : accesses)
-        text += VirtualCard::FormatTraceLine(access) + "\n";
-    return text;
+    return {Out(ATTENUATOR_SELECT, number), Out(ATTENUATOR_DATA, value)};
 }
 
 class MixerTest : public testing::Test {
@@ -119,14 +105,7 @@ protected:
 
     static CardConfig ConfigFor(uint8_t irq1 = 11, uint8_t irq2 = 5) { return {CODEC_INDEX, BASE, 1, 1, irq1, irq2}; }
 
-    std::vector<PortAccess> Writes() const
-    {
-        std::vector<PortAccess> writes;
-        for (const PortAccess& access : card->Trace())
-            if (access.kind != PortAccess::IN)
-                writes.push_back(access);
-        return writes;
-    }
+    std::vector<PortAccess> Writes() const { return trace::Writes(card->Trace()); }
 
     void ExpectWrites(const std::vector<PortAccess>& expected) const
     {
@@ -136,11 +115,10 @@ protected:
     // The last value each port received; nullopt when none.
     std::optional<uint8_t> LastWrite(uint16_t port) const
     {
-        std::optional<uint8_t> value;
-        for (const PortAccess& access : card->Trace())
-            if (access.kind == PortAccess::OUT && access.port == port)
-                value = static_cast<uint8_t>(access.value);
-        return value;
+        std::vector<uint16_t> values = trace::Written(card->Trace(), port);
+        if (values.empty())
+            return std::nullopt;
+        return static_cast<uint8_t>(values.back());
     }
 
     static void Store(MixerChannel channel, int8_t levelLeft, int8_t levelRight, uint8_t muteLeft, uint8_t muteRight)
@@ -215,7 +193,7 @@ TEST_F(MixerTest, OnlyTheInitToolsSelectionClearsTheStepMixersRegister4)
 {
     Attach(BOARD_REV_6X);
     EXPECT_EQ(SelectMixerDriverForInit(ConfigFor(), BOARD_REV_6X), 0);
-    ExpectWrites({Cli(STEP_INDEX, 4), Cli(STEP_DATA, 0)});
+    ExpectWrites({Out(STEP_INDEX, 4), Out(STEP_DATA, 0)});
     EXPECT_TRUE(InterruptsEnabled());
 
     Attach(BOARD_REV_6X);
@@ -373,10 +351,10 @@ TEST_F(MixerTest, ApplyAllChannelsProgramsEachChannelsLevelsThenItsMutes)
     ApplyAllChannels();
     ExpectWrites(Join({
         Attenuator(0x0A, 107), Attenuator(0x0B, 87),
-        {Sti(MIX_PORT, 0x18)},  // line input on: one side is enabled
+        {Out(MIX_PORT, 0x18, true)},  // line input on: one side is enabled
         Attenuator(0x08, 1), Attenuator(0x09, 0),
         Attenuator(0x02, 127), Attenuator(0x03, 127),
-        {Sti(MIX_PORT, 0x18)},  // microphone stays off
+        {Out(MIX_PORT, 0x18, true)},  // microphone stays off
         Attenuator(0x00, 0), Attenuator(0x01, 0),
         Attenuator(0x12, 15), Attenuator(0x13, 15),
         Attenuator(0x10, 1), Attenuator(0x11, 2),
@@ -384,7 +362,7 @@ TEST_F(MixerTest, ApplyAllChannelsProgramsEachChannelsLevelsThenItsMutes)
         Attenuator(0x18, 0), Attenuator(0x19, 2),
         // no registers for the digital output
         Attenuator(0x2A, 125), Attenuator(0x2B, 123),
-        {Sti(MIX_PORT, 0x18)},  // line output on
+        {Out(MIX_PORT, 0x18, true)},  // line output on
         Attenuator(0x28, 1), Attenuator(0x29, 2),
     }));
     EXPECT_EQ(channelSettings[CHANNEL_GF1].levelRight, 5);  // programmed clamped, kept as given
@@ -576,7 +554,7 @@ TEST_F(MixerTest, EnableOnlyDriverWritesTheWholeShadowAtEveryMuteChange)
     EXPECT_EQ(mixerDriver.SetMute(CHANNEL_LINE, 1, 1), CONTROL_SINGLE);
     EXPECT_EQ(mixerDriver.SetMute(CHANNEL_MIC, 0, 0), CONTROL_SINGLE);
     EXPECT_EQ(mixerDriver.SetMute(CHANNEL_OUTPUT, 1, 1), CONTROL_SINGLE);
-    ExpectWrites({Sti(MIX_PORT, 0x19), Sti(MIX_PORT, 0x1D), Sti(MIX_PORT, 0x1F)});
+    ExpectWrites({Out(MIX_PORT, 0x19, true), Out(MIX_PORT, 0x1D, true), Out(MIX_PORT, 0x1F, true)});
 
     // One side given: the right flag is stored, the stored left flag decides.
     card->ClearTrace();
@@ -584,7 +562,7 @@ TEST_F(MixerTest, EnableOnlyDriverWritesTheWholeShadowAtEveryMuteChange)
     EXPECT_EQ(channelSettings[CHANNEL_LINE].muteLeft, 1);
     EXPECT_EQ(channelSettings[CHANNEL_LINE].muteRight, 0);
     EXPECT_EQ(mixerDriver.SetMute(CHANNEL_LINE, 0, VALUE_UNCHANGED), CONTROL_SINGLE);
-    ExpectWrites({Sti(MIX_PORT, 0x1F), Sti(MIX_PORT, 0x1E)});
+    ExpectWrites({Out(MIX_PORT, 0x1F, true), Out(MIX_PORT, 0x1E, true)});
     EXPECT_EQ(hardwarePorts.mixControlShadow, 0x1E);
 }
 
@@ -675,7 +653,7 @@ TEST_F(MixerTest, AttenuatorMuteWritesTheMixControlFirstThenBothControls)
     Select(BOARD_REV_6);
     hardwarePorts.mixControlShadow = 0x1D;
     EXPECT_EQ(mixerDriver.SetMute(CHANNEL_MIC, 1, 1), CONTROL_STEREO);
-    ExpectWrites(Join({{Sti(MIX_PORT, 0x19)}, Attenuator(0x00, 0), Attenuator(0x01, 0)}));
+    ExpectWrites(Join({{Out(MIX_PORT, 0x19, true)}, Attenuator(0x00, 0), Attenuator(0x01, 0)}));
 
     // The CD has no mix control bit.
     card->ClearTrace();
@@ -685,7 +663,7 @@ TEST_F(MixerTest, AttenuatorMuteWritesTheMixControlFirstThenBothControls)
     // Both-flags rule with 1 and 2: the bit stays, the register is still written.
     card->ClearTrace();
     mixerDriver.SetMute(CHANNEL_LINE, 1, 2);
-    EXPECT_EQ(Writes().front(), Sti(MIX_PORT, 0x19));
+    EXPECT_EQ(Writes().front(), Out(MIX_PORT, 0x19, true));
 }
 
 // ---------------------------------------------------------------- CODEC
@@ -734,7 +712,7 @@ TEST_F(MixerTest, CodecWritesIndexThenDataWithTheMuteInBit7)
     Select(BOARD_CODEC);
     Store(CHANNEL_CD, 0, 0, 0, 1);
     EXPECT_EQ(mixerDriver.SetLevel(CHANNEL_CD, -10, -20), CONTROL_STEREO);
-    ExpectWrites({Cli(CODEC_INDEX, 0x04), Cli(CODEC_DATA, 15), Cli(CODEC_INDEX, 0x05), Cli(CODEC_DATA, 0x95)});
+    ExpectWrites({Out(CODEC_INDEX, 0x04), Out(CODEC_DATA, 15), Out(CODEC_INDEX, 0x05), Out(CODEC_DATA, 0x95)});
 
     // Each channel's registers; the microphone has one, the overall output none.
     struct Case {
@@ -774,24 +752,24 @@ TEST_F(MixerTest, CodecMutesRewriteTheLevelRegistersAfterTheMixControl)
     Store(CHANNEL_MIC, -20, 0, 0, 0);
     hardwarePorts.mixControlShadow = 0x1D;
     EXPECT_EQ(mixerDriver.SetMute(CHANNEL_MIC, 1, 0), CONTROL_SINGLE);
-    ExpectWrites({Sti(MIX_PORT, 0x19), Cli(CODEC_INDEX, 0x1A), Cli(CODEC_DATA, 0x87)});
+    ExpectWrites({Out(MIX_PORT, 0x19, true), Out(CODEC_INDEX, 0x1A), Out(CODEC_DATA, 0x87)});
 
     // Line, both sides muted.
     card->ClearTrace();
     Store(CHANNEL_LINE, 0, -10, 0, 0);
     EXPECT_EQ(mixerDriver.SetMute(CHANNEL_LINE, 1, 1), CONTROL_STEREO);
-    ExpectWrites({Sti(MIX_PORT, 0x19), Cli(CODEC_INDEX, 0x12), Cli(CODEC_DATA, 0x88), Cli(CODEC_INDEX, 0x13),
-                  Cli(CODEC_DATA, 0x8F)});
+    ExpectWrites({Out(MIX_PORT, 0x19, true), Out(CODEC_INDEX, 0x12), Out(CODEC_DATA, 0x88), Out(CODEC_INDEX, 0x13),
+                  Out(CODEC_DATA, 0x8F)});
 
     // The overall output is the line output switch alone.
     card->ClearTrace();
     EXPECT_EQ(mixerDriver.SetMute(CHANNEL_OUTPUT, 1, VALUE_UNCHANGED), CONTROL_SINGLE);
-    ExpectWrites({Sti(MIX_PORT, 0x1B)});
+    ExpectWrites({Out(MIX_PORT, 0x1B, true)});
 
     // GF1: CODEC only.
     card->ClearTrace();
     EXPECT_EQ(mixerDriver.SetMute(CHANNEL_GF1, 0, 1), CONTROL_STEREO);
-    ExpectWrites({Cli(CODEC_INDEX, 0x02), Cli(CODEC_DATA, 0x08), Cli(CODEC_INDEX, 0x03), Cli(CODEC_DATA, 0x88)});
+    ExpectWrites({Out(CODEC_INDEX, 0x02), Out(CODEC_DATA, 0x08), Out(CODEC_INDEX, 0x03), Out(CODEC_DATA, 0x88)});
 }
 
 TEST_F(MixerTest, CodecOnlyDriverLeavesTheMixControlAloneAndHasNoOutput)
@@ -805,8 +783,8 @@ TEST_F(MixerTest, CodecOnlyDriverLeavesTheMixControlAloneAndHasNoOutput)
     Store(CHANNEL_LINE, 0, 0, 0, 0);
     EXPECT_EQ(mixerDriver.SetMute(CHANNEL_LINE, 1, VALUE_UNCHANGED), CONTROL_STEREO);
     EXPECT_EQ(mixerDriver.SetMute(CHANNEL_MIC, 0, 0), CONTROL_SINGLE);
-    ExpectWrites({Cli(CODEC_INDEX, 0x12), Cli(CODEC_DATA, 0x88), Cli(CODEC_INDEX, 0x13), Cli(CODEC_DATA, 0x08),
-                  Cli(CODEC_INDEX, 0x1A), Cli(CODEC_DATA, 0x00)});
+    ExpectWrites({Out(CODEC_INDEX, 0x12), Out(CODEC_DATA, 0x88), Out(CODEC_INDEX, 0x13), Out(CODEC_DATA, 0x08),
+                  Out(CODEC_INDEX, 0x1A), Out(CODEC_DATA, 0x00)});
 }
 
 // ---------------------------------------------------------------- step mixer
@@ -849,7 +827,7 @@ TEST_F(MixerTest, StepMixerMutesASideByClearingItsStep)
         Select(BOARD_REV_6X);
         Store(CHANNEL_LINE, -10, -20, c.muteLeft, c.muteRight);
         EXPECT_EQ(mixerDriver.SetLevel(CHANNEL_LINE, VALUE_UNCHANGED, VALUE_UNCHANGED), CONTROL_STEREO);
-        ExpectWrites({Cli(STEP_INDEX, 0x2E), Cli(STEP_DATA, c.value)});
+        ExpectWrites({Out(STEP_INDEX, 0x2E), Out(STEP_DATA, c.value)});
     }
 
     // Each channel's register; the CD has no mix control bit, the digital
@@ -863,12 +841,12 @@ TEST_F(MixerTest, StepMixerMutesASideByClearingItsStep)
         Select(BOARD_REV_6X);
         mixerDriver.SetLevel(r.channel, VALUE_UNCHANGED, VALUE_UNCHANGED);
         ASSERT_EQ(Writes().size(), 2u);
-        EXPECT_EQ(Writes()[0], Cli(STEP_INDEX, r.index));
+        EXPECT_EQ(Writes()[0], Out(STEP_INDEX, r.index));
     }
     Select(BOARD_REV_6X);
     Store(CHANNEL_CD, -10, -20, 0, 0);
     EXPECT_EQ(mixerDriver.SetMute(CHANNEL_CD, 0, 1), CONTROL_STEREO);
-    ExpectWrites({Cli(STEP_INDEX, 0x28), Cli(STEP_DATA, 0x80)});
+    ExpectWrites({Out(STEP_INDEX, 0x28), Out(STEP_DATA, 0x80)});
 
     card->ClearTrace();
     EXPECT_EQ(mixerDriver.SetLevel(CHANNEL_CODEC, -10, -20), CONTROL_NONE);
@@ -882,7 +860,7 @@ TEST_F(MixerTest, StepMixerMuteWritesTheMixControlThenTheRegister)
     Select(BOARD_REV_6X);
     Store(CHANNEL_OUTPUT, -10, -20, 0, 0);
     EXPECT_EQ(mixerDriver.SetMute(CHANNEL_OUTPUT, 1, 1), CONTROL_STEREO);
-    ExpectWrites({Sti(MIX_PORT, 0x1B), Cli(STEP_INDEX, 0x22), Cli(STEP_DATA, 0x00)});
+    ExpectWrites({Out(MIX_PORT, 0x1B, true), Out(STEP_INDEX, 0x22), Out(STEP_DATA, 0x00)});
 }
 
 // ---------------------------------------------------------------- settings file helper

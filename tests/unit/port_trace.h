@@ -2,6 +2,7 @@
 // readable failure messages.
 #pragma once
 
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,6 +34,15 @@ inline std::string Describe(const std::vector<PortAccess>& accesses)
     return text;
 }
 
+// Several expected sequences as one, in order.
+inline std::vector<PortAccess> Join(std::initializer_list<std::vector<PortAccess>> parts)
+{
+    std::vector<PortAccess> joined;
+    for (const std::vector<PortAccess>& part : parts)
+        joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+}
+
 // The accesses to the given ports, in order.
 inline std::vector<PortAccess> At(const std::vector<PortAccess>& accesses, std::initializer_list<uint16_t> ports)
 {
@@ -42,6 +52,16 @@ inline std::vector<PortAccess> At(const std::vector<PortAccess>& accesses, std::
             if (access.port == port)
                 picked.push_back(access);
     return picked;
+}
+
+// The writes (bytes and words), in order.
+inline std::vector<PortAccess> Writes(const std::vector<PortAccess>& accesses)
+{
+    std::vector<PortAccess> writes;
+    for (const PortAccess& access : accesses)
+        if (access.kind != PortAccess::IN)
+            writes.push_back(access);
+    return writes;
 }
 
 // The values written (bytes and words) to one port, in order.
