@@ -23,7 +23,12 @@ Every run sees the same small DOS environment; the test PC hands its own
 settings (DOS_DRIVE_C, VCARD, VCARD_TRACE) to the program as well, as
 variables of the environment block.
 
-The benchmark prints figures; it passes or fails nothing."""
+The benchmark prints figures and times nothing against a limit. It fails in
+one case only, after printing its table: when a run's port accesses differ
+from what the model counts, since then a sequence changed (an access more or
+fewer in the shipped executables) or the model no longer describes it; either
+way one of the two is to be mended, so that "required" stays a count made
+apart from the code."""
 
 import os
 import shutil
@@ -267,7 +272,12 @@ def main():
     print("\nGoals: RUVOROZE.EXE <= 14840, RUZUZARU.EXE <= 12009, QUILLSET.EXE <= %d (its payloads, %d, "
           "plus 8 KB); no port access beyond the sequences; <= 12 instructions per port access for "
           "RUVOROZE on a 1024 KB card." % (payloads + 8192, payloads))
-    return 0
+    differ = [(program, scenario, ports, required) for program, scenario, ports, required, _ in rows
+              if ports != required]
+    for program, scenario, ports, required in differ:
+        print("FAIL %s, %s: %d port accesses, the model counts %d" % (program, scenario, ports, required),
+              file=sys.stderr)
+    return 1 if differ else 0
 
 
 if __name__ == "__main__":
