@@ -1,7 +1,7 @@
 // The CODEC's base port, from the first line of IW.INI that holds CODECBASE=.
 #include "installer/install.h"
 #include "installer/strings.h"
-#include "runtime/line_reader.h"
+#include "runtime/cr_line_reader.h"
 
 void FindCodecPort()
 {
@@ -11,7 +11,7 @@ void FindCodecPort()
     ToName(Join(UltraDir, "\\IW.INI"), name, sizeof name);
     uint16_t handle;
     CheckIo(FileOpen(name, OPEN_READ, &handle), OP_OPEN);
-    LineReader reader(handle);
+    CrLineReader reader(handle);
     bool stop = false;
     while (!stop) {
         String255 line;

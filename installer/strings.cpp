@@ -1,15 +1,13 @@
 #include "installer/strings.h"
 
 #include "platform/platform.h"
-
-char LoCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+#include "runtime/text.h"
 
 String255 UpperCase(const String255& s)
 {
     String255 result = s;
     for (uint8_t i = 0; i < s.length; i++)
-        if (s.text[i] >= 'a' && s.text[i] <= 'z')
-            result.text[i] = static_cast<char>(s.text[i] - 32);
+        result.text[i] = AsciiUpper(s.text[i]);
     return result;
 }
 
@@ -17,7 +15,7 @@ String255 LowerCase(const String255& s)
 {
     String255 result = s;
     for (uint8_t i = 0; i < s.length; i++)
-        result.text[i] = LoCase(s.text[i]);
+        result.text[i] = AsciiLower(s.text[i]);
     return result;
 }
 

@@ -6,7 +6,6 @@
 
 #include "runtime/string255.h"
 
-char LoCase(char c);
 String255 UpperCase(const String255& s);
 String255 LowerCase(const String255& s);
 // The last n bytes of s (all of s when n is larger than its length).

@@ -25,7 +25,6 @@ uint8_t PortIn(uint16_t port);
 void PortOut(uint16_t port, uint8_t value);
 void PortOutWord(uint16_t port, uint16_t value);
 
-bool InterruptsEnabled();
 void DisableInterrupts();
 void EnableInterrupts();
 InterruptState SaveStateDisablingInterrupts();

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "runtime/text.h"
+#include "runtime/text_mode.h"
 
 namespace {
 
@@ -71,22 +72,6 @@ void PutTextMode(FormatSink* sink, char c)
 }
 
 void WriteStdout(TextModeOutput*, const char* bytes, uint16_t count) { StdoutWrite(bytes, count); }
-
-struct BufferSink {
-    FormatSink sink;
-    char* buffer;
-    uint16_t size;
-    uint16_t used;
-};
-
-void PutBuffer(FormatSink* sink, char c)
-{
-    BufferSink* s = reinterpret_cast<BufferSink*>(sink);
-    if (s->used + 1 < s->size)
-        s->buffer[s->used++] = c;
-}
-
-}  // namespace
 
 void FormatTo(FormatSink* sink, const char* format, va_list args)
 {
@@ -166,6 +151,8 @@ void FormatTo(FormatSink* sink, const char* format, va_list args)
     }
 }
 
+}  // namespace
+
 void FormatTextMode(TextModeOutput* output, const char* format, va_list args)
 {
     output->sink.put = PutTextMode;
@@ -182,15 +169,4 @@ void Print(const char* format, ...)
     va_start(args, format);
     FormatTextMode(&output, format, args);
     va_end(args);
-}
-
-uint16_t FormatText(char* buffer, uint16_t size, const char* format, ...)
-{
-    BufferSink s = {{PutBuffer}, buffer, size, 0};
-    va_list args;
-    va_start(args, format);
-    FormatTo(&s.sink, format, args);
-    va_end(args);
-    buffer[s.used] = 0;
-    return s.used;
 }

@@ -79,8 +79,6 @@ bool ScanInteger(const char** cursor, uint8_t base, uint32_t* value)
     return true;
 }
 
-}  // namespace
-
 int ScanStringV(const char* text, const char* format, va_list arguments)
 {
     int assigned = 0;
@@ -110,6 +108,8 @@ int ScanStringV(const char* text, const char* format, va_list arguments)
     }
     return assigned;
 }
+
+}  // namespace
 
 int ScanString(const char* text, const char* format, ...)
 {

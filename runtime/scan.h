@@ -21,4 +21,3 @@
 // Returns the number of fields assigned. Unlike sscanf it never returns EOF:
 // an empty text gives 0.
 int ScanString(const char* text, const char* format, ...) __attribute__((format(scanf, 2, 3)));
-int ScanStringV(const char* text, const char* format, va_list arguments) __attribute__((format(scanf, 2, 0)));

@@ -8,12 +8,6 @@ uint16_t TextLength(const char* text)
     return n;
 }
 
-bool TextCopy(char* buffer, uint16_t size, const char* text)
-{
-    buffer[0] = 0;
-    return TextAppend(buffer, size, text);
-}
-
 bool TextAppend(char* buffer, uint16_t size, const char* text)
 {
     uint16_t at = TextLength(buffer);
@@ -21,13 +15,6 @@ bool TextAppend(char* buffer, uint16_t size, const char* text)
         buffer[at++] = *text++;
     buffer[at] = 0;
     return *text == 0;
-}
-
-bool TextEqual(const char* a, const char* b)
-{
-    while (*a && *a == *b)
-        a++, b++;
-    return *a == *b;
 }
 
 const char* TextFind(const char* text, const char* needle)

@@ -2,7 +2,7 @@
 
 #include <stdarg.h>
 
-#include "runtime/format.h"
+#include "runtime/text_mode.h"
 
 namespace {
 
@@ -12,15 +12,18 @@ constexpr char CTRL_Z = 26;
 constexpr int TEXT_END = -1;
 // Standard input: never the handle of a file opened here.
 constexpr uint16_t CLOSED = 0;
+// DOS's own code for "insufficient disk space": DOS itself reports a full disk
+// only as a write that came up short.
+constexpr DosError TEXT_DISK_FULL = 0x27;
 
-void Fail(TextFile* file, DosError error)
+void Fail(LfTextFile* file, DosError error)
 {
     if (!file->error)
         file->error = error;
     file->ended = true;
 }
 
-void Start(TextFile* file, const char* name, uint16_t handle)
+void Start(LfTextFile* file, const char* name, uint16_t handle)
 {
     file->name = name;
     file->handle = handle;
@@ -30,11 +33,11 @@ void Start(TextFile* file, const char* name, uint16_t handle)
     file->error = DOS_OK;
 }
 
-void Take(TextFile* file) { file->at++; }
+void Take(LfTextFile* file) { file->at++; }
 
 // The next byte that is not a carriage return, not yet taken; TEXT_END at the
 // end of the file, at a Ctrl-Z and after an error.
-int Peek(TextFile* file)
+int Peek(LfTextFile* file)
 {
     for (;;) {
         if (file->ended)
@@ -63,7 +66,7 @@ int Peek(TextFile* file)
     }
 }
 
-void Write(TextFile* file, const char* bytes, uint16_t count)
+void Write(LfTextFile* file, const char* bytes, uint16_t count)
 {
     if (file->error)
         return;
@@ -77,7 +80,7 @@ void Write(TextFile* file, const char* bytes, uint16_t count)
 
 struct FileOutput {
     TextModeOutput output;
-    TextFile* file;
+    LfTextFile* file;
 };
 
 void WriteOutput(TextModeOutput* output, const char* bytes, uint16_t count)
@@ -87,7 +90,7 @@ void WriteOutput(TextModeOutput* output, const char* bytes, uint16_t count)
 
 }  // namespace
 
-DosError TextOpen(TextFile* file, const char* name, TextMode mode)
+DosError TextOpen(LfTextFile* file, const char* name, TextMode mode)
 {
     uint16_t handle = 0;
     DosError error = mode == TEXT_CREATE ? FileCreate(name, 0, &handle)
@@ -97,7 +100,7 @@ DosError TextOpen(TextFile* file, const char* name, TextMode mode)
     return error;
 }
 
-bool TextReadLine(TextFile* file, char* line)
+bool TextReadLine(LfTextFile* file, char* line)
 {
     uint16_t length = 0;
     bool any = false;
@@ -117,7 +120,7 @@ bool TextReadLine(TextFile* file, char* line)
     return any;
 }
 
-DosError TextSeekTextEnd(TextFile* file)
+DosError TextSeekTextEnd(LfTextFile* file)
 {
     if (file->error || !file->atCtrlZ)
         return file->error;
@@ -148,7 +151,7 @@ DosError TextSeekTextEnd(TextFile* file)
     return file->error;
 }
 
-DosError TextPrint(TextFile* file, const char* format, ...)
+DosError TextPrint(LfTextFile* file, const char* format, ...)
 {
     FileOutput output;
     output.output.write = WriteOutput;
@@ -160,7 +163,7 @@ DosError TextPrint(TextFile* file, const char* format, ...)
     return file->error;
 }
 
-DosError TextClose(TextFile* file)
+DosError TextClose(LfTextFile* file)
 {
     if (file->handle == CLOSED)
         return file->error;

@@ -1,4 +1,6 @@
-// DOS text files, read and written the way text streams do it:
+// DOS text files as LfTextFile reads and writes them, the way text streams do
+// (CrLineReader, runtime/cr_line_reader.h, ends its lines at CR instead, as the
+// installer reads IW.INI):
 //   reading: carriage returns are dropped wherever they stand, a line feed
 //            ends a line, a Ctrl-Z ends the file, and a line comes in pieces
 //            of at most TEXT_LINE_SIZE - 1 characters (a longer line reads as
@@ -6,7 +8,7 @@
 //   writing: each "\n" goes out as CR LF.
 // A file keeps the first error of any of its calls, reading, writing or
 // closing; TextClose hands it to the caller. A write that the disk takes only
-// in part counts as TEXT_DISK_FULL.
+// in part counts as DOS's error 0x27, insufficient disk space.
 #pragma once
 
 #include <stdint.h>
@@ -14,9 +16,6 @@
 #include "platform/platform.h"
 
 constexpr uint16_t TEXT_LINE_SIZE = 512;  // a piece of a line and its terminating zero
-// DOS's own code for "insufficient disk space": DOS itself reports a full disk
-// only as a write that came up short.
-constexpr DosError TEXT_DISK_FULL = 0x27;
 
 enum TextMode : uint8_t {
     TEXT_READ,    // an existing file, for reading ("rt")
@@ -24,7 +23,7 @@ enum TextMode : uint8_t {
     TEXT_CREATE,  // a new or emptied file, for writing ("w+t")
 };
 
-struct TextFile {
+struct LfTextFile {
     const char* name;
     uint16_t handle;
     uint16_t at;          // next unread byte of buffer
@@ -38,20 +37,20 @@ struct TextFile {
 
 // Opens or creates name (which must outlive the file) and returns the DOS
 // error; after a failure the file is not open and must not be used.
-DosError TextOpen(TextFile* file, const char* name, TextMode mode);
+DosError TextOpen(LfTextFile* file, const char* name, TextMode mode);
 
 // The next line, without its line end, into line (TEXT_LINE_SIZE bytes).
 // False at the end of the text or after an error, with line empty.
-bool TextReadLine(TextFile* file, char* line);
+bool TextReadLine(LfTextFile* file, char* line);
 
 // For a file opened with TEXT_UPDATE and read to the end of its text: makes
 // the next write go where the text ends. When it ended at a Ctrl-Z, the
 // Ctrl-Z and everything behind it are cut off, so that what is written there
 // is not hidden from the next reader.
-DosError TextSeekTextEnd(TextFile* file);
+DosError TextSeekTextEnd(LfTextFile* file);
 
 // Formatted text (runtime/format.h) in text mode; returns the file's error.
-DosError TextPrint(TextFile* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
+DosError TextPrint(LfTextFile* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Closes the file; returns its first error, the close's own included.
-DosError TextClose(TextFile* file);
+DosError TextClose(LfTextFile* file);

@@ -38,7 +38,7 @@ void ReadEntries(const char* line)
 
 // The factory defaults into force, then the section holding them, starting
 // with a line end so that its header gets a line of its own.
-void WriteDefaultLevels(TextFile* file)
+void WriteDefaultLevels(LfTextFile* file)
 {
     ResetChannelDefaults();
     TextPrint(file, "\n%s\n", SECTION_HEADER);
@@ -54,7 +54,7 @@ void CannotCreate()
 
 void CreateSettingsFile(const char* name)
 {
-    TextFile file;
+    LfTextFile file;
     if (TextOpen(&file, name, TEXT_CREATE) != DOS_OK) {
         CannotCreate();
         return;
@@ -83,7 +83,7 @@ void LoadMixerSettings()
     // and one that is there but did not open (read-only, or the disk or DOS
     // out of order for the moment) holds the user's levels. A read-only file
     // does not open for update, and is not read.
-    TextFile file;
+    LfTextFile file;
     DosError error = TextOpen(&file, name, TEXT_UPDATE);
     if (error == DOS_FILE_NOT_FOUND) {
         CreateSettingsFile(name);

@@ -10,9 +10,9 @@ namespace {
 char settingsName[SETTINGS_NAME_SIZE];
 char backupName[SETTINGS_NAME_SIZE];
 
-void CopyLine(TextFile* to, const char* line) { TextPrint(to, "%s\n", line); }
+void CopyLine(LfTextFile* to, const char* line) { TextPrint(to, "%s\n", line); }
 
-void WriteMissingEntries(TextFile* fresh, const bool* written)
+void WriteMissingEntries(LfTextFile* fresh, const bool* written)
 {
     for (uint8_t key = 0; key < SETTINGS_KEY_COUNT; key++)
         if (!written[key])
@@ -23,7 +23,7 @@ void WriteMissingEntries(TextFile* fresh, const bool* written)
 // becomes that key's entry line; empty lines of the section go; the keys the
 // section lacks follow its last line; one empty line stands before the next
 // section.
-void CopyUpdated(TextFile* backup, TextFile* fresh)
+void CopyUpdated(LfTextFile* backup, LfTextFile* fresh)
 {
     do {
         if (!TextReadLine(backup, settingsLine)) {
@@ -60,10 +60,10 @@ void NotSaved() { Print("Error updating RUZUZARU.INI: settings not saved.\n"); }
 // be renamed into place.
 bool CopyBackup()
 {
-    TextFile backup;
+    LfTextFile backup;
     if (TextOpen(&backup, backupName, TEXT_READ) != DOS_OK)
         return false;
-    TextFile fresh;
+    LfTextFile fresh;
     if (TextOpen(&fresh, settingsName, TEXT_CREATE) != DOS_OK) {
         TextClose(&backup);
         return false;
@@ -119,12 +119,12 @@ void SaveMixerSettings()
         NotSaved();
         return;
     }
-    TextFile backup;
+    LfTextFile backup;
     if (TextOpen(&backup, backupName, TEXT_READ) != DOS_OK) {
         PutBackup(false);
         return;
     }
-    TextFile fresh;
+    LfTextFile fresh;
     if (TextOpen(&fresh, settingsName, TEXT_CREATE) != DOS_OK) {
         TextClose(&backup);
         PutBackup(false);

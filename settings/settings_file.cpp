@@ -138,7 +138,7 @@ uint8_t& SettingsField(uint8_t key)
     return fields[key % SETTINGS_KEYS_PER_CHANNEL];
 }
 
-void WriteEntry(TextFile* file, uint8_t key)
+void WriteEntry(LfTextFile* file, uint8_t key)
 {
     TextPrint(file, "%s%d\n", SETTINGS_KEYS[key], static_cast<int8_t>(SettingsField(key)));
 }

@@ -41,7 +41,7 @@ uint8_t FindKey(const char* line);
 uint8_t& SettingsField(uint8_t key);
 
 // The key and its field's value as a signed decimal number, and a line end.
-void WriteEntry(TextFile* file, uint8_t key);
+void WriteEntry(LfTextFile* file, uint8_t key);
 
 // One piece of a line, as read from the file.
 extern char settingsLine[TEXT_LINE_SIZE];

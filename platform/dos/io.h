@@ -18,13 +18,6 @@ IO_INLINE void PortOut(uint16_t port, uint8_t value) { asm volatile("outb %0, %w
 
 IO_INLINE void PortOutWord(uint16_t port, uint16_t value) { asm volatile("outw %0, %w1" : : "a"(value), "Nd"(port)); }
 
-IO_INLINE bool InterruptsEnabled()
-{
-    uint32_t flags;
-    asm volatile("pushfl\n\tpopl %0" : "=r"(flags));
-    return flags & 0x200;
-}
-
 IO_INLINE void DisableInterrupts() { asm volatile("cli" : : : "memory"); }
 IO_INLINE void EnableInterrupts() { asm volatile("sti" : : : "memory"); }
 

@@ -25,5 +25,9 @@ struct PortBus {
 
 void AttachPortBus(const PortBus* bus);
 
+// The interrupt flag as the host keeps it, for tests that check it is back as
+// it was; the programs only ever save and restore it.
+bool InterruptsEnabled();
+
 // Called at every exit, after the program's last output, in the order added.
 void AddExitHook(void (*hook)());

@@ -11,6 +11,7 @@
 
 #include "card/card_config.h"
 #include "card/probe.h"
+#include "platform/host/port_bus.h"
 #include "platform/platform.h"
 #include "port_trace.h"
 #include "sim/attach.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/port_bus.h"
 #include "platform/platform.h"
 #include "port_trace.h"
 #include "sim/attach.h"

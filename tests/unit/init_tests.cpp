@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "card/card_config.h"
+#include "platform/host/port_bus.h"
 #include "platform/platform.h"
 #include "port_trace.h"
 #include "sim/attach.h"

@@ -48,10 +48,6 @@ TEST(InstallerStrings, CaseFunctionsChangeOnlyTheAsciiLetters)
     EXPECT_EQ(Text(UpperCase(S("a\\ =9z\xe4\x80"))), "A\\ =9Z\xe4\x80");
     EXPECT_EQ(Text(LowerCase(S("AZ@[\xc4"))), "az@[\xc4");
     EXPECT_EQ(Text(UpperCase(S(""))), "");
-    EXPECT_EQ(LoCase('A'), 'a');
-    EXPECT_EQ(LoCase('Z'), 'z');
-    EXPECT_EQ(LoCase('@'), '@');
-    EXPECT_EQ(LoCase('['), '[');
 }
 
 TEST(InstallerStrings, RightStrTakesTheLastCharacters)

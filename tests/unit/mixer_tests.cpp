@@ -16,6 +16,7 @@
 #include "mixer/drivers/drivers.h"
 #include "mixer/drivers/mix_control.h"
 #include "mixer/mixer_driver.h"
+#include "platform/host/port_bus.h"
 #include "platform/platform.h"
 #include "port_trace.h"
 #include "sim/attach.h"

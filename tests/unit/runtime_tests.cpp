@@ -8,11 +8,13 @@
 
 namespace {
 
-std::string Format(const char* format, int value)
+// What Print writes to standard output.
+template <typename... Args>
+std::string Printed(const char* format, Args... args)
 {
-    char buffer[64];
-    FormatText(buffer, sizeof buffer, format, value);
-    return buffer;
+    testing::internal::CaptureStdout();
+    Print(format, args...);
+    return testing::internal::GetCapturedStdout();
 }
 
 TEST(Format, NumbersWithWidthsAndFlags)
@@ -30,52 +32,46 @@ TEST(Format, NumbersWithWidthsAndFlags)
         {"%d", -2147483647 - 1, "-2147483648"},
     };
     for (const Case& c : CASES)
-        EXPECT_EQ(Format(c.format, c.value), c.text) << c.format;
+        EXPECT_EQ(Printed(c.format, c.value), c.text) << c.format;
 }
 
 TEST(Format, StringsArePaddedAndCut)
 {
-    char buffer[64];
-    FormatText(buffer, sizeof buffer, "[%-19s][%5s][%.2s]", "Line input", "ab", "xyz");
-    EXPECT_STREQ(buffer, "[Line input         ][   ab][xy]");
-}
-
-TEST(Format, TheBufferIsNeverOverrun)
-{
-    char buffer[8] = "zzzzzzz";
-    EXPECT_EQ(FormatText(buffer, 5, "%s", "abcdefgh"), 4);
-    EXPECT_STREQ(buffer, "abcd");
-    EXPECT_EQ(buffer[5], 'z');
+    EXPECT_EQ(Printed("[%-19s][%5s][%.2s]", "Line input", "ab", "xyz"), "[Line input         ][   ab][xy]");
 }
 
 TEST(Format, PrintWritesEachLineEndAsCrLf)
 {
-    testing::internal::CaptureStdout();
-    Print("\n%s\n%d\n", "a\nb", 5);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\r\na\r\nb\r\n5\r\n");
+    EXPECT_EQ(Printed("\n%s\n%d\n", "a\nb", 5), "\r\na\r\nb\r\n5\r\n");
 }
 
 TEST(Format, LongOutputLeavesNothingOut)
 {
     std::string long_text(1000, 'x');
-    testing::internal::CaptureStdout();
-    Print("%s\n", long_text.c_str());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), long_text + "\r\n");
+    EXPECT_EQ(Printed("%s\n", long_text.c_str()), long_text + "\r\n");
 }
 
 TEST(Text, BoundedCopiesAndSearches)
 {
-    char buffer[6];
-    EXPECT_TRUE(TextCopy(buffer, sizeof buffer, "abc"));
+    char buffer[6] = "";
+    EXPECT_TRUE(TextAppend(buffer, sizeof buffer, "abc"));
     EXPECT_FALSE(TextAppend(buffer, sizeof buffer, "defg"));
     EXPECT_STREQ(buffer, "abcde");
-    EXPECT_FALSE(TextCopy(buffer, sizeof buffer, "0123456789"));
-    EXPECT_STREQ(buffer, "01234");
+    EXPECT_FALSE(TextAppend(buffer, sizeof buffer, "f"));
+    EXPECT_STREQ(buffer, "abcde");
     EXPECT_STREQ(TextFind("x[DOS Levels]y", "[DOS Levels]"), "[DOS Levels]y");
     EXPECT_EQ(TextFind("[dos levels]", "[DOS Levels]"), nullptr);
-    EXPECT_TRUE(TextEqual("windir", "windir"));
-    EXPECT_FALSE(TextEqual("windir", "WINDIR"));
     EXPECT_STREQ(TextFindChar("a,b,c", ','), ",b,c");
+}
+
+TEST(Text, OnlyAsciiLettersChangeCase)
+{
+    for (int c = 0; c < 256; c++) {
+        char byte = static_cast<char>(c);
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        EXPECT_EQ(AsciiUpper(byte), letter ? static_cast<char>(c & ~0x20) : byte) << c;
+        EXPECT_EQ(AsciiLower(byte), letter ? static_cast<char>(c | 0x20) : byte) << c;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "mixer/mixer_driver.h"
 #include "platform/platform.h"
 #include "runtime/format.h"
+#include "runtime/text.h"
 #include "settings/settings.h"
 #include "tools/init/gf1/gf1.h"
 #include "tools/init/ultra16_check.h"
@@ -62,12 +63,10 @@ bool RegisterControlPresent(uint16_t base)
     return value != NO_ANSWER && (value & REGISTER_CONTROL_PRESENT);
 }
 
-char LowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 // An option's second and third characters, in either case ("-DJ", "/dJoy").
 bool OptionIs(const char* word, char first, char second)
 {
-    return LowerCase(word[1]) == first && LowerCase(word[2]) == second;
+    return AsciiLower(word[1]) == first && AsciiLower(word[2]) == second;
 }
 
 // The words in order, until a help option ends the run; -dj and -ej only

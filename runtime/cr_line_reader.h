@@ -1,7 +1,8 @@
 // Reading a DOS text file line by line, as the installer reads IW.INI: a line
 // ends at CR, and an LF right after that CR belongs to the line end; a bare LF
 // is an ordinary character; Ctrl-Z ends the file; only the first 255 bytes of
-// a line are kept, the rest of it is skipped.
+// a line are kept, the rest of it is skipped. (LfTextFile, runtime/text_file.h,
+// ends its lines at LF instead, as the settings file is read.)
 #pragma once
 
 #include <stdint.h>
@@ -9,9 +10,9 @@
 #include "platform/platform.h"
 #include "runtime/string255.h"
 
-class LineReader {
+class CrLineReader {
 public:
-    explicit LineReader(uint16_t handle) : handle(handle), at(0), filled(0), ended(false) {}
+    explicit CrLineReader(uint16_t handle) : handle(handle), at(0), filled(0), ended(false) {}
 
     // The next line; at the end of the file an empty one.
     DosError ReadLine(String255* line);

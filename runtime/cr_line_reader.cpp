@@ -1,4 +1,4 @@
-#include "runtime/line_reader.h"
+#include "runtime/cr_line_reader.h"
 
 namespace {
 constexpr char CR = 13;
@@ -6,7 +6,7 @@ constexpr char LF = 10;
 constexpr char CTRL_Z = 26;
 }  // namespace
 
-DosError LineReader::Peek(int* c)
+DosError CrLineReader::Peek(int* c)
 {
     if (at == filled && !ended) {
         DosError error = FileRead(handle, buffer, sizeof buffer, &filled);
@@ -19,7 +19,7 @@ DosError LineReader::Peek(int* c)
     return DOS_OK;
 }
 
-DosError LineReader::ReadLine(String255* line)
+DosError CrLineReader::ReadLine(String255* line)
 {
     line->length = 0;
     for (;;) {
@@ -40,7 +40,7 @@ DosError LineReader::ReadLine(String255* line)
     return error;
 }
 
-DosError LineReader::AtEnd(bool* end)
+DosError CrLineReader::AtEnd(bool* end)
 {
     int c = -1;
     DosError error = Peek(&c);
