@@ -32,6 +32,8 @@
 //
 // Sound memory keeps what is written below ram= KB and reads ff above it;
 // ram=0 is memory that keeps nothing.
+// This comment is the grammar's one description (tests/e2e/grammars.py
+// checks it against the parser).
 #pragma once
 
 #include <stdint.h>

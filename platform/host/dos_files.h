@@ -28,6 +28,8 @@ struct Fault {
 //                    or "break".
 //   OP:NAME#K=ERROR  only the K-th such call fails (counted from 1).
 //   diskfull=N       the disk takes N more bytes; later writes come up short.
+// This comment is the grammar's one description (tests/e2e/grammars.py
+// checks it against the parser).
 class Faults {
 public:
     bool Parse(const std::string& rules, std::string* error);
