@@ -1,25 +1,12 @@
 #include "card/probe.h"
 
+#include "card/card_registers.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr uint16_t ADLIB_INDEX_PORT = 0x388;
-constexpr uint16_t ADLIB_READBACK_OFFSET = 0x0A;  // the card echoes the AdLib index here
-constexpr uint16_t REVISION_OFFSET = 0x106;       // read: revision; write: board control
-
 constexpr uint8_t READBACK_TESTS[] = {0xAA, 0x55};
 
-// Board control register of the DirezAro (revisions 9 to 11).
-constexpr uint8_t BOARD_CONTROL_CODEC_ENABLE = 0x40;
-constexpr uint8_t BOARD_CONTROL_DMA1_HIGH = 0x20;  // dma1 is a 16-bit channel (above 3)
-constexpr uint8_t BOARD_CONTROL_DMA2_HIGH = 0x10;
-constexpr uint16_t CODEC_ADDRESS_BASE = 0x30C;  // address bits count 0x10 steps from here
-constexpr uint16_t CODEC_WINDOW_FIRST = 0x300;
-constexpr uint16_t CODEC_WINDOW_LAST = 0x3F0;
-constexpr uint8_t LAST_DMA_8BIT = 3;
-
-constexpr uint8_t CODEC_BUSY = 0x80;
 constexpr uint16_t CODEC_BUSY_READS = 30000;
 constexpr uint8_t CODEC_TEST_INDEX = 1;
 constexpr uint8_t CODEC_SETTLE_ROUNDS = 16;
@@ -49,8 +36,8 @@ bool IsDirezAro(uint8_t revision) { return revision >= 9 && revision <= 11; }
 bool CardAnswers(uint16_t basePort)
 {
     for (uint8_t test : READBACK_TESTS) {
-        PortOut(ADLIB_INDEX_PORT, test);
-        if (PortIn(basePort + ADLIB_READBACK_OFFSET) != test)
+        PortOut(FixedPorts::ADLIB_INDEX, test);
+        if (PortIn(basePort + CardPorts::ADLIB_READBACK) != test)
             return false;
     }
     return true;
@@ -58,13 +45,13 @@ bool CardAnswers(uint16_t basePort)
 
 uint8_t BoardControlValue(const CardConfig& config)
 {
-    uint8_t value = BOARD_CONTROL_CODEC_ENABLE;
-    if (config.dma1 > LAST_DMA_8BIT)
-        value |= BOARD_CONTROL_DMA1_HIGH;
-    if (config.dma2 > LAST_DMA_8BIT)
-        value |= BOARD_CONTROL_DMA2_HIGH;
+    uint8_t value = BoardControl::CODEC_ON;
+    if (config.dma1 > BoardControl::LAST_8BIT_DMA)
+        value |= BoardControl::DMA1_HIGH;
+    if (config.dma2 > BoardControl::LAST_8BIT_DMA)
+        value |= BoardControl::DMA2_HIGH;
     // Below 0x30C the subtraction wraps and sets every address bit.
-    uint16_t addressBits = static_cast<uint16_t>(config.port16 - CODEC_ADDRESS_BASE) >> 4;
+    uint16_t addressBits = static_cast<uint16_t>(config.port16 - BoardControl::ADDRESS_BASE) >> 4;
     return value | static_cast<uint8_t>(addressBits);
 }
 
@@ -72,11 +59,11 @@ uint8_t BoardControlValue(const CardConfig& config)
 // come out of its busy state; a CODEC that stays busy does not fail the probe.
 void EnableDirezAroCodec(const CardConfig& config)
 {
-    if (config.port16 < CODEC_WINDOW_FIRST || config.port16 > CODEC_WINDOW_LAST)
+    if (!BoardControl::InCodecWindow(config.port16))
         return;
-    PortOut(config.basePort + REVISION_OFFSET, BoardControlValue(config));
+    PortOut(config.basePort + CardPorts::BOARD, BoardControlValue(config));
     for (uint16_t reads = 0; reads < CODEC_BUSY_READS; reads++) {
-        if (!(PortIn(config.port16) & CODEC_BUSY))
+        if (!(PortIn(config.port16) & CodecIndex::BUSY))
             return;
     }
 }
@@ -112,7 +99,7 @@ BoardKind ProbeCard(const CardConfig& config)
         InterruptGuard interruptsOff;
         if (!CardAnswers(config.basePort))
             return BOARD_NOT_FOUND;
-        revision = PortIn(config.basePort + REVISION_OFFSET);
+        revision = PortIn(config.basePort + CardPorts::BOARD);
         if (IsDirezAro(revision))
             EnableDirezAroCodec(config);
         if (config.port16 != 0)

@@ -1,5 +1,6 @@
 #include "mixer/mixer_driver.h"
 
+#include "card/card_registers.h"
 #include "mixer/drivers/drivers.h"
 #include "mixer/drivers/mix_control.h"
 
@@ -45,9 +46,9 @@ uint8_t SelectMixerDriver(const CardConfig& config, BoardKind kind)
 {
     hardwarePorts.basePort = config.basePort;
     hardwarePorts.port16 = config.port16;
-    hardwarePorts.mixControlShadow = MIX_CONTROL_FIXED | MIX_CONTROL_LINE_IN_OFF;
+    hardwarePorts.mixControlShadow = MixControl::LATCHES_ON | MixControl::LINE_IN_OFF;
     if (config.irq1 != config.irq2)
-        hardwarePorts.mixControlShadow |= MIX_CONTROL_SEPARATE_IRQS;
+        hardwarePorts.mixControlShadow |= MixControl::SEPARATE_IRQS;
     for (ChannelSettings& settings : channelSettings)
         settings = SELECTION_SETTINGS;
     const BoardMixer* board = FindBoardMixer(kind);

@@ -1,24 +1,16 @@
 // Revisions 5, 6 and 7: an attenuator mixer. Each channel has four registers
 // (left and right control, left and right attenuation) at its group number; a
 // register is reached by writing its number to the select port, then its value
-// to the data port.
+// to the data port (Attenuator in card/card_registers.h).
+#include "card/card_registers.h"
 #include "mixer/drivers/driver_support.h"
 #include "mixer/drivers/drivers.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr uint16_t SELECT_OFFSET = 0x506;
-constexpr uint16_t DATA_OFFSET = 0x106;
-
-constexpr uint8_t CONTROLS_REGISTER = 0;     // left control, then right
-constexpr uint8_t ATTENUATION_REGISTER = 2;  // left attenuation, then right
-
 constexpr int8_t LEVEL_MIN = -56;
 constexpr int8_t LEVEL_MAX = 0;
-constexpr uint8_t ATTENUATION_AT_0_DB = 127;  // two units per dB below it
-
-constexpr uint8_t CONTROL_OFF = 0;
 
 struct AttenuatorChannel {
     uint8_t group;
@@ -34,10 +26,6 @@ constexpr AttenuatorChannel ATTENUATOR_CHANNELS[CHANNEL_COUNT] = {
     {0x00, 1, 2},  // CHANNEL_CODEC: no registers
     {0x28, 2, 1},  // CHANNEL_OUTPUT
 };
-
-// Control values of an enabled side on every other board.
-constexpr uint8_t LEFT_ON = 1;
-constexpr uint8_t RIGHT_ON = 2;
 
 }  // namespace
 
@@ -58,18 +46,18 @@ bool Supported(MixerChannel channel) { return ATTENUATOR_CONTROLS[channel].level
 uint8_t Attenuation(int8_t level)
 {
     int8_t clamped = level < LEVEL_MIN ? LEVEL_MIN : level > LEVEL_MAX ? LEVEL_MAX : level;
-    return static_cast<uint8_t>(ATTENUATION_AT_0_DB + 2 * clamped);
+    return static_cast<uint8_t>(Attenuator::AT_0_DB + 2 * clamped);
 }
 
-uint8_t ControlValue(uint8_t muteFlag, uint8_t onValue) { return muteFlag == 0 ? onValue : CONTROL_OFF; }
+uint8_t ControlValue(uint8_t muteFlag, uint8_t onValue) { return muteFlag == 0 ? onValue : Attenuator::CONTROL_OFF; }
 
 // The left register of the pair at the channel's group, then the right one;
 // interrupts off, so that no select and data write are parted.
 void WritePair(MixerChannel channel, uint8_t pair, uint8_t left, uint8_t right)
 {
     uint8_t number = ATTENUATOR_CHANNELS[channel].group + pair;
-    uint16_t select = hardwarePorts.basePort + SELECT_OFFSET;
-    uint16_t data = hardwarePorts.basePort + DATA_OFFSET;
+    uint16_t select = hardwarePorts.basePort + CardPorts::MIXER;
+    uint16_t data = hardwarePorts.basePort + CardPorts::BOARD;
     InterruptGuard interruptsOff;
     PortOut(select, number);
     PortOut(data, left);
@@ -83,7 +71,7 @@ ControlKind SetLevel(MixerChannel channel, int16_t left, int16_t right)
     if (!Supported(channel))
         return CONTROL_NONE;
     const ChannelSettings& stored = channelSettings[channel];
-    WritePair(channel, ATTENUATION_REGISTER, Attenuation(stored.levelLeft), Attenuation(stored.levelRight));
+    WritePair(channel, Attenuator::ATTENUATION, Attenuation(stored.levelLeft), Attenuation(stored.levelRight));
     return CONTROL_STEREO;
 }
 
@@ -94,9 +82,9 @@ ControlKind SetMute(MixerChannel channel, int16_t left, int16_t right)
         return CONTROL_NONE;
     const ChannelSettings& stored = channelSettings[channel];
     const AttenuatorChannel& registers = ATTENUATOR_CHANNELS[channel];
-    uint8_t leftOn = hardwarePorts.swapControls ? registers.swappedLeftOn : LEFT_ON;
-    uint8_t rightOn = hardwarePorts.swapControls ? registers.swappedRightOn : RIGHT_ON;
-    WritePair(channel, CONTROLS_REGISTER, ControlValue(stored.muteLeft, leftOn), ControlValue(stored.muteRight, rightOn));
+    uint8_t leftOn = hardwarePorts.swapControls ? registers.swappedLeftOn : Attenuator::LEFT_ON;
+    uint8_t rightOn = hardwarePorts.swapControls ? registers.swappedRightOn : Attenuator::RIGHT_ON;
+    WritePair(channel, Attenuator::CONTROLS, ControlValue(stored.muteLeft, leftOn), ControlValue(stored.muteRight, rightOn));
     return CONTROL_STEREO;
 }
 

@@ -4,14 +4,12 @@
 // the line input, the microphone and the line output in the mix control
 // register; the CODEC-only driver (revision 9) leaves that register alone and
 // has no Overall output control.
+#include "card/card_registers.h"
 #include "mixer/drivers/driver_support.h"
 #include "mixer/drivers/drivers.h"
 #include "platform/platform.h"
 
 namespace {
-
-constexpr uint16_t DATA_OFFSET = 1;
-constexpr uint8_t CODEC_MUTE = 0x80;
 
 // A code counts units below the top of its range, rounded to steps of three:
 // units = offset - perDb * level, clamped to 0 .. maxUnits; code = (units + 1) / 3.
@@ -31,12 +29,12 @@ struct CodecChannel {
 };
 
 constexpr CodecChannel CODEC_CHANNELS[CHANNEL_COUNT] = {
-    {0x12, &GAIN_CODE},                 // CHANNEL_LINE
-    {0x1A, &MIC_ATTENUATION_CODE},      // CHANNEL_MIC: one register
-    {0x04, &GAIN_CODE},                 // CHANNEL_CD
-    {0x02, &GAIN_CODE},                 // CHANNEL_GF1
-    {0x06, &DIGITAL_ATTENUATION_CODE},  // CHANNEL_CODEC
-    {0x00, nullptr},                    // CHANNEL_OUTPUT: no CODEC register
+    {CodecRegister::LINE_LEFT, &GAIN_CODE},                    // CHANNEL_LINE
+    {CodecRegister::MIC, &MIC_ATTENUATION_CODE},               // CHANNEL_MIC: one register
+    {CodecRegister::CD_LEFT, &GAIN_CODE},                      // CHANNEL_CD
+    {CodecRegister::GF1_LEFT, &GAIN_CODE},                     // CHANNEL_GF1
+    {CodecRegister::DIGITAL_LEFT, &DIGITAL_ATTENUATION_CODE},  // CHANNEL_CODEC
+    {0x00, nullptr},                                           // CHANNEL_OUTPUT: no CODEC register
 };
 
 }  // namespace
@@ -73,14 +71,14 @@ uint8_t Code(const LevelCode& code, int8_t level)
 
 uint8_t RegisterValue(const LevelCode& code, int8_t level, uint8_t muteFlag)
 {
-    return Code(code, level) | (muteFlag == 1 ? CODEC_MUTE : 0);
+    return Code(code, level) | (muteFlag == 1 ? CodecLevel::MUTE : 0);
 }
 
 // Callers hold interrupts off: index and data must stay together.
 void WriteRegister(uint8_t index, uint8_t value)
 {
     PortOut(hardwarePorts.port16, index);
-    PortOut(hardwarePorts.port16 + DATA_OFFSET, value);
+    PortOut(hardwarePorts.port16 + CodecPorts::DATA, value);
 }
 
 // Rewrites the channel's registers from its stored levels and flags.

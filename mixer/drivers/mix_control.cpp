@@ -1,11 +1,10 @@
 #include "mixer/drivers/mix_control.h"
 
+#include "card/card_registers.h"
 #include "mixer/mixer_driver.h"
 #include "platform/platform.h"
 
 namespace {
-
-constexpr uint16_t MIX_CONTROL_OFFSET = 0x000;
 
 struct MixControlBit {
     uint8_t mask;
@@ -13,12 +12,12 @@ struct MixControlBit {
 };
 
 constexpr MixControlBit MIX_CONTROL_BITS[CHANNEL_COUNT] = {
-    {MIX_CONTROL_LINE_IN_OFF, true},   // CHANNEL_LINE
-    {MIX_CONTROL_MIC_IN_ON, false},    // CHANNEL_MIC
+    {MixControl::LINE_IN_OFF, true},   // CHANNEL_LINE
+    {MixControl::MIC_IN_ON, false},    // CHANNEL_MIC
     {0, false},                        // CHANNEL_CD
     {0, false},                        // CHANNEL_GF1
     {0, false},                        // CHANNEL_CODEC
-    {MIX_CONTROL_LINE_OUT_OFF, true},  // CHANNEL_OUTPUT
+    {MixControl::LINE_OUT_OFF, true},  // CHANNEL_OUTPUT
 };
 
 enum MuteDecision : uint8_t { KEEP, MUTE, ENABLE };
@@ -54,5 +53,5 @@ void UpdateMixControl(MixerChannel channel, MuteRule rule)
     const ChannelSettings& stored = channelSettings[channel];
     hardwarePorts.mixControlShadow =
         ApplyMuteRule(hardwarePorts.mixControlShadow, channel, rule, stored.muteLeft, stored.muteRight);
-    PortOut(hardwarePorts.basePort + MIX_CONTROL_OFFSET, hardwarePorts.mixControlShadow);
+    PortOut(hardwarePorts.basePort + CardPorts::MIX_CONTROL, hardwarePorts.mixControlShadow);
 }

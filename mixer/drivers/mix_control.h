@@ -1,19 +1,12 @@
-// The mix control register at base + 0: write-only, so it is kept in a shadow
-// byte and always written whole. The mixer drivers keep hardwarePorts'
-// mixControlShadow; the init tool's GF1 layer keeps a shadow of its own.
+// The mix control register (MixControl in card/card_registers.h): write-only,
+// so it is kept in a shadow byte and always written whole. The mixer drivers
+// keep hardwarePorts' mixControlShadow; the init tool's GF1 layer keeps a
+// shadow of its own.
 #pragma once
 
 #include <stdint.h>
 
 #include "mixer/channels.h"
-
-
-constexpr uint8_t MIX_CONTROL_LINE_IN_OFF = 0x01;
-constexpr uint8_t MIX_CONTROL_LINE_OUT_OFF = 0x02;  // the overall output
-constexpr uint8_t MIX_CONTROL_MIC_IN_ON = 0x04;
-constexpr uint8_t MIX_CONTROL_FIXED = 0x08;          // always set
-constexpr uint8_t MIX_CONTROL_SEPARATE_IRQS = 0x10;  // the two ULTRASND IRQs differ
-constexpr uint8_t MIX_CONTROL_LATCH_IRQ = 0x40;      // base + 0x0B reaches the IRQ latch, not the DMA latch
 
 // How a channel's two stored mute flags set its bit of the register.
 enum MuteRule : uint8_t {

@@ -1,22 +1,15 @@
 // Revisions 0x60 to 0x6F: a mixer with one register per channel, the left and
 // right volume as 3-bit steps side by side (the microphone: one 2-bit step). A
 // side is muted by clearing its step. A register is reached by writing its
-// index to the index port, then its value to the data port.
+// index to the index port, then its value to the data port (StepMixer in
+// card/card_registers.h).
+#include "card/card_registers.h"
 #include "mixer/drivers/driver_support.h"
 #include "mixer/drivers/drivers.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr uint16_t INDEX_OFFSET = 0x106;
-constexpr uint16_t DATA_OFFSET = 0x506;
-
-constexpr uint8_t LEFT_STEP_SHIFT = 5;   // bits 5 to 7
-constexpr uint8_t RIGHT_STEP_SHIFT = 1;  // bits 1 to 3; the microphone's step in bits 1 and 2
-constexpr uint8_t KEEP_RIGHT_ONLY = 0x1F;
-constexpr uint8_t KEEP_LEFT_ONLY = 0xF1;
-
-constexpr uint8_t INIT_REGISTER = 4;
 constexpr uint8_t INIT_VALUE = 0;
 
 // A level's step is 1 plus the number of leading thresholds it reaches.
@@ -60,25 +53,25 @@ uint8_t MicStep(int8_t level) { return Step(MIC_STEP_TABLE, sizeof MIC_STEP_TABL
 
 uint8_t StereoValue(const ChannelSettings& stored)
 {
-    uint8_t value = static_cast<uint8_t>(LevelStep(stored.levelLeft) << LEFT_STEP_SHIFT |
-                                         LevelStep(stored.levelRight) << RIGHT_STEP_SHIFT);
+    uint8_t value = static_cast<uint8_t>(LevelStep(stored.levelLeft) << StepMixer::LEFT_SHIFT |
+                                         LevelStep(stored.levelRight) << StepMixer::RIGHT_SHIFT);
     if (stored.muteLeft == 1)
-        value &= KEEP_RIGHT_ONLY;
+        value &= StepMixer::KEEP_RIGHT_ONLY;
     if (stored.muteRight == 1)
-        value &= KEEP_LEFT_ONLY;
+        value &= StepMixer::KEEP_LEFT_ONLY;
     return value;
 }
 
 uint8_t SingleValue(const ChannelSettings& stored)
 {
-    return stored.muteLeft == 1 ? 0 : static_cast<uint8_t>(MicStep(stored.levelLeft) << RIGHT_STEP_SHIFT);
+    return stored.muteLeft == 1 ? 0 : static_cast<uint8_t>(MicStep(stored.levelLeft) << StepMixer::RIGHT_SHIFT);
 }
 
 void WriteRegister(uint8_t index, uint8_t value)
 {
     InterruptGuard interruptsOff;
-    PortOut(hardwarePorts.basePort + INDEX_OFFSET, index);
-    PortOut(hardwarePorts.basePort + DATA_OFFSET, value);
+    PortOut(hardwarePorts.basePort + CardPorts::BOARD, index);
+    PortOut(hardwarePorts.basePort + CardPorts::MIXER, value);
 }
 
 // Rewrites the channel's register from its stored levels and flags.
@@ -108,4 +101,4 @@ ControlKind SetMute(MixerChannel channel, int16_t left, int16_t right)
 
 const MixerDriver STEP_MIXER_DRIVER = {SetLevel, SetMute, ReportLevel, ReportMute, ReportLevelRange, ReportMuteKind};
 
-void StepMixerInit() { WriteRegister(INIT_REGISTER, INIT_VALUE); }
+void StepMixerInit() { WriteRegister(StepMixer::INIT_REGISTER, INIT_VALUE); }

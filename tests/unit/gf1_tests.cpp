@@ -134,7 +134,7 @@ TEST_F(Gf1Test, PresenceTestPulsesTheResetAndGivesBytesZeroAndOneBack)
     ASSERT_EQ(GF1Present(BASE), GF1_OK);
     EXPECT_EQ(card->SoundMemory(0), 0x12);
     EXPECT_EQ(card->SoundMemory(1), 0x34);
-    EXPECT_EQ(card->Gf1Register(GF1_RESET), 1);  // out of reset
+    EXPECT_EQ(card->Gf1Register(Gf1Register::RESET), 1);  // out of reset
 
     // The reset pulse runs with interrupts as they are: enabled.
     std::vector<PortAccess> pulse(Trace().begin(), Trace().begin() + 44);
@@ -218,8 +218,8 @@ TEST_F(Gf1Test, ResetSetsTheVoiceCountAndRestsEveryActiveVoice)
         card->ClearTrace();
 
         ASSERT_EQ(GF1Reset(c.voices), GF1_OK);
-        EXPECT_EQ(card->Gf1Register(GF1_ACTIVE_VOICES), c.activeVoicesRegister);
-        EXPECT_EQ(card->Gf1Register(GF1_RESET), 0x07);
+        EXPECT_EQ(card->Gf1Register(Gf1Register::ACTIVE_VOICES), c.activeVoicesRegister);
+        EXPECT_EQ(card->Gf1Register(Gf1Register::RESET), 0x07);
         EXPECT_EQ(gf1State.voiceCount, c.voices);
         EXPECT_EQ(gf1State.timerControl, 0);
         EXPECT_EQ(card->SoundMemory(0), 0);
@@ -309,8 +309,8 @@ TEST_F(Gf1Test, OpenAndCloseLeaveTheGf1RunningWithFourteenVoices)
     EXPECT_EQ(gf1State.revision, 0x0A);
     EXPECT_EQ(card->ActiveVoices(), 32);
     ASSERT_EQ(GF1Close(), GF1_OK);
-    EXPECT_EQ(card->Gf1Register(GF1_RESET), 0x07);
-    EXPECT_EQ(card->Gf1Register(GF1_ACTIVE_VOICES), 0xCD);
+    EXPECT_EQ(card->Gf1Register(Gf1Register::RESET), 0x07);
+    EXPECT_EQ(card->Gf1Register(Gf1Register::ACTIVE_VOICES), 0xCD);
     EXPECT_EQ(card->MixControl(), 0x0B);
     EXPECT_EQ(card->IrqLatch(), 0x15);
     EXPECT_EQ(card->DmaLatch(), 0x29);

@@ -251,8 +251,8 @@ TEST_F(InitTest, ACompleteRunSetsUpTheCardAndRestoresTheMixer)
     EXPECT_EQ(run.exit, 0);
     EXPECT_EQ(card->Jumper(), 0x06);
     EXPECT_EQ(card->RegisterControl(), 0);
-    EXPECT_EQ(card->Gf1Register(GF1_RESET), 0x07);
-    EXPECT_EQ(card->Gf1Register(GF1_ACTIVE_VOICES), 0xCD);
+    EXPECT_EQ(card->Gf1Register(Gf1Register::RESET), 0x07);
+    EXPECT_EQ(card->Gf1Register(Gf1Register::ACTIVE_VOICES), 0xCD);
     EXPECT_EQ(card->IrqLatch(), 0x15);
     EXPECT_EQ(card->DmaLatch(), 0x41);
     EXPECT_EQ(card->Gf1Register(0x45), 0x22);
@@ -349,7 +349,7 @@ TEST_F(InitTest, TheZerSkipsItsEmulationSetupAndIgnoresTheJoystickOptions)
         EXPECT_EQ(trace::Count(Trace(), PortAccess::OUT, BASE + 0x0E), c.emulationSetup ? 1u : 0u);
         EXPECT_EQ(card->Jumper(), c.jumper);
         EXPECT_FALSE(SettingsWritten());
-        EXPECT_EQ(card->Gf1Register(GF1_ACTIVE_VOICES), 0xCD);
+        EXPECT_EQ(card->Gf1Register(Gf1Register::ACTIVE_VOICES), 0xCD);
     }
 }
 

@@ -17,17 +17,7 @@ namespace {
 constexpr uint8_t ZER_REVISION = 0x30;  // the DuredOdide ZER
 constexpr int16_t OPEN_VOICES = 32;
 
-// The register control port selects what base+0x0B reaches; a board that has
-// it reads a written value back with bit 1 set.
-constexpr uint8_t REGISTER_CONTROL_TEST = 0x20;
-constexpr uint8_t REGISTER_CONTROL_PRESENT = 0x02;
-constexpr uint8_t REGISTER_CONTROL_JUMPER = 6;
-constexpr uint8_t REGISTER_CONTROL_NORMAL = 0;
-constexpr uint8_t NO_ANSWER = 0xFF;
-// The jumper register: bit 1 is always written set, bit 2 enables the
-// joystick port.
-constexpr uint8_t JUMPER_FIXED = 0x02;
-constexpr uint8_t JUMPER_JOYSTICK = 0x04;
+constexpr uint8_t NO_ANSWER = 0xFF;  // nothing on the bus
 
 constexpr int EXIT_DONE = 0;
 constexpr int EXIT_STOPPED = 1;  // ended before the mixer was touched
@@ -58,9 +48,9 @@ void InitCard(const UltrasndSettings& ultrasnd, bool zerBoard)
 
 bool RegisterControlPresent(uint16_t base)
 {
-    PortOut(base + GF1_REGISTER_CONTROL_OFFSET, REGISTER_CONTROL_TEST);
-    uint8_t value = PortIn(base + GF1_REGISTER_CONTROL_OFFSET);
-    return value != NO_ANSWER && (value & REGISTER_CONTROL_PRESENT);
+    PortOut(base + CardPorts::REGISTER_CONTROL, RegisterControl::TEST);
+    uint8_t value = PortIn(base + CardPorts::REGISTER_CONTROL);
+    return value != NO_ANSWER && (value & RegisterControl::PRESENT);
 }
 
 // An option's second and third characters, in either case ("-DJ", "/dJoy").
@@ -92,10 +82,10 @@ InitOptions ReadOptions(int argc, char** argv, bool honourJoystick, bool joystic
 void SetBoardOptions(uint16_t base, bool joystickEnabled)
 {
     DisableInterrupts();
-    PortOut(base + GF1_REGISTER_CONTROL_OFFSET, REGISTER_CONTROL_JUMPER);
-    PortOut(base + GF1_MIX_CONTROL_OFFSET, gf1State.gf1MixShadow);
-    PortOut(base + GF1_IRQ_DMA_CONTROL_OFFSET, joystickEnabled ? JUMPER_FIXED | JUMPER_JOYSTICK : JUMPER_FIXED);
-    PortOut(base + GF1_REGISTER_CONTROL_OFFSET, REGISTER_CONTROL_NORMAL);
+    PortOut(base + CardPorts::REGISTER_CONTROL, RegisterControl::JUMPER);
+    PortOut(base + CardPorts::MIX_CONTROL, gf1State.gf1MixShadow);
+    PortOut(base + CardPorts::IRQ_DMA_CONTROL, joystickEnabled ? Jumper::FIXED | Jumper::JOYSTICK : Jumper::FIXED);
+    PortOut(base + CardPorts::REGISTER_CONTROL, RegisterControl::LATCHES);
     EnableInterrupts();
 }
 
@@ -130,7 +120,7 @@ int ProgramMain(int argc, char** argv)
     Ultra16Settings ultra16;
     ReadUltrasnd(ultrasnd);
     uint16_t base = static_cast<uint16_t>(ultrasnd.port);
-    bool zerBoard = PortIn(base + GF1_REVISION_OFFSET) == ZER_REVISION;
+    bool zerBoard = PortIn(base + CardPorts::BOARD) == ZER_REVISION;
 
     InitCard(ultrasnd, zerBoard);
 

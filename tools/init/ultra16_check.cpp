@@ -1,5 +1,6 @@
 #include "tools/init/ultra16_check.h"
 
+#include "card/card_registers.h"
 #include "platform/platform.h"
 
 CodecShadow codecShadow = CODEC_SHADOW_START;
@@ -10,25 +11,7 @@ constexpr uint16_t DAUGHTER_PORTS[] = {0x530, 0x604, 0xE80, 0xF40};
 constexpr int16_t DAUGHTER_IRQS[] = {3, 4, 5, 6, 7, 9};
 constexpr int16_t DAUGHTER_DMAS[] = {1, 2, 3};
 
-// The DirezAro's CODEC sits at 0x30C plus a multiple of 0x10.
-constexpr uint16_t DIREZARO_FIRST_PORT = 0x300;
-constexpr uint16_t DIREZARO_LAST_PORT = 0x3F0;
-constexpr uint16_t DIREZARO_ADDRESS_BASE = 0x30C;
-constexpr uint16_t BOARD_CONTROL_OFFSET = 0x106;
-constexpr uint8_t BOARD_CONTROL_CODEC_ON = 0x40;
-constexpr uint8_t BOARD_CONTROL_DMA_HIGH = 0x20;
-constexpr uint8_t BOARD_CONTROL_SECOND_DMA_HIGH = 0x10;
-constexpr int16_t FIRST_16BIT_DMA = 4;
 constexpr uint16_t BOARD_CONTROL_SETTLE = 100;
-
-constexpr uint16_t CODEC_DATA_OFFSET = 1;
-constexpr uint16_t CODEC_STATUS_OFFSET = 2;
-constexpr uint8_t CODEC_BUSY = 0x80;
-constexpr uint8_t CODEC_MODE_CHANGE = 0x40;
-constexpr uint8_t CODEC_INTERFACE = 9;
-constexpr uint8_t CODEC_MODE_ID = 12;
-constexpr uint8_t CODEC_ID_MASK = 0x0F;
-constexpr uint8_t CODEC_SINGLE_DMA = 0x04;  // register 9: one channel plays and records
 constexpr uint16_t CODEC_ATTEMPTS = 1000;
 constexpr uint16_t SPIN_STEPS = 1000;
 
@@ -48,8 +31,6 @@ bool InList(const int16_t* list, uint8_t count, int16_t value)
     return false;
 }
 
-bool InDirezAroRange(uint16_t port) { return port >= DIREZARO_FIRST_PORT && port <= DIREZARO_LAST_PORT; }
-
 // A failed check: its messages, and false.
 bool Reject(const char* message, const char* hint)
 {
@@ -65,7 +46,7 @@ bool PortPasses(const Ultra16Settings& ultra16)
     if (InPortList(port))
         return true;
     if (ultra16.cardType == CARD_TYPE_DIREZARO)
-        return InDirezAroRange(port) || Reject("Illegal 16-bit base port specified for DirezAro\n\r$", nullptr);
+        return BoardControl::InCodecWindow(port) || Reject("Illegal 16-bit base port specified for DirezAro\n\r$", nullptr);
     return Reject("Illegal 16-bit base port specified\n\r$", "Must be 530, 604, E80 or F40\n\r$");
 }
 
@@ -85,14 +66,14 @@ uint8_t BoardControlValue(const Ultra16Settings& ultra16)
 {
     uint16_t port = static_cast<uint16_t>(ultra16.port);
     uint8_t value = 0;
-    if (InDirezAroRange(port)) {
+    if (BoardControl::InCodecWindow(port)) {
         // Below 0x30C the subtraction wraps and sets every address bit.
-        value = static_cast<uint8_t>(BOARD_CONTROL_CODEC_ON | static_cast<uint16_t>(port - DIREZARO_ADDRESS_BASE) >> 4);
+        value = static_cast<uint8_t>(BoardControl::CODEC_ON | static_cast<uint16_t>(port - BoardControl::ADDRESS_BASE) >> 4);
     }
-    if (ultra16.dma >= FIRST_16BIT_DMA)
-        value |= BOARD_CONTROL_DMA_HIGH;
-    if (ultra16.secondDma >= FIRST_16BIT_DMA)
-        value |= BOARD_CONTROL_SECOND_DMA_HIGH;
+    if (ultra16.dma > BoardControl::LAST_8BIT_DMA)
+        value |= BoardControl::DMA1_HIGH;
+    if (ultra16.secondDma > BoardControl::LAST_8BIT_DMA)
+        value |= BoardControl::DMA2_HIGH;
     return value;
 }
 
@@ -101,17 +82,17 @@ uint8_t BoardControlValue(const Ultra16Settings& ultra16)
 uint8_t ReadCodecId(uint16_t index)
 {
     InterruptGuard interruptsOff;
-    PortOut(index, CODEC_MODE_ID);
-    PortOut(index + CODEC_DATA_OFFSET, codecShadow.modeAndId);
-    return PortIn(index + CODEC_DATA_OFFSET) & CODEC_ID_MASK;
+    PortOut(index, CodecRegister::MODE_ID);
+    PortOut(index + CodecPorts::DATA, codecShadow.modeAndId);
+    return PortIn(index + CodecPorts::DATA) & CodecModeId::ID_MASK;
 }
 
 void WriteInterfaceConfig(uint16_t index)
 {
     InterruptGuard interruptsOff;
-    PortOut(index, CODEC_MODE_CHANGE | CODEC_INTERFACE);
-    PortOut(index + CODEC_DATA_OFFSET, codecShadow.interfaceConfig);
-    PortOut(index, CODEC_INTERFACE);
+    PortOut(index, CodecIndex::MODE_CHANGE | CodecRegister::INTERFACE);
+    PortOut(index + CodecPorts::DATA, codecShadow.interfaceConfig);
+    PortOut(index, CodecRegister::INTERFACE);
 }
 
 }  // namespace
@@ -126,21 +107,21 @@ bool ProbeCodec(uint16_t base, const Ultra16Settings& ultra16)
 {
     uint16_t index = static_cast<uint16_t>(ultra16.port);
     if (ultra16.cardType == CARD_TYPE_DIREZARO) {
-        PortOut(base + BOARD_CONTROL_OFFSET, BoardControlValue(ultra16));
+        PortOut(base + CardPorts::BOARD, BoardControlValue(ultra16));
         SpinDelay(BOARD_CONTROL_SETTLE);
     }
-    PortIn(index + CODEC_STATUS_OFFSET);
-    PortOut(index + CODEC_STATUS_OFFSET, 0);
+    PortIn(index + CodecPorts::STATUS);
+    PortOut(index + CodecPorts::STATUS, 0);
     for (uint16_t attempt = 0; attempt < CODEC_ATTEMPTS; attempt++) {
-        if (PortIn(index) & CODEC_BUSY) {
+        if (PortIn(index) & CodecIndex::BUSY) {
             SpinDelay(1);
             continue;
         }
         uint8_t id = ReadCodecId(index);
-        if (id == 0 || id == CODEC_ID_MASK)
+        if (id == 0 || id == CodecModeId::ID_MASK)
             continue;
         if (ultra16.dma == ultra16.secondDma && ultra16.cardType != CARD_TYPE_DIREZARO)
-            codecShadow.interfaceConfig |= CODEC_SINGLE_DMA;
+            codecShadow.interfaceConfig |= CodecInterface::SINGLE_DMA;
         WriteInterfaceConfig(index);
         return true;
     }

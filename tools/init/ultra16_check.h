@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "card/card_config.h"
+#include "card/card_registers.h"
 
 // The three checks (port, then a daughter card's IRQ and DMA), each
 // reported by its own messages; when all pass, ProbeCodec. True when the
@@ -21,9 +22,9 @@ void SpinDelay(uint16_t rounds);
 
 // The tool's image of the CODEC registers it writes.
 struct CodecShadow {
-    uint8_t interfaceConfig;  // register 9
-    uint8_t modeAndId;        // register 12
+    uint8_t interfaceConfig;  // CodecRegister::INTERFACE
+    uint8_t modeAndId;        // CodecRegister::MODE_ID
 };
 
-constexpr CodecShadow CODEC_SHADOW_START = {0x08, 0x40};
+constexpr CodecShadow CODEC_SHADOW_START = {CodecInterface::START, CodecModeId::START};
 extern CodecShadow codecShadow;

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "card/card_config.h"
+#include "card/card_registers.h"
 #include "platform/platform.h"
 
 // Results of the layer.
@@ -15,16 +16,6 @@ constexpr Gf1Result GF1_OK = 1;
 constexpr Gf1Result GF1_BAD_VOICE_COUNT = 2;  // GF1Reset takes 14 to 32 voices
 constexpr Gf1Result GF1_NO_MEMORY = 3;        // PoolAlloc: no free block large enough
 constexpr Gf1Result GF1_NO_CARD = 5;
-
-// The card's ports, as offsets from the base port.
-constexpr uint16_t GF1_MIX_CONTROL_OFFSET = 0x000;
-constexpr uint16_t GF1_IRQ_DMA_CONTROL_OFFSET = 0x00B;  // the latches, or the jumper register
-constexpr uint16_t GF1_REGISTER_CONTROL_OFFSET = 0x00F;
-constexpr uint16_t GF1_REGISTER_SELECT_OFFSET = 0x103;
-constexpr uint16_t GF1_DATA_LOW_OFFSET = 0x104;   // a word write fills a 16-bit register
-constexpr uint16_t GF1_DATA_HIGH_OFFSET = 0x105;  // 8-bit register values
-constexpr uint16_t GF1_REVISION_OFFSET = 0x106;
-constexpr uint16_t GF1_SOUND_MEMORY_OFFSET = 0x107;
 
 // The port table that GF1Present derives from the base port.
 enum Gf1Port : uint8_t {
@@ -42,20 +33,6 @@ enum Gf1Port : uint8_t {
     PORT_SOUND_MEMORY,
     GF1_PORT_COUNT
 };
-
-// GF1 registers. Voice registers 0x00 to 0x0D act on the selected voice and
-// are read at 0x80 to 0x8D.
-constexpr uint8_t GF1_VOICE_CONTROL = 0x00;
-constexpr uint8_t GF1_VOLUME_CONTROL = 0x0D;
-constexpr uint8_t GF1_ACTIVE_VOICES = 0x0E;
-constexpr uint8_t GF1_DMA_CONTROL = 0x41;
-constexpr uint8_t GF1_MEMORY_LOW = 0x43;   // 16 bits: sound-memory address bits 0 to 15
-constexpr uint8_t GF1_MEMORY_HIGH = 0x44;  // address bits 16 to 23
-constexpr uint8_t GF1_TIMER_CONTROL = 0x45;
-constexpr uint8_t GF1_SAMPLING_CONTROL = 0x49;
-constexpr uint8_t GF1_RESET = 0x4C;
-constexpr uint8_t GF1_READ = 0x80;
-constexpr uint8_t GF1_IRQ_SOURCE = 0x8F;
 
 // Replaceable routines the interrupt service passes each source to.
 struct InterruptHooks {
@@ -91,7 +68,8 @@ struct GF1State {
     uint32_t poolHead;   // first free block, 0 when there is none
 };
 
-constexpr uint8_t GF1_MIX_START = 0x0B;  // line input, line output and microphone off
+// Line input, line output and microphone off.
+constexpr uint8_t GF1_MIX_START = MixControl::LINE_IN_OFF | MixControl::LINE_OUT_OFF | MixControl::LATCHES_ON;
 constexpr uint32_t GF1_POOL_START = 0x20;
 
 constexpr GF1State GF1_STATE_START = {

@@ -8,29 +8,23 @@ namespace {
 
 // Offsets of the port table's ports, in Gf1Port order.
 constexpr uint16_t PORT_OFFSETS[GF1_PORT_COUNT] = {
-    GF1_MIX_CONTROL_OFFSET, 0x006, 0x008, 0x009, GF1_IRQ_DMA_CONTROL_OFFSET, 0x100, 0x101, 0x102,
-    GF1_REGISTER_SELECT_OFFSET, GF1_DATA_LOW_OFFSET, GF1_DATA_HIGH_OFFSET, GF1_SOUND_MEMORY_OFFSET,
+    CardPorts::MIX_CONTROL,     CardPorts::IRQ_STATUS, CardPorts::TIMER_CONTROL, CardPorts::TIMER_DATA,
+    CardPorts::IRQ_DMA_CONTROL, CardPorts::MIDI_CONTROL, CardPorts::MIDI_DATA, CardPorts::VOICE_SELECT,
+    CardPorts::REGISTER_SELECT, CardPorts::DATA_LOW, CardPorts::DATA_HIGH, CardPorts::SOUND_MEMORY,
 };
 
 constexpr uint8_t DELAY_READS = 10;
 constexpr uint8_t TEST_BYTES[] = {0xAA, 0x55};  // at sound-memory addresses 0 and 1
-
-constexpr uint8_t MIX_LINE_IN_OFF = 0x01;
-constexpr uint8_t MIX_LINE_OUT_OFF = 0x02;
-constexpr uint8_t MIX_MIC_IN_ON = 0x04;
-
-constexpr uint8_t RESET_HOLD = 0;
-constexpr uint8_t RESET_RUN = 1;
 
 uint16_t Port(Gf1Port port) { return gf1State.ports[port]; }
 
 // The sound-memory address in registers 0x43 and 0x44, straight at base.
 void SetMemoryAddress(uint16_t base, uint32_t address)
 {
-    PortOut(base + GF1_REGISTER_SELECT_OFFSET, GF1_MEMORY_LOW);
-    PortOutWord(base + GF1_DATA_LOW_OFFSET, static_cast<uint16_t>(address));
-    PortOut(base + GF1_REGISTER_SELECT_OFFSET, GF1_MEMORY_HIGH);
-    PortOut(base + GF1_DATA_HIGH_OFFSET, static_cast<uint8_t>(address >> 16));
+    PortOut(base + CardPorts::REGISTER_SELECT, Gf1Register::MEMORY_LOW);
+    PortOutWord(base + CardPorts::DATA_LOW, static_cast<uint16_t>(address));
+    PortOut(base + CardPorts::REGISTER_SELECT, Gf1Register::MEMORY_HIGH);
+    PortOut(base + CardPorts::DATA_HIGH, static_cast<uint8_t>(address >> 16));
 }
 
 void WriteMixControl(uint8_t set, uint8_t clear)
@@ -41,10 +35,10 @@ void WriteMixControl(uint8_t set, uint8_t clear)
 
 void ResetPulse()
 {
-    GF1WriteByte(GF1_RESET, RESET_HOLD);
+    GF1WriteByte(Gf1Register::RESET, Gf1ResetRegister::HOLD);
     GF1Delay();
     GF1Delay();
-    GF1WriteByte(GF1_RESET, RESET_RUN);
+    GF1WriteByte(Gf1Register::RESET, Gf1ResetRegister::RUN);
     GF1Delay();
     GF1Delay();
 }
@@ -82,14 +76,14 @@ uint8_t GF1Peek(uint16_t base, uint32_t address)
 {
     InterruptGuard interruptsOff;
     SetMemoryAddress(base, address);
-    return PortIn(base + GF1_SOUND_MEMORY_OFFSET);
+    return PortIn(base + CardPorts::SOUND_MEMORY);
 }
 
 void GF1Poke(uint16_t base, uint32_t address, uint8_t value)
 {
     InterruptGuard interruptsOff;
     SetMemoryAddress(base, address);
-    PortOut(base + GF1_SOUND_MEMORY_OFFSET, value);
+    PortOut(base + CardPorts::SOUND_MEMORY, value);
 }
 
 Gf1Result GF1Present(uint16_t base)
@@ -112,7 +106,7 @@ Gf1Result GF1Present(uint16_t base)
     return seen[0] == TEST_BYTES[0] && seen[1] == TEST_BYTES[1] ? GF1_OK : GF1_NO_CARD;
 }
 
-void DisableLineIn() { WriteMixControl(MIX_LINE_IN_OFF, 0); }
-void DisableMicIn() { WriteMixControl(0, MIX_MIC_IN_ON); }
-void DisableOutput() { WriteMixControl(MIX_LINE_OUT_OFF, 0); }
-void EnableOutput() { WriteMixControl(0, MIX_LINE_OUT_OFF); }
+void DisableLineIn() { WriteMixControl(MixControl::LINE_IN_OFF, 0); }
+void DisableMicIn() { WriteMixControl(0, MixControl::MIC_IN_ON); }
+void DisableOutput() { WriteMixControl(MixControl::LINE_OUT_OFF, 0); }
+void EnableOutput() { WriteMixControl(0, MixControl::LINE_OUT_OFF); }

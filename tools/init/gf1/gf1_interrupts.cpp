@@ -11,13 +11,7 @@ namespace {
 // setting of its own, the latch gets 0.
 constexpr uint8_t IRQ_LATCH_CODES[16] = {0, 0, 1, 3, 0, 2, 0, 4, 0, 0, 0, 5, 6, 0, 0, 7};
 constexpr uint8_t DMA_LATCH_CODES[8] = {0, 1, 0, 2, 0, 3, 4, 5};
-constexpr uint8_t LATCH_SHARED = 0x40;  // both numbers the same: one line, one channel
-constexpr uint8_t LATCH_SECOND_SHIFT = 3;
-constexpr uint8_t DMA_LATCH_FIRST_WRITE = 0x80;
-
-constexpr uint8_t REGISTER_CONTROL_CLEAR = 5;
-constexpr uint8_t MIX_IRQ_LATCH = 0x40;      // base+0x0B reaches the IRQ latch
-constexpr uint8_t MIX_AFTER_LATCHES = 0x09;  // line input off, the latches' lines driven
+constexpr uint8_t MIX_AFTER_LATCHES = MixControl::LINE_IN_OFF | MixControl::LATCHES_ON;
 
 // The values the latch sequence writes, and the sequence itself: which port
 // (an offset from base) gets which value. Mix control bit 6 decides where
@@ -29,18 +23,17 @@ struct LatchStep {
     LatchValue value;
 };
 
-constexpr uint16_t MIX = GF1_MIX_CONTROL_OFFSET;
-constexpr uint16_t LATCH = GF1_IRQ_DMA_CONTROL_OFFSET;
-constexpr uint16_t VOICE_SELECT = 0x102;
+constexpr uint16_t MIX = CardPorts::MIX_CONTROL;
+constexpr uint16_t LATCH = CardPorts::IRQ_DMA_CONTROL;
 
 constexpr LatchStep LATCH_SEQUENCE[] = {
-    {GF1_REGISTER_CONTROL_OFFSET, V_CLEAR}, {MIX, V_MIX}, {LATCH, V_ZERO},
-    {GF1_REGISTER_CONTROL_OFFSET, V_ZERO},
+    {CardPorts::REGISTER_CONTROL, V_CLEAR}, {MIX, V_MIX}, {LATCH, V_ZERO},
+    {CardPorts::REGISTER_CONTROL, V_ZERO},
     {MIX, V_MIX},     {LATCH, V_DMA_FIRST},
     {MIX, V_MIX_IRQ}, {LATCH, V_IRQ},
     {MIX, V_MIX},     {LATCH, V_DMA},
     {MIX, V_MIX_IRQ}, {LATCH, V_IRQ},
-    {VOICE_SELECT, V_ZERO}, {MIX, V_MIX_AFTER}, {VOICE_SELECT, V_ZERO},
+    {CardPorts::VOICE_SELECT, V_ZERO}, {MIX, V_MIX_AFTER}, {CardPorts::VOICE_SELECT, V_ZERO},
 };
 
 // The PC/AT's interrupt controllers.
@@ -54,27 +47,6 @@ constexpr uint8_t CASCADE_LINE = 2;
 constexpr int16_t LAST_MASTER_IRQ = 7;
 constexpr uint8_t MASTER_FIRST_VECTOR = 0x08;
 constexpr uint8_t SLAVE_VECTOR_BASE = 0x68;  // IRQ n from 8 on: vector 0x68 + n
-
-// IRQ status bits.
-constexpr uint8_t STATUS_MIDI = 0x03;
-constexpr uint8_t STATUS_TIMER1 = 0x04;
-constexpr uint8_t STATUS_TIMER2 = 0x08;
-constexpr uint8_t STATUS_VOICES = 0x60;
-constexpr uint8_t STATUS_DMA = 0x80;
-constexpr uint8_t MIDI_TRANSMIT = 0x01;
-constexpr uint8_t MIDI_RECEIVE = 0x02;
-constexpr uint8_t DMA_PENDING = 0x40;
-
-// Register 0x8F: the voice in bits 0 to 4, bit 7 clear for a wavetable
-// cause, bit 6 clear for a volume-ramp cause, both set when none is left.
-constexpr uint8_t SOURCE_VOICE = 0x1F;
-constexpr uint8_t SOURCE_NOT_WAVE = 0x80;
-constexpr uint8_t SOURCE_NOT_RAMP = 0x40;
-constexpr uint8_t VOICE_LOOPING = 0x08;   // register 0x80
-constexpr uint8_t VOICE_IRQ_ON = 0x20;
-constexpr uint8_t VOICE_STOP = 0x03;
-constexpr uint8_t VOLUME_ROLLOVER = 0x04;  // register 0x8D
-constexpr uint8_t VOLUME_LOOPING = 0x08;
 
 uint16_t MaskPort(int16_t irq) { return irq > LAST_MASTER_IRQ ? SLAVE_MASK : MASTER_MASK; }
 uint16_t CommandPort(int16_t irq) { return irq > LAST_MASTER_IRQ ? SLAVE_COMMAND : MASTER_COMMAND; }
@@ -99,8 +71,8 @@ uint8_t LatchValueOf(const uint8_t* codes, int16_t first, int16_t second)
 {
     uint8_t value = codes[first];
     if (first == second && first != 0)
-        return value | LATCH_SHARED;
-    return static_cast<uint8_t>(value | codes[second] << LATCH_SECOND_SHIFT);
+        return value | Latch::SHARED;
+    return static_cast<uint8_t>(value | codes[second] << Latch::SECOND_SHIFT);
 }
 
 void UnmaskLine(uint16_t maskPort, uint8_t bit) { PortOut(maskPort, PortIn(maskPort) & static_cast<uint8_t>(~bit)); }
@@ -109,18 +81,18 @@ void UnmaskLine(uint16_t maskPort, uint8_t bit) { PortOut(maskPort, PortIn(maskP
 
 void ServiceDma()
 {
-    if (GF1Read(GF1_DMA_CONTROL) & DMA_PENDING)
+    if (GF1Read(Gf1Register::DMA_CONTROL) & Gf1DmaControl::PENDING)
         gf1State.hooks.playbackDmaDone();
-    if (GF1Read(GF1_SAMPLING_CONTROL) & DMA_PENDING)
+    if (GF1Read(Gf1Register::SAMPLING_CONTROL) & Gf1DmaControl::PENDING)
         gf1State.hooks.recordDmaDone();
 }
 
 void ServiceMidi()
 {
     uint8_t midiStatus = PortIn(gf1State.ports[PORT_MIDI_CONTROL]);
-    if (midiStatus & MIDI_TRANSMIT)
+    if (midiStatus & MidiStatus::TRANSMIT)
         gf1State.hooks.midiTransmit(midiStatus);
-    if (midiStatus & MIDI_RECEIVE)
+    if (midiStatus & MidiStatus::RECEIVE)
         gf1State.hooks.midiReceive(midiStatus, PortIn(gf1State.ports[PORT_MIDI_DATA]));
 }
 
@@ -129,8 +101,8 @@ void ServiceMidi()
 void ServiceTimer(uint8_t bit, void (*hook)())
 {
     InterruptGuard interruptsOff;
-    GF1WriteByte(GF1_TIMER_CONTROL, gf1State.timerControl & static_cast<uint8_t>(~bit));
-    GF1WriteByte(GF1_TIMER_CONTROL, gf1State.timerControl);
+    GF1WriteByte(Gf1Register::TIMER_CONTROL, gf1State.timerControl & static_cast<uint8_t>(~bit));
+    GF1WriteByte(Gf1Register::TIMER_CONTROL, gf1State.timerControl);
     hook();
 }
 
@@ -146,41 +118,43 @@ void StopVoice(uint8_t voice)
 {
     InterruptGuard interruptsOff;
     GF1SelectVoice(voice);
-    WriteTwice(GF1_VOLUME_CONTROL, GF1Read(GF1_READ | GF1_VOLUME_CONTROL) & static_cast<uint8_t>(~VOLUME_ROLLOVER));
-    WriteTwice(GF1_VOICE_CONTROL,
-               (GF1Read(GF1_READ | GF1_VOICE_CONTROL) & static_cast<uint8_t>(~VOICE_IRQ_ON)) | VOICE_STOP);
+    WriteTwice(Gf1Register::VOLUME_CONTROL, GF1Read(Gf1Register::READ | Gf1Register::VOLUME_CONTROL) & static_cast<uint8_t>(~Gf1VolumeControl::ROLLOVER));
+    WriteTwice(Gf1Register::VOICE_CONTROL,
+               (GF1Read(Gf1Register::READ | Gf1Register::VOICE_CONTROL) & static_cast<uint8_t>(~Gf1VoiceControl::IRQ_ON)) |
+                   Gf1VoiceControl::STOP);
 }
 
 void StopRamp(uint8_t voice)
 {
     InterruptGuard interruptsOff;
     GF1SelectVoice(voice);
-    WriteTwice(GF1_VOLUME_CONTROL, GF1Read(GF1_READ | GF1_VOLUME_CONTROL) | VOICE_STOP);
+    WriteTwice(Gf1Register::VOLUME_CONTROL, GF1Read(Gf1Register::READ | Gf1Register::VOLUME_CONTROL) | Gf1VolumeControl::STOP);
 }
 
 void ServiceVoices()
 {
     uint32_t waveSeen = 0, rampSeen = 0;
     for (uint8_t event = 0; event < GF1_VOICE_EVENTS; event++) {
-        uint8_t source = GF1Read(GF1_IRQ_SOURCE);
-        if ((source & (SOURCE_NOT_WAVE | SOURCE_NOT_RAMP)) == (SOURCE_NOT_WAVE | SOURCE_NOT_RAMP))
+        uint8_t source = GF1Read(Gf1Register::IRQ_SOURCE);
+        constexpr uint8_t NONE_LEFT = Gf1IrqSource::NOT_WAVE | Gf1IrqSource::NOT_RAMP;
+        if ((source & NONE_LEFT) == NONE_LEFT)
             return;
-        uint8_t voice = source & SOURCE_VOICE;
+        uint8_t voice = source & Gf1IrqSource::VOICE;
         uint32_t bit = static_cast<uint32_t>(1) << voice;
-        if (!(source & SOURCE_NOT_WAVE) && !(waveSeen & bit)) {
+        if (!(source & Gf1IrqSource::NOT_WAVE) && !(waveSeen & bit)) {
             waveSeen |= bit;
             GF1SelectVoice(voice);
-            uint8_t voiceControl = GF1Read(GF1_READ | GF1_VOICE_CONTROL);
-            uint8_t volumeControl = GF1Read(GF1_READ | GF1_VOLUME_CONTROL);
-            if (!(voiceControl & VOICE_LOOPING) && !(volumeControl & VOLUME_ROLLOVER))
+            uint8_t voiceControl = GF1Read(Gf1Register::READ | Gf1Register::VOICE_CONTROL);
+            uint8_t volumeControl = GF1Read(Gf1Register::READ | Gf1Register::VOLUME_CONTROL);
+            if (!(voiceControl & Gf1VoiceControl::LOOPING) && !(volumeControl & Gf1VolumeControl::ROLLOVER))
                 StopVoice(voice);
             gf1State.hooks.waveEnd(voice);
         }
-        if ((source & SOURCE_NOT_RAMP) || (rampSeen & bit))
+        if ((source & Gf1IrqSource::NOT_RAMP) || (rampSeen & bit))
             continue;
         rampSeen |= bit;
         GF1SelectVoice(voice);
-        if (!(GF1Read(GF1_READ | GF1_VOLUME_CONTROL) & VOLUME_LOOPING))
+        if (!(GF1Read(Gf1Register::READ | Gf1Register::VOLUME_CONTROL) & Gf1VolumeControl::LOOPING))
             StopRamp(voice);
         gf1State.hooks.rampEnd(voice);
     }
@@ -209,8 +183,8 @@ void SetInterfaceLatches(int16_t dma1, int16_t dma2, int16_t irq1, int16_t irq2)
     uint8_t dma = LatchValueOf(DMA_LATCH_CODES, dma1, dma2);
     uint8_t mix = gf1State.gf1MixShadow;
     const uint8_t values[V_COUNT] = {
-        0, REGISTER_CONTROL_CLEAR, mix, static_cast<uint8_t>(mix | MIX_IRQ_LATCH),
-        static_cast<uint8_t>(mix | MIX_AFTER_LATCHES), dma, static_cast<uint8_t>(dma | DMA_LATCH_FIRST_WRITE), irq,
+        0, RegisterControl::CLEAR, mix, static_cast<uint8_t>(mix | MixControl::IRQ_LATCH),
+        static_cast<uint8_t>(mix | MIX_AFTER_LATCHES), dma, static_cast<uint8_t>(dma | Latch::DMA_FIRST_WRITE), irq,
     };
     InterruptGuard interruptsOff;
     for (const LatchStep& step : LATCH_SEQUENCE)
@@ -275,15 +249,15 @@ void ServiceCardInterrupts()
             gf1State.hooks.serviceDone();
             return;
         }
-        if (status & STATUS_DMA)
+        if (status & IrqStatus::DMA)
             ServiceDma();
-        if (status & STATUS_MIDI)
+        if (status & IrqStatus::MIDI)
             ServiceMidi();
-        if (status & STATUS_TIMER1)
-            ServiceTimer(STATUS_TIMER1, gf1State.hooks.timer1);
-        if (status & STATUS_TIMER2)
-            ServiceTimer(STATUS_TIMER2, gf1State.hooks.timer2);
-        if (status & STATUS_VOICES)
+        if (status & IrqStatus::TIMER1)
+            ServiceTimer(Gf1TimerControl::TIMER1, gf1State.hooks.timer1);
+        if (status & IrqStatus::TIMER2)
+            ServiceTimer(Gf1TimerControl::TIMER2, gf1State.hooks.timer2);
+        if (status & IrqStatus::VOICES)
             ServiceVoices();
     }
 }

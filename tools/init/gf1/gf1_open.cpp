@@ -7,12 +7,6 @@ namespace {
 constexpr int16_t FEWEST_VOICES = 14;
 constexpr int16_t MOST_VOICES = 32;
 constexpr int16_t CLOSE_VOICES = 14;
-constexpr uint8_t RESET_HOLD = 0;
-constexpr uint8_t RESET_RUN = 1;
-constexpr uint8_t RESET_RUNNING = 0x07;  // running, DAC on, the GF1's interrupts out
-constexpr uint8_t ACTIVE_VOICES_FIXED = 0xC0;
-constexpr uint8_t MIDI_RESET = 3;
-constexpr uint8_t MIDI_RUN = 0;
 constexpr uint8_t RESET_DELAYS = 10;
 
 // What every voice is set to, in the order the registers are written: the
@@ -24,16 +18,20 @@ struct VoiceRegister {
 };
 
 constexpr VoiceRegister VOICE_REST[] = {
-    {GF1_VOICE_CONTROL, false, 3}, {GF1_VOLUME_CONTROL, false, 3},  // stopped
-    {0x01, true, 0x0400},  // frequency
-    {0x02, true, 0},       {0x03, true, 0},  // start address
-    {0x04, true, 0},       {0x05, true, 0},  // end address
-    {0x06, false, 1},      // ramp rate
-    {0x07, false, 0x10},   // ramp start
-    {0x08, false, 0xE0},   // ramp end
-    {0x09, true, 0},       // volume
-    {0x0A, true, 0},       {0x0B, true, 0},  // current address
-    {0x0C, false, 7},      // pan: centre
+    {Gf1Register::VOICE_CONTROL, false, Gf1VoiceControl::STOP},
+    {Gf1Register::VOLUME_CONTROL, false, Gf1VolumeControl::STOP},
+    {Gf1Register::FREQUENCY, true, 0x0400},
+    {Gf1Register::START_HIGH, true, 0},
+    {Gf1Register::START_LOW, true, 0},
+    {Gf1Register::END_HIGH, true, 0},
+    {Gf1Register::END_LOW, true, 0},
+    {Gf1Register::RAMP_RATE, false, 1},
+    {Gf1Register::RAMP_START, false, 0x10},
+    {Gf1Register::RAMP_END, false, 0xE0},
+    {Gf1Register::VOLUME, true, 0},
+    {Gf1Register::CURRENT_HIGH, true, 0},
+    {Gf1Register::CURRENT_LOW, true, 0},
+    {Gf1Register::PAN, false, 7},  // centre
 };
 constexpr uint8_t VOICE_STOP_REGISTERS = 2;  // written, then a delay, then the rest
 
@@ -47,18 +45,20 @@ struct PortStep {
 };
 
 constexpr PortStep EMULATION_RESET[] = {
-    {READ_STEP | 0x0C, 0},
-    {0x08, 4}, {0x09, 0x80}, {READ_STEP | 0x09, 0},  // AdLib timer register 4: flags cleared
-    {GF1_REGISTER_SELECT_OFFSET, GF1_TIMER_CONTROL}, {GF1_DATA_HIGH_OFFSET, 0}, {GF1_DATA_HIGH_OFFSET, 0x22},
+    {READ_STEP | CardPorts::EMULATION_DATA, 0},
+    {CardPorts::TIMER_CONTROL, AdlibTimer::FLAGS}, {CardPorts::TIMER_DATA, AdlibTimer::CLEAR_FLAGS},
+    {READ_STEP | CardPorts::TIMER_DATA, 0},
+    {CardPorts::REGISTER_SELECT, Gf1Register::TIMER_CONTROL}, {CardPorts::DATA_HIGH, 0}, {CardPorts::DATA_HIGH, 0x22},
 };
 
 constexpr PortStep EMULATION_SETUP[] = {
-    {0x0E, 0x80}, {0x0C, 0x39}, {0x0A, 0xAA},
-    {0x08, 4}, {0x09, 0x80}, {READ_STEP | 0x09, 0},
-    {GF1_REGISTER_SELECT_OFFSET, 0x46}, {GF1_DATA_HIGH_OFFSET, 0xFF},  // timer 1 count
-    {GF1_REGISTER_SELECT_OFFSET, 0x47}, {GF1_DATA_HIGH_OFFSET, 0xFF},  // timer 2 count
-    {0x08, 4}, {0x09, 0}, {READ_STEP | 0x09, 0},
-    {GF1_REGISTER_SELECT_OFFSET, GF1_TIMER_CONTROL}, {GF1_DATA_HIGH_OFFSET, 0}, {GF1_DATA_HIGH_OFFSET, 0x22},
+    {CardPorts::EMULATION_CONTROL, 0x80}, {CardPorts::EMULATION_DATA, 0x39}, {CardPorts::ADLIB_READBACK, 0xAA},
+    {CardPorts::TIMER_CONTROL, AdlibTimer::FLAGS}, {CardPorts::TIMER_DATA, AdlibTimer::CLEAR_FLAGS},
+    {READ_STEP | CardPorts::TIMER_DATA, 0},
+    {CardPorts::REGISTER_SELECT, Gf1Register::TIMER1_COUNT}, {CardPorts::DATA_HIGH, 0xFF},
+    {CardPorts::REGISTER_SELECT, Gf1Register::TIMER2_COUNT}, {CardPorts::DATA_HIGH, 0xFF},
+    {CardPorts::TIMER_CONTROL, AdlibTimer::FLAGS}, {CardPorts::TIMER_DATA, 0}, {READ_STEP | CardPorts::TIMER_DATA, 0},
+    {CardPorts::REGISTER_SELECT, Gf1Register::TIMER_CONTROL}, {CardPorts::DATA_HIGH, 0}, {CardPorts::DATA_HIGH, 0x22},
 };
 
 // The PC's system control port: bit 3 set clears and holds the I/O channel
@@ -88,9 +88,9 @@ void Delays(uint8_t count)
 void DrainPending()
 {
     PortIn(gf1State.ports[PORT_IRQ_STATUS]);
-    GF1Read(GF1_DMA_CONTROL);
-    GF1Read(GF1_SAMPLING_CONTROL);
-    GF1Read(GF1_IRQ_SOURCE);
+    GF1Read(Gf1Register::DMA_CONTROL);
+    GF1Read(Gf1Register::SAMPLING_CONTROL);
+    GF1Read(Gf1Register::IRQ_SOURCE);
 }
 
 void RestVoice(uint8_t voice)
@@ -123,22 +123,22 @@ Gf1Result GF1Reset(int16_t voices)
 
     // The handlers may be installed: none may see a half-reset GF1.
     InterruptGuard interruptsOff;
-    GF1WriteByte(GF1_RESET, RESET_HOLD);
+    GF1WriteByte(Gf1Register::RESET, Gf1ResetRegister::HOLD);
     Delays(RESET_DELAYS);
-    GF1WriteByte(GF1_RESET, RESET_RUN);
+    GF1WriteByte(Gf1Register::RESET, Gf1ResetRegister::RUN);
     Delays(RESET_DELAYS);
-    PortOut(gf1State.ports[PORT_MIDI_CONTROL], MIDI_RESET);
+    PortOut(gf1State.ports[PORT_MIDI_CONTROL], MidiControl::RESET);
     Delays(RESET_DELAYS);
-    PortOut(gf1State.ports[PORT_MIDI_CONTROL], MIDI_RUN);
-    GF1WriteByte(GF1_DMA_CONTROL, 0);
-    GF1WriteByte(GF1_TIMER_CONTROL, 0);
-    GF1WriteByte(GF1_SAMPLING_CONTROL, 0);
-    GF1WriteByte(GF1_ACTIVE_VOICES, static_cast<uint8_t>((voices - 1) | ACTIVE_VOICES_FIXED));
+    PortOut(gf1State.ports[PORT_MIDI_CONTROL], MidiControl::RUN);
+    GF1WriteByte(Gf1Register::DMA_CONTROL, 0);
+    GF1WriteByte(Gf1Register::TIMER_CONTROL, 0);
+    GF1WriteByte(Gf1Register::SAMPLING_CONTROL, 0);
+    GF1WriteByte(Gf1Register::ACTIVE_VOICES, static_cast<uint8_t>((voices - 1) | Gf1ActiveVoices::FIXED));
     DrainPending();
     for (uint8_t voice = 0; voice < voices; voice++)
         RestVoice(voice);
     DrainPending();
-    GF1WriteByte(GF1_RESET, RESET_RUNNING);
+    GF1WriteByte(Gf1Register::RESET, Gf1ResetRegister::RUNNING);
     return GF1_OK;
 }
 
@@ -150,7 +150,7 @@ Gf1Result GF1Open(const UltrasndSettings& settings, int16_t voices)
     gf1State.irq1 = InTable(settings.irq1, 16);
     gf1State.irq2 = InTable(settings.irq2, 16);
     gf1State.gf1MixShadow = GF1_MIX_START;
-    gf1State.revision = PortIn(gf1State.basePort + GF1_REVISION_OFFSET);
+    gf1State.revision = PortIn(gf1State.basePort + CardPorts::BOARD);
     gf1State.voiceCount = static_cast<uint8_t>(voices);
     if (GF1Present(gf1State.basePort) == GF1_NO_CARD)
         return GF1_NO_CARD;
