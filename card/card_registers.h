@@ -133,6 +133,23 @@ constexpr int16_t LAST_8BIT_DMA = 3;
 constexpr bool InCodecWindow(uint16_t port) { return port >= CODEC_FIRST_PORT && port <= CODEC_LAST_PORT; }
 }  // namespace BoardControl
 
+// The board control value for a CODEC port and two DMA channels: the CODEC
+// switched on and its address bits only for a port in the window.
+constexpr uint8_t BoardControlValue(uint16_t codecPort, int16_t dma1, int16_t dma2)
+{
+    uint8_t value = 0;
+    if (BoardControl::InCodecWindow(codecPort)) {
+        // Below 0x30C the subtraction wraps and sets every address bit.
+        uint16_t addressBits = static_cast<uint16_t>(codecPort - BoardControl::ADDRESS_BASE) >> 4;
+        value = static_cast<uint8_t>(BoardControl::CODEC_ON | addressBits);
+    }
+    if (dma1 > BoardControl::LAST_8BIT_DMA)
+        value |= BoardControl::DMA1_HIGH;
+    if (dma2 > BoardControl::LAST_8BIT_DMA)
+        value |= BoardControl::DMA2_HIGH;
+    return value;
+}
+
 // ---------------------------------------------------------------- the CODEC
 
 // The CODEC's index port (the CODEC port itself). Write: a register number, with

@@ -43,25 +43,13 @@ bool CardAnswers(uint16_t basePort)
     return true;
 }
 
-uint8_t BoardControlValue(const CardConfig& config)
-{
-    uint8_t value = BoardControl::CODEC_ON;
-    if (config.dma1 > BoardControl::LAST_8BIT_DMA)
-        value |= BoardControl::DMA1_HIGH;
-    if (config.dma2 > BoardControl::LAST_8BIT_DMA)
-        value |= BoardControl::DMA2_HIGH;
-    // Below 0x30C the subtraction wraps and sets every address bit.
-    uint16_t addressBits = static_cast<uint16_t>(config.port16 - BoardControl::ADDRESS_BASE) >> 4;
-    return value | static_cast<uint8_t>(addressBits);
-}
-
 // Switches the DirezAro's CODEC on at port16 and gives it a bounded time to
 // come out of its busy state; a CODEC that stays busy does not fail the probe.
 void EnableDirezAroCodec(const CardConfig& config)
 {
     if (!BoardControl::InCodecWindow(config.port16))
         return;
-    PortOut(config.basePort + CardPorts::BOARD, BoardControlValue(config));
+    PortOut(config.basePort + CardPorts::BOARD, BoardControlValue(config.port16, config.dma1, config.dma2));
     for (uint16_t reads = 0; reads < CODEC_BUSY_READS; reads++) {
         if (!(PortIn(config.port16) & CodecIndex::BUSY))
             return;

@@ -62,21 +62,6 @@ bool DaughterDmaPasses(const Ultra16Settings& ultra16)
            Reject("Illegal daughter card dma specified\n\r$", "Must be 1,2 or 3\n\r$");
 }
 
-uint8_t BoardControlValue(const Ultra16Settings& ultra16)
-{
-    uint16_t port = static_cast<uint16_t>(ultra16.port);
-    uint8_t value = 0;
-    if (BoardControl::InCodecWindow(port)) {
-        // Below 0x30C the subtraction wraps and sets every address bit.
-        value = static_cast<uint8_t>(BoardControl::CODEC_ON | static_cast<uint16_t>(port - BoardControl::ADDRESS_BASE) >> 4);
-    }
-    if (ultra16.dma > BoardControl::LAST_8BIT_DMA)
-        value |= BoardControl::DMA1_HIGH;
-    if (ultra16.secondDma > BoardControl::LAST_8BIT_DMA)
-        value |= BoardControl::DMA2_HIGH;
-    return value;
-}
-
 // Register 12 written and read back: the CODEC's identification, 0 or 15
 // when nothing answers.
 uint8_t ReadCodecId(uint16_t index)
@@ -107,7 +92,7 @@ bool ProbeCodec(uint16_t base, const Ultra16Settings& ultra16)
 {
     uint16_t index = static_cast<uint16_t>(ultra16.port);
     if (ultra16.cardType == CARD_TYPE_DIREZARO) {
-        PortOut(base + CardPorts::BOARD, BoardControlValue(ultra16));
+        PortOut(base + CardPorts::BOARD, BoardControlValue(index, ultra16.dma, ultra16.secondDma));
         SpinDelay(BOARD_CONTROL_SETTLE);
     }
     PortIn(index + CodecPorts::STATUS);
