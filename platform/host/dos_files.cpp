@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -64,12 +65,20 @@ std::string FindEntry(const std::string& folder, const std::string& part)
     return found;
 }
 
-std::string DriveRoot(char letter)
+// The host folder of drive letter: DOS_DRIVE_X, or for C: the current
+// folder when that is unset; false for a drive this PC does not have.
+bool DriveRoot(char letter, std::string* root)
 {
     char variable[] = "DOS_DRIVE_C";
     variable[10] = letter;
-    const char* root = std::getenv(variable);
-    return root && *root ? root : ".";
+    const char* folder = letter >= 'A' && letter <= 'Z' ? std::getenv(variable) : nullptr;
+    if (folder && *folder)
+        *root = folder;
+    else if (letter == 'C')
+        *root = ".";
+    else
+        return false;
+    return true;
 }
 
 std::string LastPart(const char* dosName)
@@ -199,36 +208,109 @@ uint32_t Faults::Take(uint32_t count)
 
 // ------------------------------------------------------------------ names
 
-uint16_t Disk::Resolve(const char* dosName, std::string* hostPath)
+namespace {
+
+// DOS reads at most 79 characters of a name after its drive, counted as
+// given: before its parts are cut and ".." is taken back, dots and spaces
+// included. A longer name is a path it cannot find.
+constexpr size_t MAX_AFTER_DRIVE = 79;
+constexpr size_t BASE_LENGTH = 8;
+constexpr size_t EXTENSION_LENGTH = 3;
+// Characters no part of a name may hold, besides control characters; the
+// wildcards belong to the directory search, never to a name.
+constexpr const char* REFUSED_CHARACTERS = "\"*,:;<=>?[]|";
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool Refused(char c)
+{
+    return static_cast<unsigned char>(c) < 0x20 || std::strchr(REFUSED_CHARACTERS, c) != nullptr;
+}
+
+// One part as DOS keeps it: without spaces, the name cut to 8 characters and
+// the extension to 3, a dot with nothing after it no extension, in capitals.
+// A second dot is a name DOS cannot spell: no such file in the last part, no
+// such path in a folder part.
+uint16_t CutPart(const std::string& part, bool last, std::string* cut)
+{
+    std::string base, extension;
+    bool dotted = false;
+    for (char c : part) {
+        if (Refused(c))
+            return E_PATH_NOT_FOUND;
+        if (c == ' ')
+            continue;
+        if (c == '.') {
+            if (dotted)
+                return last ? E_FILE_NOT_FOUND : E_PATH_NOT_FOUND;
+            dotted = true;
+        } else if (dotted) {
+            extension += c;
+        } else {
+            base += c;
+        }
+    }
+    base = Upper(base.substr(0, BASE_LENGTH));
+    extension = Upper(extension.substr(0, EXTENSION_LENGTH));
+    *cut = extension.empty() ? base : base + "." + extension;
+    return E_OK;
+}
+
+}  // namespace
+
+uint16_t ParseDosName(const char* dosName, DosName* parsed)
 {
     std::string name = dosName;
-    char drive = 'C';
-    if (name.size() >= 2 && name[1] == ':') {
-        drive = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    if (name.empty())
+        return E_FILE_NOT_FOUND;
+    bool hasDrive = name.size() >= 2 && name[1] == ':';
+    if (name.size() - (hasDrive ? 2 : 0) > MAX_AFTER_DRIVE)
+        return E_PATH_NOT_FOUND;
+    parsed->drive = 'C';
+    parsed->parts.clear();
+    if (hasDrive) {
+        parsed->drive = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
         name.erase(0, 2);
     }
-    std::vector<std::string> parts;
-    std::string part;
-    for (char c : name + "\\") {
-        if (c != '\\' && c != '/') {
-            part += c;
+    std::vector<std::string> pieces(1);
+    for (char c : name) {
+        if (IsSeparator(c))
+            pieces.emplace_back();
+        else
+            pieces.back() += c;
+    }
+    for (size_t i = 0; i < pieces.size(); i++) {
+        const std::string& piece = pieces[i];
+        if (piece == "..") {
+            if (!parsed->parts.empty())
+                parsed->parts.pop_back();
             continue;
         }
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        part.clear();
+        if (piece.empty() || piece == ".")
+            continue;
+        std::string part;
+        if (uint16_t error = CutPart(piece, i + 1 == pieces.size(), &part))
+            return error;
+        parsed->parts.push_back(part);
     }
-    std::string path = DriveRoot(drive);
-    for (size_t i = 0; i < parts.size(); i++) {
-        std::string entry = FindEntry(path, parts[i]);
-        bool last = i + 1 == parts.size();
+    return E_OK;
+}
+
+uint16_t Disk::Resolve(const char* dosName, std::string* hostPath)
+{
+    DosName parsed;
+    if (uint16_t error = ParseDosName(dosName, &parsed))
+        return error;
+    std::string path;
+    if (!DriveRoot(parsed.drive, &path))
+        return E_PATH_NOT_FOUND;
+    for (size_t i = 0; i < parsed.parts.size(); i++) {
+        const std::string& part = parsed.parts[i];
+        std::string entry = FindEntry(path, part);
+        bool last = i + 1 == parsed.parts.size();
         if (!last && (entry.empty() || !IsDirectory(path + "/" + entry)))
             return E_PATH_NOT_FOUND;
-        path += "/" + (entry.empty() ? Upper(parts[i]) : entry);
+        path += "/" + (entry.empty() ? part : entry);
     }
     *hostPath = path;
     return E_OK;
@@ -403,10 +485,10 @@ uint16_t Disk::Rename(const char* from, const char* to)
         return error;
     if ((error = Resolve(from, &source)) != E_OK || (error = Resolve(to, &target)) != E_OK)
         return error;
+    if (Exists(target))  // DOS asks about the new name first
+        return E_ACCESS_DENIED;
     if (!Exists(source))
         return E_FILE_NOT_FOUND;
-    if (Exists(target))
-        return E_ACCESS_DENIED;
     uint16_t attributes = GetHostAttributes(source);
     if (rename(source.c_str(), target.c_str()) != 0)
         return E_ACCESS_DENIED;
@@ -440,8 +522,6 @@ uint16_t Disk::GetAttributes(const char* name, uint16_t* attributes)
     std::string path;
     if (Injected("attr", name, &error))
         return error;
-    if (!*name)
-        return E_FILE_NOT_FOUND;
     if ((error = Resolve(name, &path)) != E_OK)
         return error;
     if (!Exists(path))

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 namespace dosfs {
 
@@ -53,10 +54,24 @@ private:
     uint32_t diskLeft_ = 0;
 };
 
+// A name as DOS reads it: its drive letter in capitals and its parts below
+// that drive's root, "." and ".." gone, each part as a directory entry
+// spells it (8 + 3, capitals).
+struct DosName {
+    char drive = 'C';
+    std::vector<std::string> parts;
+};
+
+// 0, or the DOS error a name gives before any directory is searched: 3 for a
+// name too long or holding a character DOS refuses, 2 for an empty name or
+// a second dot in its last part.
+uint16_t ParseDosName(const char* dosName, DosName* parsed);
+
 // The DOS file services over host folders. Drive X: is the folder named by
-// DOS_DRIVE_X (the current folder when unset); the current drive is C: and its
-// current directory is its root. Existing entries match without regard to
-// case; created names are upper case.
+// DOS_DRIVE_X (C: is the current folder when unset; another drive letter
+// unset is no drive); the current drive is C: and its current directory is
+// its root. Every name is read as DOS reads it (ParseDosName); existing
+// entries match without regard to case, and created names are in capitals.
 class Disk {
 public:
     Disk();
@@ -76,7 +91,8 @@ public:
     // Set when the last call failed through Ctrl-Break or a critical error.
     const Fault& LastFault() const { return lastFault_; }
 
-    // Host path of a DOS name; 0, or 3 when a folder on the way is missing.
+    // Host path of a DOS name; 0, the error of ParseDosName, or 3 when the
+    // drive or a folder on the way is missing.
     static uint16_t Resolve(const char* dosName, std::string* hostPath);
 
 private:

@@ -83,7 +83,7 @@ def play(case, drive):
     tools = tempfile.mkdtemp(prefix="quillon-dosbox-")
     try:
         if case.program is not None:
-            shutil.copy(os.path.join(harness.DOS, case.program.upper() + ".EXE"), tools)
+            shutil.copy(harness.program_file(harness.DOS, case.program.upper() + ".EXE"), tools)
         for name, data in case.tools.items():  # files of the case's own on D:
             with open(os.path.join(tools, name), "wb") as f:
                 f.write(data)

@@ -48,7 +48,9 @@ DOS = os.path.join(OUT, "dos")
 TIMEOUT = 60
 
 
-PROGRAMS = ("quillset", "ruvoroze", "ruzuzaru")
+# The three programs, and NAMES, the test program that makes the file calls
+# of a script (tests/dos/names.cpp).
+PROGRAMS = ("quillset", "ruvoroze", "ruzuzaru", "names")
 
 
 @dataclasses.dataclass(kw_only=True)
@@ -89,6 +91,13 @@ class Case:
     def but(self, **changes):
         """The same case with some keys changed (and checked again)."""
         return dataclasses.replace(self, **changes)
+
+
+def program_file(folder, name):
+    """One of our programs in folder, or else one of the test programs in its
+    test/ below."""
+    path = os.path.join(folder, name)
+    return path if os.path.exists(path) else os.path.join(folder, "test", name)
 
 
 def dos_exe(name):
@@ -175,13 +184,13 @@ def run_host(case, drive, command):
 
 
 def play_host(case, drive):
-    return run_host(case, drive, [os.path.join(HOST, case.program)])
+    return run_host(case, drive, [program_file(HOST, case.program)])
 
 
 def play_dosvm(case, drive):
     """The DOS executable, or with "batch" a batch file named as DOS names it,
     on the test PC."""
-    target = case.batch or os.path.join(DOS, case.program.upper() + ".EXE")
+    target = case.batch or program_file(DOS, case.program.upper() + ".EXE")
     return run_host(case, drive, [os.path.join(HOST, "dosvm"), target])
 
 

@@ -9,6 +9,35 @@ from expected import (CLOSING, DIR, FINDING, INSTALL_BANNER, INSTALL_ENV, INSTAL
 from harness import Case, dos_exe
 
 
+def long_folder(length):
+    """A folder below the root whose name C:\\... is length characters long."""
+    path = ""
+    while length - 3 - len(path) > 8:
+        path += "ABCDEFGH\\"
+    return path + "A" * (length - 3 - len(path))
+
+
+def long_ultradir_cases():
+    # DOS reads at most 79 characters of a name after its drive. The
+    # installer hands it at most 79 characters in all: at 69 the two tools'
+    # names end in a dot, which DOS takes for no extension, and the batch
+    # file's extension is cut to one letter; at 71 and above REZORA.EXE is
+    # not found.
+    short = long_folder(69)
+    return [
+        Case(name="ULTRADIR of 69 characters: the tools written without their extension",
+             program="quillset", env={"ULTRADIR": "C:\\" + short}, files=install_folder(folder=short),
+             screen=installed_screen(("C:\\" + short).encode()), stdout=b"", exit=0,
+             after={short + "\\RUVOROZE": dos_exe("RUVOROZE.EXE"), short + "\\RUZUZARU": dos_exe("RUZUZARU.EXE"),
+                    short + "\\QUILLON.B": batch(b"534")}),
+    ] + [
+        Case(name="ULTRADIR of %d characters: REZORA.EXE is out of DOS's reach" % length, program="quillset",
+             env={"ULTRADIR": "C:\\" + long_folder(length)}, files=install_folder(folder=long_folder(length)),
+             screen=INSTALL_BANNER + SORRY, stdout=b"", exit=0)
+        for length in (71, 74)
+    ]
+
+
 def cases():
     ruvoroze = dos_exe("RUVOROZE.EXE")
     return [
@@ -50,7 +79,7 @@ def cases():
              env=INSTALL_ENV, files=install_folder(), attrs={DIR + "\\REZORA.EXE": attr},
              screen=installed_screen(b"C:\\ULTRASND"), stdout=b"", exit=0, after=tools_after())
         for attr in (0x01, 0x02, 0x04, 0x27)
-    ] + [
+    ] + long_ultradir_cases() + [
         Case(name="a read-only QUILLON.BAT stops with 005 after both tools", program="quillset",
              env=INSTALL_ENV, files=dict(install_folder(), **{DIR + "\\QUILLON.BAT": b"keep"}),
              attrs={DIR + "\\QUILLON.BAT": 0x01},

@@ -1,0 +1,218 @@
+"""File names as DOS reads them, one table of calls played in DOSBox, on the
+test PC and through the host backend: how long a name may be, how each part
+is cut to 8 + 3, the characters DOS refuses, and the error each broken rule
+gives, for create, open, delete, rename and get-attributes alike. The NAMES
+program (tests/dos/names.cpp) makes the calls and prints each error code.
+
+Where DOSBox answers otherwise than DOS because of the way it keeps DOS
+files in host files, a row says so and carries DOSBox's answer beside ours;
+the DOSBox runner holds DOSBox to its own answers, so that the table stays
+true to both."""
+
+import sys
+
+import harness
+from harness import Case
+
+SCRIPT = "CALLS.TXT"
+DEEP = "\\".join("D%07d" % i for i in range(7))  # 62 characters
+LEAF = DEEP + "\\EEEEEEEE"                         # 71
+
+
+class Row:
+    """One call: op (c create, o open, d delete, a attributes, r rename),
+    its names, our answer, and DOSBox's where it differs."""
+
+    def __init__(self, op, names, answer, dosbox=None):
+        self.op, self.names, self.answer = op, names, answer
+        self.dosbox = answer if dosbox is None else dosbox
+
+
+def row(op, *names, answer, dosbox=None):
+    return Row(op, list(names), answer, dosbox)
+
+
+def lengths():
+    # At most 79 characters after the drive, counted as given: before the
+    # parts are cut and ".." is taken back, trailing dots and spaces included.
+    rooted = "C:\\" + LEAF + "\\"   # 75
+    return [
+        row("c", rooted + "ABCDEF", answer="0"),         # 81
+        row("c", rooted + "ABCDEFG", answer="3"),        # 82
+        row("c", rooted + "ABCDEF.", answer="3"),        # 82 with a trailing dot
+        row("c", rooted + "ABCDEF ", answer="3"),        # and with a trailing space
+        row("c", rooted + "ABCDEFGHIJ", answer="3"),     # 85, cut to 83
+        row("c", "\\" + LEAF + "\\ABCDEF", answer="0"),  # 79
+        row("c", "\\" + LEAF + "\\ABCDEFG", answer="3"),  # 80
+        row("c", LEAF + "\\ABCDEFG", answer="0"),         # 79
+        row("c", LEAF + "\\ABCDEFG.", answer="3"),        # 80
+        row("c", "C:" + LEAF + "\\ABCDEFG", answer="0"),   # 81
+        row("c", "C:" + LEAF + "\\ABCDEFGH", answer="3"),  # 82
+    ] + [
+        # 88 characters to name the file K, 75 once ".." is taken back.
+        row(op, "C:\\" + LEAF + "\\..\\EEEEEEEE\\K", *(["C:\\NEW"] if op == "r" else []), answer="3")
+        for op in "odar"
+    ]
+
+
+def cuts():
+    return [
+        row("c", "ABCDEFGHIJ.TXT", answer="0"),
+        row("o", "abcdefgh.txtx", answer="0"),  # the same file
+        row("c", "NODOT.", answer="0"),
+        row("a", "NODOT", answer="0 20"),
+        row("c", "lower.txt", answer="0"),
+        row("c", "SP ACE.T X", answer="0"),
+        row("c", "TRAIL .TXT ", answer="0"),
+        row("c", ".X", answer="0"),
+        row("o", "FOLDER123456\\X.TXT", answer="0"),
+        row("o", "DIR.\\FILE.TXT", answer="0"),
+        row("o", "DIR/FILE.TXT", answer="0"),
+        row("o", "DIR\\\\FILE.TXT", answer="0"),
+        row("o", "\\..\\DIR\\.\\FILE.TXT", answer="0"),
+        row("o", "C:\\DIR\\..\\DIR\\FILE.TXT", answer="0"),
+        row("o", "DIRXXXXXXX\\FILE.TXT", answer="3"),  # DIRXXXXX
+    ]
+
+
+REFUSED = '"*,:;<=>?[]|\x01\x1f'
+# DOSBox lets the host decide on the wildcards and creates host files of
+# those names, and refuses bytes above 127 (DOS takes them: they are the code
+# page's letters), as its host names cannot hold them.
+WILDCARDS = "*?"
+
+
+def characters():
+    return [
+        row("c", "A%sB" % c, answer="3", dosbox="0" if c in WILDCARDS else None) for c in REFUSED
+    ] + [
+        row(op, name, *(["NEW"] if op == "r" else []), answer="3")
+        for op in "odar" for name in ("DIR\\FI|E.TXT", "D|R\\FILE.TXT", "AB:C")
+    ] + [
+        row("c", "A+B", answer="0"),
+        row("c", "!#$%&'()", answer="0"),
+        row("c", "-@^_`{}~", answer="0"),
+        row("c", "A\xe9B", answer="0", dosbox="3"),
+    ]
+
+
+def dots_and_empty():
+    return [
+        row(op, name, *(["NEW"] if op == "r" else []), answer="2")
+        for op in "codar" for name in ("A.B.C", "DIR\\FILE.TXT.", "")
+    ] + [
+        row("c", "...", answer="2"),
+        row("o", "A.B\\FILE.TXT", answer="3"),
+    ]
+
+
+def drives():
+    return [
+        row("c", "c:x", answer="0"),
+        row("o", "C:X", answer="0"),
+        row("c", "Q:X", answer="3"),
+        row("o", "Q:\\X", answer="3"),
+        row("a", "1:X", answer="3"),
+    ]
+
+
+def directories():
+    # DOSBox answers 2 where the host refuses to make a file of a folder's
+    # name, and gives a folder the archive bit; DOS refuses with 5.
+    return [
+        row("c", "DIR", answer="5", dosbox="2"),
+        row("o", "DIR", answer="5"),
+        row("d", "DIR", answer="5", dosbox="2"),
+        row("a", "DIR", answer="0 10", dosbox="0 30"),
+        row("a", "C:\\", answer="0 10", dosbox="0 30"),
+        row("o", "DIR\\FILE.TXT\\X", answer="3"),
+    ]
+
+
+def renames():
+    # Renaming onto a name that exists fails and leaves both files: DOS
+    # looks at the new name before the old one.
+    return [
+        row("r", "OLD.TXT", "NEW.TXT", answer="5"),
+        row("r", "old.txt", "new.txt", answer="5"),
+        row("r", "NOPE.TXT", "NEW.TXT", answer="5"),
+        row("r", "OLD.TXT", "OLD.TXT", answer="5"),
+        row("r", "OLD.TXT", "DIR", answer="5"),
+        row("r", "NOPE.TXT", "FRESH.TXT", answer="2"),
+        row("r", "OLD.TXT", "A|B", answer="3"),
+        # DOSBox passes on the host's answer for a missing folder.
+        row("r", "OLD.TXT", "NOPE\\X.TXT", answer="3", dosbox="2"),
+        row("r", "OLD.TXT", "OLDXXXXXXXX.TXTXX", answer="0"),
+        row("a", "OLDXXXXX.TXT", answer="0 20"),
+    ]
+
+
+FIXTURE = {"DIR\\FILE.TXT": b"file", "FOLDER12\\X.TXT": b"x", "OLD.TXT": b"old", "NEW.TXT": b"new",
+           LEAF + "\\K": b"k"}
+
+GROUPS = [
+    ("the length of a name", lengths,
+     {LEAF + "\\" + n: b"" for n in ("ABCDEF", "ABCDEFG")}),
+    ("each part cut to 8 + 3", cuts,
+     {n: b"" for n in ("ABCDEFGH.TXT", "NODOT", "LOWER.TXT", "SPACE.TX", "TRAIL.TXT", ".X")}),
+    ("characters DOS refuses", characters,
+     {n: b"" for n in ("A+B", "!#$%&'()", "-@^_`{}~", "A\xe9B")}),
+    ("dots and empty names", dots_and_empty, {}),
+    ("drives", drives, {"X": b""}),
+    ("folders", directories, {}),
+    ("renames", renames, {"OLD.TXT": None, "OLDXXXXX.TXT": b"old"}),
+]
+
+# What DOSBox leaves besides: host files named with the wildcards; no file
+# for the byte it refuses.
+DOSBOX_AFTER = {"characters DOS refuses": {"A*B": b"", "A?B": b"", "A\xe9B": None}}
+
+
+def script(rows):
+    return "".join("%s\t%s\r\n" % (r.op, "\t".join(r.names)) for r in rows).encode("latin-1")
+
+
+def host_name(path):
+    """A DOS path of the table as the runners spell a file's name."""
+    return "".join(chr(0xDC00 + ord(c)) if ord(c) > 127 else c for c in path)
+
+
+def answers(rows, runner):
+    return "".join((r.dosbox if runner == "dosbox" else r.answer) + "\r\n" for r in rows).encode()
+
+
+def case(title, rows, after, runner):
+    files = dict(FIXTURE, **{SCRIPT: script(rows)})
+    return Case(name="%s [%s answers]" % (title, "DOSBox's" if runner == "dosbox" else "DOS's"),
+                program="names", args=["C:\\" + SCRIPT], env={}, files=files,
+                stdout=answers(rows, runner), exit=0,
+                after={host_name(k): v for k, v in after.items()},
+                runners=["dosbox"] if runner == "dosbox" else ["host", "dosvm"])
+
+
+def cases():
+    listed = []
+    for title, make, after in GROUPS:
+        rows = make()
+        listed.append(case(title, rows, after, "dos"))
+        listed.append(case(title, rows, dict(after, **DOSBOX_AFTER.get(title, {})), "dosbox"))
+    return listed
+
+
+def table():
+    """The table in words, for a reader: each call, DOS's answer as our
+    stand-ins give it, and DOSBox's."""
+    lines = ["| call | name(s) | stand-ins | DOSBox |", "|---|---|---|---|"]
+    for title, make, _ in GROUPS:
+        for r in make():
+            names = " -> ".join(repr(n)[1:-1] or '""' for n in r.names)
+            lines.append("| %s | `%s` | %s | %s%s |" % (r.op, names.replace("|", "\\|"), r.answer, r.dosbox,
+                                                     "" if r.dosbox == r.answer else " (differs)"))
+    return "\n".join(lines)
+
+
+if __name__ == "__main__":
+    if sys.argv[1:] == ["table"]:
+        print(table())
+        sys.exit(0)
+    sys.exit(harness.main(cases(), sys.argv))
