@@ -1,8 +1,9 @@
-// WINENV: runs a program with "windir=VALUE" added to the environment that it
-// hands on, and ends with the program's exit code. Windows sets this variable
-// in lower case; DOSBox's SET upper-cases every name, so a test that needs it
-// runs the program under test through this one:
-//   WINENV VALUE PROGRAM.EXE [WORDS...]
+// WINENV: runs a program with one more variable, NAME=VALUE as given, in the
+// environment that it hands on, and ends with the program's exit code.
+// Windows sets "windir" in lower case; DOSBox's SET upper-cases every name, so
+// a test that needs a name in lower case runs the program under test through
+// this one:
+//   WINENV NAME=VALUE PROGRAM.EXE [WORDS...]
 #include "platform/platform.h"
 
 extern "C" {
@@ -69,8 +70,8 @@ uint16_t Append(uint16_t at, const char* text)
     return at;
 }
 
-// Our own environment strings, then windir=value and the closing zero.
-bool BuildEnvironment(uint16_t psp, const char* value)
+// Our own environment strings, then the variable and the closing zero.
+bool BuildEnvironment(uint16_t psp, const char* variable)
 {
     uint16_t from = static_cast<uint16_t>(FarPeek(psp, PSP_ENVIRONMENT) | FarPeek(psp, PSP_ENVIRONMENT + 1) << 8);
     uint16_t at = 0;
@@ -79,7 +80,7 @@ bool BuildEnvironment(uint16_t psp, const char* value)
             at++;
         at++;
     }
-    at = Append(Append(at, "windir="), value);
+    at = Append(at, variable);
     environment[at++] = 0;
     environment[at] = 0;
     return at + 1u < sizeof environment;
@@ -103,7 +104,7 @@ void BuildTail(int argc, char** argv)
 int ProgramMain(int argc, char** argv)
 {
     if (argc < 3) {
-        PrintString("usage: WINENV VALUE PROGRAM.EXE [WORDS...]\r\n$");
+        PrintString("usage: WINENV NAME=VALUE PROGRAM.EXE [WORDS...]\r\n$");
         return FAILED;
     }
     uint16_t psp = PspSegment();

@@ -200,6 +200,17 @@ def cases():
                       BAD_DMA, env=dict(NO_ULTRA16, ULTRA16="220,5,8,0,0"))
     listed += no_card("no card, no CODEC at the 16-bit port", INIT_BANNER + NO_CARD + NO_RECORD,
                       env=dict(NO_ULTRA16, ULTRA16="530,1,7,0,0"))
+    # A variable whose name only begins with one the tool reads counts as unset.
+    listed += [
+        Case(name="ULTRA16X in place of ULTRA16: the DirezAro's CODEC stays off", program="ruvoroze",
+             env=dict(NO_ULTRA16, ULTRA16X=ENV["ULTRA16"]), stdout=INIT_BANNER + NOT_FOUND, exit=1, runners=CARD,
+             check=card_after()),
+        Case(name="ULTRADIRX in place of ULTRADIR: the mixer is not restored", program="ruvoroze",
+             env=dict(without(ENV, "ULTRADIR"), ULTRADIRX="C:\\ULTRASND"), stdout=INIT_BANNER + NO_ULTRADIR,
+             exit=1, runners=CARD, check=card_after()),
+    ]
+    listed += no_card("no card, ULTRA16X in place of ULTRA16", INIT_BANNER + NO_CARD + NOT_FOUND,
+                      env=dict(NO_ULTRA16, ULTRA16X="530,1,7,0,0"))
     return [case.but(files=dict({DIR + "\\IW.INI": CARD_IW_INI}, **case.files)) for case in listed]
 
 

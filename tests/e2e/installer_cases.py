@@ -69,6 +69,15 @@ def cases():
         Case(name="ULTRADIR unset: REZORA.EXE looked for in the root", program="quillset", env={},
              files={"REZORA.EXE": REZORA, "IW.INI": INSTALL_IW_INI}, screen=installed_screen(b""),
              stdout=b"", exit=0, after=tools_after(folder="")),
+        # A variable whose name only begins with ULTRADIR counts as unset;
+        # listed first, it does not hide ULTRADIR itself.
+        Case(name="ULTRADIRX in place of ULTRADIR: REZORA.EXE looked for in the root", program="quillset",
+             env={"ULTRADIRX": "C:\\ULTRASND"},
+             files=dict(install_folder(), **{"REZORA.EXE": REZORA, "IW.INI": INSTALL_IW_INI}),
+             screen=installed_screen(b""), stdout=b"", exit=0, after=tools_after(folder="")),
+        Case(name="ULTRADIRX listed before ULTRADIR: ULTRADIR counts", program="quillset",
+             env={"ULTRADIRX": "C:\\NOWHERE", "ULTRADIR": "C:\\ULTRASND"}, files=install_folder(),
+             screen=installed_screen(b"C:\\ULTRASND"), stdout=b"", exit=0, after=tools_after()),
         Case(name="ULTRADIR unset and no REZORA.EXE in the root", program="quillset", env={},
              files=install_folder(), screen=INSTALL_BANNER + SORRY, stdout=b"", exit=0),
         Case(name="a trailing backslash in ULTRADIR doubles it in every name", program="quillset",

@@ -23,8 +23,9 @@ NO_CARD_ENV = dict(ENV, ULTRASND="240,1,1,11,5")
 # ---------------------------------------------------------------- cases
 
 def winenv():
-    """The DOS test program that runs a child with "windir" in its
-    environment (DOSBox's SET upper-cases every name)."""
+    """The DOS test program that runs a child with one more variable, its
+    name in lower case, in its environment (DOSBox's SET upper-cases every
+    name)."""
     return dos_exe(os.path.join("test", "WINENV.EXE"))
 
 
@@ -136,11 +137,22 @@ def case_list():
         Case(name="windir set: refused before the card is probed, even for help", program="ruzuzaru",
              args=["-h"], env=dict(ENV, windir="C:\\WINDOWS"), stdout=WINDOWS, exit=1,
              check=no_port_access, files={"WINENV.EXE": winenv()},
-             commands=["C:\\WINENV.EXE C:\\WINDOWS D:\\RUZUZARU.EXE -h > D:\\OUT.TXT"]),
+             commands=["C:\\WINENV.EXE windir=C:\\WINDOWS D:\\RUZUZARU.EXE -h > D:\\OUT.TXT"]),
         Case(name="windir set with an empty value counts", program="ruzuzaru", env=dict(ENV, windir=""),
              stdout=WINDOWS, exit=1, check=no_port_access, runners=CARD),
         Case(name="WINDIR in upper case is not Windows", program="ruzuzaru", args=["-q"],
              env=dict(NO_CARD_ENV, WINDIR="C:\\WINDOWS"), stdout=NOT_FOUND, exit=1),
+        # A variable whose name only begins with one the tool reads counts as
+        # unset.
+        Case(name="windirx set, windir not: not Windows", program="ruzuzaru", env=dict(NO_CARD_ENV, windirx="1"),
+             stdout=NOT_FOUND, exit=1, files={"WINENV.EXE": winenv()},
+             commands=["C:\\WINENV.EXE windirx=1 D:\\RUZUZARU.EXE > D:\\OUT.TXT"]),
+        Case(name="ULTRASNDX in place of ULTRASND: no card", program="ruzuzaru",
+             env=dict(without(ENV, "ULTRASND"), ULTRASNDX=ENV["ULTRASND"]), stdout=NOT_FOUND, exit=1,
+             check=mixer_untouched),
+        Case(name="ULTRADIRX in place of ULTRADIR: its message, no file", program="ruzuzaru",
+             env=dict(without(ENV, "ULTRADIR"), ULTRADIRX="C:\\ULTRASND"), stdout=NO_ULTRADIR, exit=1,
+             check=mixer_untouched, runners=CARD),
         Case(name="ULTRADIR unset: its message and exit code 1, no file", program="ruzuzaru",
              env=without(ENV, "ULTRADIR"), stdout=NO_ULTRADIR, exit=1,
              check=mixer_untouched, runners=CARD),
