@@ -5,26 +5,12 @@
 #include <iterator>
 #include <sstream>
 
-#include "platform/host/dos_files.h"
+#include "dosfs/dos_files.h"
+#include "standin/text.h"
 
 namespace dosvm {
 
 namespace {
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Trim(const std::string& s)
-{
-    size_t first = s.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return "";
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
 
 // The first word of text (up to a blank), and the rest after the blanks.
 std::string Word(std::string text, std::string* rest)

@@ -5,8 +5,9 @@
 
 #include "dosvm/cpu.h"
 #include "dosvm/program.h"
-#include "sim/string_format.h"
 #include "sim/virtual_card.h"
+#include "standin/bios.h"
+#include "standin/text.h"
 
 namespace dosvm {
 
@@ -14,21 +15,16 @@ namespace {
 
 constexpr uint8_t INT_OPCODE = 0xCD;
 constexpr uint8_t IRET_OPCODE = 0xCF;
-constexpr int BUS_IRQ2_LINE = 9;  // the AT wires the bus's IRQ 2 to the slave's line 1
-constexpr uint8_t NON_SPECIFIC_EOI = 0x20;
 constexpr uint16_t BIOS_DATA_END = 0x500;
 constexpr uint32_t NO_MEMORY_START = 0xA0000;
 constexpr uint32_t ROM_START = 0xF0000;
 constexpr uint8_t NO_MEMORY = 0xFF;
 
-constexpr uint16_t CRITICAL_BASE = 150;  // dosfs reports a critical error as 150 plus its code
 constexpr uint8_t CURRENT_DRIVE = 2;     // C:
 constexpr uint8_t FAIL_ALLOWED = 0x08;   // int 24h AH bits
 constexpr uint8_t RETRY_ALLOWED = 0x10;
 constexpr uint8_t ANSWER_RETRY = 1;
 constexpr uint8_t ANSWER_FAIL = 3;
-constexpr int FIRST_FILE_HANDLE = 5;  // 0 to 4: the console, AUX and PRN
-constexpr uint16_t ERROR_PATH_NOT_FOUND = 3;
 constexpr size_t NAME_LIMIT = 256;
 
 uint8_t High(uint16_t value) { return static_cast<uint8_t>(value >> 8); }
@@ -154,11 +150,9 @@ void Firmware::Unsupported(uint8_t vector)
     Fail(why);
 }
 
-// The PC's own handler of a hardware interrupt that the program left alone,
-// as the host backend's stand-in does it, through the ports: the AT BIOS's
-// IRQ 9 ends the slave's part and passes the bus's IRQ 2 on to int 0Ah; any
-// other line just gets its end of interrupt. A software INT to one of these
-// vectors, with nothing in service, is no interrupt at all.
+// The PC's own handler of a hardware interrupt that the program left alone
+// (standin/bios.h). A software INT to one of these vectors, with nothing in
+// service, is no interrupt at all.
 void Firmware::UnexpectedInterrupt(int irq)
 {
     const ControllerChip& chip = card_.Controllers().Chip(irq >= 8);
@@ -166,13 +160,9 @@ void Firmware::UnexpectedInterrupt(int irq)
         Unsupported(static_cast<uint8_t>(chip.vectorBase + (irq & 7)));
         return;
     }
-    if (irq >= 8)
-        card_.Out(PIC_SLAVE_COMMAND, NON_SPECIFIC_EOI, false);
-    if (irq == BUS_IRQ2_LINE) {  // int 0Ah's handler ends the master's part
-        cpu_.Interrupt(static_cast<uint8_t>(card_.Controllers().Chip(0).vectorBase + PIC_CASCADE_LINE));
-        return;
-    }
-    card_.Out(PIC_MASTER_COMMAND, NON_SPECIFIC_EOI, false);
+    int next = bios::UnhookedIrq(irq, [this](uint16_t port, uint8_t value) { card_.Out(port, value, false); });
+    if (next >= 0)
+        cpu_.Interrupt(static_cast<uint8_t>(card_.Controllers().Chip(0).vectorBase + next));
 }
 
 // ---------------------------------------------------------------- int 10h
@@ -231,7 +221,7 @@ void Firmware::Dos()
     if (function == 0x3C || function == 0x3D || function == 0x41 || function == 0x43 || function == 0x56) {
         name = ReadName(ds, dx, &nameOk);
         if (!nameOk) {
-            Reply({ERROR_PATH_NOT_FOUND});
+            Reply({DOS_PATH_NOT_FOUND});
             return;
         }
     }
@@ -273,7 +263,7 @@ void Firmware::Dos()
         FileCall({true, 1}, CURRENT_DRIVE, disk_.Close(bx), {});
         return;
     case 0x3F: {
-        if (bx < FIRST_FILE_HANDLE) {  // no keyboard: the console has nothing to read
+        if (bx < DOS_FIRST_FILE_HANDLE) {  // no keyboard: the console has nothing to read
             Reply({0, true, 0});
             return;
         }
@@ -288,7 +278,7 @@ void Firmware::Dos()
         std::vector<uint8_t> bytes(cx);
         if (cx)
             cpu_.Read(buffer, bytes.data(), cx);
-        if (bx < FIRST_FILE_HANDLE) {
+        if (bx < DOS_FIRST_FILE_HANDLE) {
             Console(bx, reinterpret_cast<const char*>(bytes.data()), cx);
             Reply({0, true, cx});
             return;
@@ -314,7 +304,7 @@ void Firmware::Dos()
     case 0x56: {
         std::string to = ReadName(cpu_.Get(Reg::ES), cpu_.Get(Reg::DI), &nameOk);
         if (!nameOk) {
-            Reply({ERROR_PATH_NOT_FOUND});
+            Reply({DOS_PATH_NOT_FOUND});
             return;
         }
         FileCall({true, 2}, DriveOf(name), disk_.Rename(name.c_str(), to.c_str()), {});
@@ -330,7 +320,7 @@ void Firmware::FileCall(Operation op, uint8_t drive, uint16_t error, Answer ok)
 {
     const dosfs::Fault& fault = disk_.LastFault();
     if (fault.critical && error == fault.error) {
-        RaiseCritical(op, drive, static_cast<uint8_t>(error - CRITICAL_BASE));
+        RaiseCritical(op, drive, static_cast<uint8_t>(error - DOS_CRITICAL_BASE));
         return;
     }
     Answer answer = error ? Answer{error} : ok;

@@ -19,7 +19,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/host/dos_files.h"
+#include "dosfs/dos_files.h"
 
 class VirtualCard;
 
@@ -32,8 +32,6 @@ constexpr uint16_t ENTRY_BYTES = 16;          // vector n's own entry: F000:(16 
 constexpr uint16_t RESUME_CRITICAL = 0x1000;  // int 24h handlers return here
 constexpr uint16_t RESUME_BREAK = 0x1004;     // int 23h handlers return here
 constexpr uint16_t DEVICE_HEADER = 0x1010;    // BP:SI for int 24h: drive C:'s driver
-
-constexpr uint16_t DOS_FAIL_ON_INT24 = 83;
 
 using Output = std::function<void(const char* bytes, size_t count)>;
 

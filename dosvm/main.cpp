@@ -25,8 +25,6 @@
 // RUN_FAILED), with the reason on standard error.
 #include <unistd.h>
 
-#include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,8 +36,9 @@
 
 #include "dosvm/batch.h"
 #include "dosvm/pc.h"
-#include "platform/host/dos_files.h"
+#include "dosfs/dos_files.h"
 #include "sim/card_session.h"
+#include "standin/text.h"
 
 extern char** environ;
 
@@ -51,19 +50,6 @@ constexpr int BAD_SETUP = 2;
 constexpr int RUN_FAILED = 125;
 constexpr uint64_t DEFAULT_MAX_INSTRUCTIONS = 100000000;
 
-void WriteAll(int fd, const char* bytes, size_t count)
-{
-    while (count > 0) {
-        ssize_t put = write(fd, bytes, count);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return;
-        bytes += put;
-        count -= static_cast<size_t>(put);
-    }
-}
-
 int Usage()
 {
     std::fprintf(stderr, "usage: dosvm [--stats FILE] [--max-instructions N] PROGRAM.EXE [ARGS...]\n");
@@ -73,11 +59,7 @@ int Usage()
 // C:\ and the file's own name in capitals: where DOS would say it came from.
 std::string DosNameOf(const std::string& path)
 {
-    std::string name = path.substr(path.find_last_of('/') + 1);
-    for (char& c : name)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return "C:\\" + name;
+    return "C:\\" + Upper(path.substr(path.find_last_of('/') + 1));
 }
 
 void FinishCard(CardSession* session)
@@ -100,9 +82,7 @@ void WriteStats(const std::string& path, uint64_t instructions, uint64_t ports)
 bool IsBatchName(const std::string& name)
 {
     std::string tail = name.size() >= 4 ? name.substr(name.size() - 4) : "";
-    for (char& c : tail)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return tail == ".BAT" && name.find('\\') != std::string::npos;
+    return Upper(tail) == ".BAT" && name.find('\\') != std::string::npos;
 }
 
 std::vector<std::string> HostEnvironment()

@@ -8,6 +8,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/dos_codes.h"
+
 // ---------------------------------------------------------------- ports, interrupt flag, busy wait
 
 // A byte read, a byte write and a word write; the interrupt flag, and its
@@ -80,30 +82,6 @@ FarPointer HandlerVector(uint8_t slot, IrqService service);
 int EnvGet(const char* name, char* value, uint16_t size);
 
 // ---------------------------------------------------------------- files
-
-// Every file call returns a DOS error code; 0 is success.
-typedef uint16_t DosError;
-
-constexpr DosError DOS_OK = 0;
-constexpr DosError DOS_FILE_NOT_FOUND = 2;
-constexpr DosError DOS_PATH_NOT_FOUND = 3;
-constexpr DosError DOS_TOO_MANY_OPEN_FILES = 4;
-constexpr DosError DOS_ACCESS_DENIED = 5;
-constexpr DosError DOS_INVALID_HANDLE = 6;
-// A critical error (int 24h) failed the call: 150 plus the critical-error code.
-constexpr DosError DOS_CRITICAL_BASE = 150;
-constexpr DosError DOS_WRITE_PROTECTED = DOS_CRITICAL_BASE + 0;
-constexpr DosError DOS_DRIVE_NOT_READY = DOS_CRITICAL_BASE + 2;
-
-constexpr uint16_t ATTR_READ_ONLY = 0x01;
-constexpr uint16_t ATTR_HIDDEN = 0x02;
-constexpr uint16_t ATTR_SYSTEM = 0x04;
-constexpr uint16_t ATTR_VOLUME_LABEL = 0x08;
-constexpr uint16_t ATTR_DIRECTORY = 0x10;
-constexpr uint16_t ATTR_ARCHIVE = 0x20;
-
-constexpr uint8_t OPEN_READ = 0;
-constexpr uint8_t OPEN_READ_WRITE = 2;
 
 DosError FileCreate(const char* name, uint16_t attributes, uint16_t* handle);
 DosError FileOpen(const char* name, uint8_t mode, uint16_t* handle);

@@ -1,10 +1,10 @@
 #include "sim/card_description.h"
 
-#include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <set>
 #include <vector>
+
+#include "standin/text.h"
 
 namespace {
 
@@ -27,22 +27,6 @@ constexpr uint32_t MAX_BASE_PORT = 0xFFFF - 0x506;
 constexpr uint32_t MAX_CODEC_PORT = 0xFFFF - 2;
 constexpr uint32_t MAX_RAM_KB = 1024;
 constexpr uint32_t MAX_BUSY_READS = 100000000;
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-std::string Trim(const std::string& text)
-{
-    size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return "";
-    size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
 
 // Hex digits with an optional 0x in front; false when empty, not hex or above max.
 bool ParseHex(const std::string& text, uint32_t max, uint32_t* value)
@@ -78,13 +62,6 @@ bool ParseDecimal(const std::string& text, uint32_t max, uint32_t* value)
         return false;
     *value = result;
     return true;
-}
-
-std::string Hex(uint32_t value, int width = 1)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*x", width, value);
-    return text;
 }
 
 // One key=value item, with what the other items of the description said so far.

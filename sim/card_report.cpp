@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "sim/string_format.h"
+#include "standin/text.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "sim/virtual_card.h"
+#include "standin/text.h"
 
 namespace {
 
@@ -178,13 +179,6 @@ const RegisterFile REGISTER_FILES[] = {
 #undef BYTE_FILE
 
 constexpr const char* SOUND_MEMORY_NAME = "sound-memory";
-
-std::string Hex(uint32_t value, int width)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*x", width, value);
-    return text;
-}
 
 std::vector<std::string> Words(const std::string& line)
 {

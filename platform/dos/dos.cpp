@@ -20,7 +20,6 @@ char commandTail[128];
 
 namespace {
 
-constexpr uint16_t DOS_FAIL_ON_INT24 = 83;
 constexpr uint8_t LONGEST_TAIL = 126;
 constexpr int MAX_WORDS = 64;
 

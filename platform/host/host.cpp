@@ -8,10 +8,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host/dos_files.h"
+#include "dosfs/dos_files.h"
 #include "platform/host/host_startup.h"
 #include "platform/host/port_bus.h"
 #include "platform/platform.h"
+#include "standin/bios.h"
+#include "standin/text.h"
 
 extern char** environ;
 
@@ -33,17 +35,9 @@ constexpr uint16_t STUB_SEGMENT = 0x1000;
 constexpr uint16_t STUB_OFFSET = 0x0100;
 IrqService irqServices[IRQ_SERVICE_SLOTS];
 
-// The PC's interrupt controllers, as the stand-in handlers below talk to them.
-constexpr uint16_t MASTER_COMMAND_PORT = 0x20;
-constexpr uint16_t SLAVE_COMMAND_PORT = 0xA0;
-constexpr uint8_t NONSPECIFIC_EOI = 0x20;
+// Where the BIOS puts the interrupt controllers' vectors.
 constexpr uint8_t FIRST_MASTER_VECTOR = 0x08;
 constexpr uint8_t FIRST_SLAVE_VECTOR = 0x70;
-constexpr uint8_t LINES_PER_CONTROLLER = 8;
-// The AT BIOS's handler of IRQ 9 ends it at the slave and runs int 0Ah, the
-// vector of IRQ 2 on the first PCs, which a card set to IRQ 2 drives.
-constexpr uint8_t IRQ9_VECTOR = 0x71;
-constexpr uint8_t IRQ2_VECTOR = 0x0A;
 
 const PortBus* portBus = &NO_CARD;
 bool interruptsEnabled = true;
@@ -53,20 +47,6 @@ dosfs::Disk disk;
 constexpr int MAX_EXIT_HOOKS = 8;
 void (*exitHooks[MAX_EXIT_HOOKS])();
 int exitHookCount = 0;
-
-void WriteAll(int fd, const void* data, size_t count)
-{
-    const char* bytes = static_cast<const char*>(data);
-    while (count > 0) {
-        ssize_t put = write(fd, bytes, count);
-        if (put <= 0)
-            return;
-        bytes += put;
-        count -= static_cast<size_t>(put);
-    }
-}
-
-constexpr DosError DOS_FAIL_ON_INT24 = 83;
 
 // A file call's result, after what an injected fault asks for. Under the
 // installer's policy Ctrl-Break ends the run and a critical error fails the
@@ -84,24 +64,29 @@ DosError Checked(DosError error)
 
 void OnBreak(int) { ProgramExit(255); }
 
-bool InRange(uint8_t vector, uint8_t first) { return vector >= first && vector < first + LINES_PER_CONTROLLER; }
+// The interrupt line whose vector this is, or -1.
+int LineOf(uint8_t vector)
+{
+    for (int slave = 0; slave < 2; slave++) {
+        int first = slave ? FIRST_SLAVE_VECTOR : FIRST_MASTER_VECTOR;
+        if (vector >= first && vector < first + bios::LINES_PER_CONTROLLER)
+            return slave * bios::LINES_PER_CONTROLLER + vector - first;
+    }
+    return -1;
+}
 
 void RunVector(uint8_t vector);
 
 // What the PC's own handler of a hardware vector does when the program has
-// not put one of its own there: the BIOS's redirection of IRQ 9, or a handler
-// that just ends the interrupt.
+// not put one of its own there.
 void StandInHandler(uint8_t vector)
 {
-    if (vector == IRQ9_VECTOR) {
-        PortOut(SLAVE_COMMAND_PORT, NONSPECIFIC_EOI);
-        RunVector(IRQ2_VECTOR);
+    int line = LineOf(vector);
+    if (line < 0)
         return;
-    }
-    if (InRange(vector, FIRST_SLAVE_VECTOR))
-        PortOut(SLAVE_COMMAND_PORT, NONSPECIFIC_EOI);
-    if (InRange(vector, FIRST_SLAVE_VECTOR) || InRange(vector, FIRST_MASTER_VECTOR))
-        PortOut(MASTER_COMMAND_PORT, NONSPECIFIC_EOI);
+    int next = bios::UnhookedIrq(line, PortOut);
+    if (next >= 0)
+        RunVector(static_cast<uint8_t>(FIRST_MASTER_VECTOR + next));
 }
 
 // The handler the vector points to, with interrupts as they are (disabled).

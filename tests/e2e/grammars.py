@@ -1,5 +1,5 @@
 """The VCARD and DOS_FAULTS grammars are written down once, in the comments
-that open sim/card_description.h and platform/host/dos_files.h (the README
+that open sim/card_description.h and dosfs/dos_files.h (the README
 points there). This checks those comments against what the host programs
 accept: every VCARD key documented is one the parser knows and every key it
 knows is documented; every DOS_FAULTS operation and form documented is taken,
@@ -14,7 +14,7 @@ import tempfile
 import harness
 
 CARD_DESCRIPTION = os.path.join(harness.ROOT, "sim", "card_description.h")
-DOS_FILES = os.path.join(harness.ROOT, "platform", "host", "dos_files.h")
+DOS_FILES = os.path.join(harness.ROOT, "dosfs", "dos_files.h")
 PROGRAM = os.path.join(harness.HOST, "ruzuzaru")
 
 

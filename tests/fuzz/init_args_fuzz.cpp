@@ -12,7 +12,7 @@
 
 #include "fuzz_support.h"
 #include "platform/platform.h"
-#include "sim/attach.h"
+#include "hostmain/attach.h"
 #include "sim/virtual_card.h"
 
 namespace {

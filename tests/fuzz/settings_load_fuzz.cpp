@@ -13,7 +13,7 @@
 #include "mixer/mixer_driver.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
-#include "sim/attach.h"
+#include "hostmain/attach.h"
 #include "sim/virtual_card.h"
 
 namespace {

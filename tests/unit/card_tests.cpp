@@ -11,10 +11,10 @@
 
 #include "card/card_config.h"
 #include "card/probe.h"
+#include "hostmain/attach.h"
 #include "platform/host/port_bus.h"
 #include "platform/platform.h"
 #include "port_trace.h"
-#include "sim/attach.h"
 #include "sim/virtual_card.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "dosfs/dos_files.h"
 #include "dosvm/pc.h"
-#include "platform/host/dos_files.h"
 #include "port_trace.h"
 #include "sim/virtual_card.h"
 

@@ -15,7 +15,7 @@
 #include "platform/host/port_bus.h"
 #include "platform/platform.h"
 #include "port_trace.h"
-#include "sim/attach.h"
+#include "hostmain/attach.h"
 #include "sim/virtual_card.h"
 #include "tools/init/gf1/gf1.h"
 #include "tools/init/ultra16_check.h"

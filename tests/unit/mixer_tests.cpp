@@ -12,6 +12,7 @@
 
 #include "card/card_config.h"
 #include "card/probe.h"
+#include "hostmain/attach.h"
 #include "mixer/channels.h"
 #include "mixer/drivers/drivers.h"
 #include "mixer/drivers/mix_control.h"
@@ -19,7 +20,6 @@
 #include "platform/host/port_bus.h"
 #include "platform/platform.h"
 #include "port_trace.h"
-#include "sim/attach.h"
 #include "sim/virtual_card.h"
 
 namespace {

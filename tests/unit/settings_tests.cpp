@@ -23,7 +23,7 @@
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
-#include "sim/attach.h"
+#include "hostmain/attach.h"
 #include "sim/virtual_card.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "sim/attach.h"
+#include "hostmain/attach.h"
 
 #include <stdio.h>
 #include <stdlib.h>

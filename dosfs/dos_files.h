@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_codes.h"
+
 namespace dosfs {
 
 // Attributes live beside the files, one line "NAME HEX" per file, in a file
@@ -16,7 +18,7 @@ constexpr const char* ATTRIBUTE_FILE = ".dosattr";
 
 // What an injected fault does to a call.
 struct Fault {
-    uint16_t error = 0;       // DOS error code; for a critical error 150 + its code
+    uint16_t error = 0;       // DOS error code; for a critical error DOS_CRITICAL_BASE + its code
     bool critical = false;    // raised through the critical-error handler
     bool ctrlBreak = false;   // the user presses Ctrl-Break during the call
 };
@@ -101,7 +103,6 @@ private:
         bool writable = false;
         std::string dosName;
     };
-    static constexpr int FIRST_HANDLE = 5;  // 0 to 4 are DOS's own
     static constexpr int MAX_HANDLES = 20;
     bool Injected(const char* op, const char* dosName, uint16_t* error);
     OpenFile* Find(uint16_t handle);

@@ -1,4 +1,4 @@
-#include "platform/host/dos_files.h"
+#include "dosfs/dos_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,27 +14,11 @@
 #include <sstream>
 #include <vector>
 
+#include "standin/text.h"
+
 namespace dosfs {
 
 namespace {
-
-constexpr uint16_t E_OK = 0;
-constexpr uint16_t E_FILE_NOT_FOUND = 2;
-constexpr uint16_t E_PATH_NOT_FOUND = 3;
-constexpr uint16_t E_TOO_MANY_OPEN = 4;
-constexpr uint16_t E_ACCESS_DENIED = 5;
-constexpr uint16_t E_INVALID_HANDLE = 6;
-constexpr uint16_t E_INVALID_ACCESS = 12;
-constexpr uint16_t A_READ_ONLY = 0x01;
-constexpr uint16_t A_DIRECTORY = 0x10;
-constexpr uint16_t A_ARCHIVE = 0x20;
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool IsDirectory(const std::string& path)
 {
@@ -168,7 +151,7 @@ bool Faults::Parse(const std::string& rules, std::string* error)
             rule.fault.ctrlBreak = true;
         } else if (right.compare(0, 8, "critical") == 0) {
             rule.fault.critical = true;
-            rule.fault.error = static_cast<uint16_t>(150 + std::strtoul(right.c_str() + 8, &end, 10));
+            rule.fault.error = static_cast<uint16_t>(DOS_CRITICAL_BASE + std::strtoul(right.c_str() + 8, &end, 10));
         } else {
             rule.fault.error = static_cast<uint16_t>(std::strtoul(right.c_str(), &end, 10));
         }
@@ -237,12 +220,12 @@ uint16_t CutPart(const std::string& part, bool last, std::string* cut)
     bool dotted = false;
     for (char c : part) {
         if (Refused(c))
-            return E_PATH_NOT_FOUND;
+            return DOS_PATH_NOT_FOUND;
         if (c == ' ')
             continue;
         if (c == '.') {
             if (dotted)
-                return last ? E_FILE_NOT_FOUND : E_PATH_NOT_FOUND;
+                return last ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
             dotted = true;
         } else if (dotted) {
             extension += c;
@@ -253,7 +236,7 @@ uint16_t CutPart(const std::string& part, bool last, std::string* cut)
     base = Upper(base.substr(0, BASE_LENGTH));
     extension = Upper(extension.substr(0, EXTENSION_LENGTH));
     *cut = extension.empty() ? base : base + "." + extension;
-    return E_OK;
+    return DOS_OK;
 }
 
 }  // namespace
@@ -262,14 +245,14 @@ uint16_t ParseDosName(const char* dosName, DosName* parsed)
 {
     std::string name = dosName;
     if (name.empty())
-        return E_FILE_NOT_FOUND;
+        return DOS_FILE_NOT_FOUND;
     bool hasDrive = name.size() >= 2 && name[1] == ':';
     if (name.size() - (hasDrive ? 2 : 0) > MAX_AFTER_DRIVE)
-        return E_PATH_NOT_FOUND;
+        return DOS_PATH_NOT_FOUND;
     parsed->drive = 'C';
     parsed->parts.clear();
     if (hasDrive) {
-        parsed->drive = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        parsed->drive = Upper(name.substr(0, 1))[0];
         name.erase(0, 2);
     }
     std::vector<std::string> pieces(1);
@@ -293,7 +276,7 @@ uint16_t ParseDosName(const char* dosName, DosName* parsed)
             return error;
         parsed->parts.push_back(part);
     }
-    return E_OK;
+    return DOS_OK;
 }
 
 uint16_t Disk::Resolve(const char* dosName, std::string* hostPath)
@@ -303,17 +286,17 @@ uint16_t Disk::Resolve(const char* dosName, std::string* hostPath)
         return error;
     std::string path;
     if (!DriveRoot(parsed.drive, &path))
-        return E_PATH_NOT_FOUND;
+        return DOS_PATH_NOT_FOUND;
     for (size_t i = 0; i < parsed.parts.size(); i++) {
         const std::string& part = parsed.parts[i];
         std::string entry = FindEntry(path, part);
         bool last = i + 1 == parsed.parts.size();
         if (!last && (entry.empty() || !IsDirectory(path + "/" + entry)))
-            return E_PATH_NOT_FOUND;
+            return DOS_PATH_NOT_FOUND;
         path += "/" + (entry.empty() ? part : entry);
     }
     *hostPath = path;
-    return E_OK;
+    return DOS_OK;
 }
 
 // ------------------------------------------------------------------ attributes
@@ -321,13 +304,13 @@ uint16_t Disk::Resolve(const char* dosName, std::string* hostPath)
 uint16_t GetHostAttributes(const std::string& hostPath)
 {
     if (IsDirectory(hostPath))
-        return A_DIRECTORY;
+        return ATTR_DIRECTORY;
     std::string folder, name;
     SplitPath(hostPath, &folder, &name);
     for (const auto& line : ReadAttributeFile(folder))
         if (strcasecmp(line.first.c_str(), name.c_str()) == 0)
             return line.second;
-    return A_ARCHIVE;
+    return ATTR_ARCHIVE;
 }
 
 void SetHostAttributes(const std::string& hostPath, uint16_t attributes)
@@ -339,7 +322,7 @@ void SetHostAttributes(const std::string& hostPath, uint16_t attributes)
     for (const auto& line : lines)
         if (strcasecmp(line.first.c_str(), name.c_str()) != 0)
             kept.push_back(line);
-    if (attributes != A_ARCHIVE)
+    if (attributes != ATTR_ARCHIVE)
         kept.emplace_back(name, attributes);
     if (!kept.empty() || !lines.empty())
         WriteAttributeFile(folder, kept);
@@ -367,9 +350,9 @@ bool Disk::Injected(const char* op, const char* dosName, uint16_t* error)
 Disk::OpenFile* Disk::Find(uint16_t handle)
 {
     lastFault_ = Fault();  // a bad handle fails before any fault rule is asked
-    if (handle < FIRST_HANDLE || handle >= FIRST_HANDLE + MAX_HANDLES)
+    if (handle < DOS_FIRST_FILE_HANDLE || handle >= DOS_FIRST_FILE_HANDLE + MAX_HANDLES)
         return nullptr;
-    OpenFile* file = &files_[handle - FIRST_HANDLE];
+    OpenFile* file = &files_[handle - DOS_FIRST_FILE_HANDLE];
     return file->fd >= 0 ? file : nullptr;
 }
 
@@ -380,12 +363,12 @@ uint16_t Disk::NewHandle(int fd, bool writable, const char* dosName, uint16_t* h
             files_[i].fd = fd;
             files_[i].writable = writable;
             files_[i].dosName = dosName;
-            *handle = static_cast<uint16_t>(FIRST_HANDLE + i);
-            return E_OK;
+            *handle = static_cast<uint16_t>(DOS_FIRST_FILE_HANDLE + i);
+            return DOS_OK;
         }
     }
     close(fd);
-    return E_TOO_MANY_OPEN;
+    return DOS_TOO_MANY_OPEN_FILES;
 }
 
 uint16_t Disk::Create(const char* name, uint16_t attributes, uint16_t* handle)
@@ -394,14 +377,14 @@ uint16_t Disk::Create(const char* name, uint16_t attributes, uint16_t* handle)
     std::string path;
     if (Injected("create", name, &error))
         return error;
-    if ((error = Resolve(name, &path)) != E_OK)
+    if ((error = Resolve(name, &path)) != DOS_OK)
         return error;
-    if (IsDirectory(path) || (Exists(path) && (GetHostAttributes(path) & A_READ_ONLY)))
-        return E_ACCESS_DENIED;
+    if (IsDirectory(path) || (Exists(path) && (GetHostAttributes(path) & ATTR_READ_ONLY)))
+        return DOS_ACCESS_DENIED;
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     if (fd < 0)
-        return errno == ENOENT ? E_PATH_NOT_FOUND : E_ACCESS_DENIED;
-    SetHostAttributes(path, static_cast<uint16_t>((attributes & 0x07) | A_ARCHIVE));
+        return errno == ENOENT ? DOS_PATH_NOT_FOUND : DOS_ACCESS_DENIED;
+    SetHostAttributes(path, static_cast<uint16_t>((attributes & 0x07) | ATTR_ARCHIVE));
     return NewHandle(fd, true, name, handle);
 }
 
@@ -412,17 +395,17 @@ uint16_t Disk::Open(const char* name, uint8_t mode, uint16_t* handle)
     if (Injected("open", name, &error))
         return error;
     if ((mode & 7) > 2)
-        return E_INVALID_ACCESS;
-    if ((error = Resolve(name, &path)) != E_OK)
+        return DOS_INVALID_ACCESS;
+    if ((error = Resolve(name, &path)) != DOS_OK)
         return error;
     if (!Exists(path))
-        return E_FILE_NOT_FOUND;
+        return DOS_FILE_NOT_FOUND;
     bool writable = (mode & 7) != 0;
-    if (IsDirectory(path) || (writable && (GetHostAttributes(path) & A_READ_ONLY)))
-        return E_ACCESS_DENIED;
+    if (IsDirectory(path) || (writable && (GetHostAttributes(path) & ATTR_READ_ONLY)))
+        return DOS_ACCESS_DENIED;
     int fd = open(path.c_str(), writable ? O_RDWR : O_RDONLY);
     if (fd < 0)
-        return E_ACCESS_DENIED;
+        return DOS_ACCESS_DENIED;
     return NewHandle(fd, writable, name, handle);
 }
 
@@ -432,14 +415,14 @@ uint16_t Disk::Read(uint16_t handle, void* buffer, uint16_t count, uint16_t* don
     *done = 0;
     OpenFile* file = Find(handle);
     if (!file)
-        return E_INVALID_HANDLE;
+        return DOS_INVALID_HANDLE;
     if (Injected("read", file->dosName.c_str(), &error))
         return error;
     ssize_t got = read(file->fd, buffer, count);
     if (got < 0)
-        return E_ACCESS_DENIED;
+        return DOS_ACCESS_DENIED;
     *done = static_cast<uint16_t>(got);
-    return E_OK;
+    return DOS_OK;
 }
 
 uint16_t Disk::Write(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done)
@@ -448,21 +431,21 @@ uint16_t Disk::Write(uint16_t handle, const void* buffer, uint16_t count, uint16
     *done = 0;
     OpenFile* file = Find(handle);
     if (!file)
-        return E_INVALID_HANDLE;
+        return DOS_INVALID_HANDLE;
     if (!file->writable)
-        return E_ACCESS_DENIED;
+        return DOS_ACCESS_DENIED;
     if (Injected("write", file->dosName.c_str(), &error))
         return error;
     if (count == 0) {  // DOS: a write of nothing cuts the file here
         off_t here = lseek(file->fd, 0, SEEK_CUR);
-        return ftruncate(file->fd, here) == 0 ? E_OK : E_ACCESS_DENIED;
+        return ftruncate(file->fd, here) == 0 ? DOS_OK : DOS_ACCESS_DENIED;
     }
     uint32_t room = faults_.Take(count);
     ssize_t put = room ? write(file->fd, buffer, room) : 0;
     if (put < 0)
-        return E_ACCESS_DENIED;
+        return DOS_ACCESS_DENIED;
     *done = static_cast<uint16_t>(put);
-    return E_OK;
+    return DOS_OK;
 }
 
 uint16_t Disk::Close(uint16_t handle)
@@ -470,11 +453,11 @@ uint16_t Disk::Close(uint16_t handle)
     uint16_t error;
     OpenFile* file = Find(handle);
     if (!file)
-        return E_INVALID_HANDLE;
+        return DOS_INVALID_HANDLE;
     bool failed = Injected("close", file->dosName.c_str(), &error);
     close(file->fd);
     *file = OpenFile();
-    return failed ? error : E_OK;
+    return failed ? error : DOS_OK;
 }
 
 uint16_t Disk::Rename(const char* from, const char* to)
@@ -483,19 +466,19 @@ uint16_t Disk::Rename(const char* from, const char* to)
     std::string source, target;
     if (Injected("rename", from, &error))
         return error;
-    if ((error = Resolve(from, &source)) != E_OK || (error = Resolve(to, &target)) != E_OK)
+    if ((error = Resolve(from, &source)) != DOS_OK || (error = Resolve(to, &target)) != DOS_OK)
         return error;
     if (Exists(target))  // DOS asks about the new name first
-        return E_ACCESS_DENIED;
+        return DOS_ACCESS_DENIED;
     if (!Exists(source))
-        return E_FILE_NOT_FOUND;
+        return DOS_FILE_NOT_FOUND;
     uint16_t attributes = GetHostAttributes(source);
     if (rename(source.c_str(), target.c_str()) != 0)
-        return E_ACCESS_DENIED;
-    SetHostAttributes(source, A_ARCHIVE);
+        return DOS_ACCESS_DENIED;
+    SetHostAttributes(source, ATTR_ARCHIVE);
     if (!IsDirectory(target))
         SetHostAttributes(target, attributes);
-    return E_OK;
+    return DOS_OK;
 }
 
 uint16_t Disk::Delete(const char* name)
@@ -504,16 +487,16 @@ uint16_t Disk::Delete(const char* name)
     std::string path;
     if (Injected("delete", name, &error))
         return error;
-    if ((error = Resolve(name, &path)) != E_OK)
+    if ((error = Resolve(name, &path)) != DOS_OK)
         return error;
     if (!Exists(path))
-        return E_FILE_NOT_FOUND;
-    if (IsDirectory(path) || (GetHostAttributes(path) & A_READ_ONLY))
-        return E_ACCESS_DENIED;
+        return DOS_FILE_NOT_FOUND;
+    if (IsDirectory(path) || (GetHostAttributes(path) & ATTR_READ_ONLY))
+        return DOS_ACCESS_DENIED;
     if (unlink(path.c_str()) != 0)
-        return E_ACCESS_DENIED;
-    SetHostAttributes(path, A_ARCHIVE);
-    return E_OK;
+        return DOS_ACCESS_DENIED;
+    SetHostAttributes(path, ATTR_ARCHIVE);
+    return DOS_OK;
 }
 
 uint16_t Disk::GetAttributes(const char* name, uint16_t* attributes)
@@ -522,12 +505,12 @@ uint16_t Disk::GetAttributes(const char* name, uint16_t* attributes)
     std::string path;
     if (Injected("attr", name, &error))
         return error;
-    if ((error = Resolve(name, &path)) != E_OK)
+    if ((error = Resolve(name, &path)) != DOS_OK)
         return error;
     if (!Exists(path))
-        return E_FILE_NOT_FOUND;
+        return DOS_FILE_NOT_FOUND;
     *attributes = GetHostAttributes(path);
-    return E_OK;
+    return DOS_OK;
 }
 
 }  // namespace dosfs

@@ -1,4 +1,5 @@
-// Puts a virtual card on the host's port bus.
+// Puts a virtual card on the host backend's port bus: the one place where the
+// two meet, above both.
 #pragma once
 
 class VirtualCard;
