@@ -12,9 +12,9 @@
 // writes. Every access is recorded in the trace, with the state of the
 // interrupt flag at that moment.
 //
-// The card is a plain object: no globals. sim/attach.h puts one on the host's
-// port bus; a test PC can put one on its port hooks the same way, and take the
-// card's interrupts with Acknowledge().
+// The card is a plain object: no globals. hostmain/attach.h puts one on the
+// host's port bus; a test PC can put one on its port hooks the same way, and
+// take the card's interrupts with Acknowledge().
 #pragma once
 
 #include <stdint.h>
