@@ -9,6 +9,7 @@ files in host files, a row says so and carries DOSBox's answer beside ours;
 the DOSBox runner holds DOSBox to its own answers, so that the table stays
 true to both."""
 
+import collections
 import sys
 
 import harness
@@ -19,17 +20,13 @@ DEEP = "\\".join("D%07d" % i for i in range(7))  # 62 characters
 LEAF = DEEP + "\\EEEEEEEE"                         # 71
 
 
-class Row:
-    """One call: op (c create, o open, d delete, a attributes, r rename),
-    its names, our answer, and DOSBox's where it differs."""
-
-    def __init__(self, op, names, answer, dosbox=None):
-        self.op, self.names, self.answer = op, names, answer
-        self.dosbox = answer if dosbox is None else dosbox
+Row = collections.namedtuple("Row", "op names answer dosbox")
 
 
 def row(op, *names, answer, dosbox=None):
-    return Row(op, list(names), answer, dosbox)
+    """One call: op (c create, o open, d delete, a attributes, r rename), its
+    names, our answer, and DOSBox's where it differs."""
+    return Row(op, list(names), answer, answer if dosbox is None else dosbox)
 
 
 def lengths():
@@ -199,13 +196,21 @@ def cases():
     return listed
 
 
+def shown(name):
+    """A name of the table for a reader: the long folder as <LEAF>, bytes
+    outside printable ASCII as \\xNN."""
+    text = "".join(c if " " <= c <= "~" else "\\x%02x" % ord(c) for c in name.replace(LEAF, "<LEAF>"))
+    return text or '""'
+
+
 def table():
     """The table in words, for a reader: each call, DOS's answer as our
     stand-ins give it, and DOSBox's."""
-    lines = ["| call | name(s) | stand-ins | DOSBox |", "|---|---|---|---|"]
+    lines = ["<LEAF> is %s (%d characters)" % (LEAF, len(LEAF)), "",
+             "| call | name(s) | stand-ins | DOSBox |", "|---|---|---|---|"]
     for title, make, _ in GROUPS:
         for r in make():
-            names = " -> ".join(repr(n)[1:-1] or '""' for n in r.names)
+            names = " -> ".join(shown(n) for n in r.names)
             lines.append("| %s | `%s` | %s | %s%s |" % (r.op, names.replace("|", "\\|"), r.answer, r.dosbox,
                                                      "" if r.dosbox == r.answer else " (differs)"))
     return "\n".join(lines)
