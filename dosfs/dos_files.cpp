@@ -193,9 +193,7 @@ uint32_t Faults::Take(uint32_t count)
 
 namespace {
 
-// DOS reads at most 79 characters of a name after its drive, counted as
-// given: before its parts are cut and ".." is taken back, dots and spaces
-// included. A longer name is a path it cannot find.
+// The most characters DOS reads of a name after its drive, counted as given.
 constexpr size_t MAX_AFTER_DRIVE = 79;
 constexpr size_t BASE_LENGTH = 8;
 constexpr size_t EXTENSION_LENGTH = 3;

@@ -64,9 +64,16 @@ struct DosName {
     std::vector<std::string> parts;
 };
 
-// 0, or the DOS error a name gives before any directory is searched: 3 for a
-// name too long or holding a character DOS refuses, 2 for an empty name or
-// a second dot in its last part.
+// A name as DOS reads it, for every call. At most 79 characters after the
+// drive, counted as given (before the parts are cut and ".." is taken back,
+// dots and spaces included). Each part: spaces dropped, the name cut to 8
+// characters and the extension to 3, a trailing dot meaning no extension;
+// " * , : ; < = > ? [ ] | and control characters refused; bytes above 127
+// taken. "\" and "/" both part the folders. Returns 0, or the DOS error a
+// name gives before any directory is searched: 3 for a name too long, a
+// refused character or a second dot in a folder part; 2 for an empty name or
+// a second dot in the last part. (tests/e2e/name_cases.py plays the rules in
+// DOSBox and on the stand-ins.)
 uint16_t ParseDosName(const char* dosName, DosName* parsed);
 
 // The DOS file services over host folders. Drive X: is the folder named by
