@@ -4,15 +4,14 @@
 #include "mixer/drivers/drivers.h"
 #include "mixer/drivers/mix_control.h"
 
-MixerDriver mixerDriver;
-HardwarePorts hardwarePorts;
+SelectedMixer selectedMixer;
 
 namespace {
 
 struct BoardMixer {
     const MixerDriver* driver;
     const ChannelControls* controls;
-    uint8_t swapControls;  // revision 5 exchanges two channels' control values
+    uint8_t swapControls;
     void (*initSetup)();   // the init tool's extra writes at selection, if any
 };
 
@@ -44,20 +43,19 @@ const BoardMixer* FindBoardMixer(BoardKind kind)
 
 uint8_t SelectMixerDriver(const CardConfig& config, BoardKind kind)
 {
-    hardwarePorts.basePort = config.basePort;
-    hardwarePorts.port16 = config.port16;
-    hardwarePorts.mixControlShadow = MixControl::LATCHES_ON | MixControl::LINE_IN_OFF;
-    if (config.irq1 != config.irq2)
-        hardwarePorts.mixControlShadow |= MixControl::SEPARATE_IRQS;
-    for (ChannelSettings& settings : channelSettings)
-        settings = SELECTION_SETTINGS;
     const BoardMixer* board = FindBoardMixer(kind);
     if (!board)
         return 1;
-    mixerDriver = *board->driver;
-    boardControls = board->controls;
-    if (board->swapControls)
-        hardwarePorts.swapControls = 1;
+    uint8_t shadow = MixControl::LATCHES_ON | MixControl::LINE_IN_OFF;
+    if (config.irq1 != config.irq2)
+        shadow |= MixControl::SEPARATE_IRQS;
+    // Member by member, each in one piece: a copy of the whole through the
+    // stack costs the DOS programs 30 bytes.
+    selectedMixer.driver = *board->driver;
+    selectedMixer.controls = board->controls;
+    selectedMixer.ports = {config.basePort, config.port16, shadow, board->swapControls};
+    for (ChannelSettings& settings : channelSettings)
+        settings = SELECTION_SETTINGS;
     return 0;
 }
 
@@ -75,8 +73,8 @@ void ApplyAllChannels()
 {
     for (MixerChannel channel = 0; channel < CHANNEL_COUNT; channel++) {
         const ChannelSettings& stored = channelSettings[channel];
-        mixerDriver.SetLevel(channel, stored.levelLeft, stored.levelRight);
-        mixerDriver.SetMute(channel, stored.muteLeft, stored.muteRight);
+        selectedMixer.driver.SetLevel(channel, stored.levelLeft, stored.levelRight);
+        selectedMixer.driver.SetMute(channel, stored.muteLeft, stored.muteRight);
     }
 }
 

@@ -29,15 +29,25 @@ struct HardwarePorts {
     uint16_t basePort;
     uint16_t port16;
     uint8_t mixControlShadow;
-    uint8_t swapControls;
+    uint8_t swapControls;  // revision 5 exchanges two channels' control values
 };
 
-extern MixerDriver mixerDriver;
-extern HardwarePorts hardwarePorts;
+struct ChannelControls;  // mixer/drivers/driver_support.h
 
-// Fills mixerDriver and hardwarePorts for the board and puts every channel at
-// 0 dB, muted on both sides; nothing is written to the card. Returns 0, or 1
-// when the kind is not one of 1 to 8 (the table stays empty).
+// The board's mixer for the whole run: its six operations, what it offers per
+// channel, and the ports and shadows its drivers share. Selection assigns it
+// whole, once.
+struct SelectedMixer {
+    MixerDriver driver;
+    const ChannelControls* controls;  // indexed by channel
+    HardwarePorts ports;
+};
+
+extern SelectedMixer selectedMixer;
+
+// Assigns selectedMixer for the board and puts every channel at 0 dB, muted
+// on both sides; nothing is written to the card. Returns 0, or 1 when the kind
+// is not one of 1 to 8: then neither selectedMixer nor the channels change.
 uint8_t SelectMixerDriver(const CardConfig& config, BoardKind kind);
 // The init tool's selection: SelectMixerDriver, then the board's own start-up
 // writes (the step mixer's register 4 cleared).

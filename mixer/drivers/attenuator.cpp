@@ -56,8 +56,8 @@ uint8_t ControlValue(uint8_t muteFlag, uint8_t onValue) { return muteFlag == 0 ?
 void WritePair(MixerChannel channel, uint8_t pair, uint8_t left, uint8_t right)
 {
     uint8_t number = ATTENUATOR_CHANNELS[channel].group + pair;
-    uint16_t select = hardwarePorts.basePort + CardPorts::MIXER;
-    uint16_t data = hardwarePorts.basePort + CardPorts::BOARD;
+    uint16_t select = selectedMixer.ports.basePort + CardPorts::MIXER;
+    uint16_t data = selectedMixer.ports.basePort + CardPorts::BOARD;
     InterruptGuard interruptsOff;
     PortOut(select, number);
     PortOut(data, left);
@@ -82,8 +82,8 @@ ControlKind SetMute(MixerChannel channel, int16_t left, int16_t right)
         return CONTROL_NONE;
     const ChannelSettings& stored = channelSettings[channel];
     const AttenuatorChannel& registers = ATTENUATOR_CHANNELS[channel];
-    uint8_t leftOn = hardwarePorts.swapControls ? registers.swappedLeftOn : Attenuator::LEFT_ON;
-    uint8_t rightOn = hardwarePorts.swapControls ? registers.swappedRightOn : Attenuator::RIGHT_ON;
+    uint8_t leftOn = selectedMixer.ports.swapControls ? registers.swappedLeftOn : Attenuator::LEFT_ON;
+    uint8_t rightOn = selectedMixer.ports.swapControls ? registers.swappedRightOn : Attenuator::RIGHT_ON;
     WritePair(channel, Attenuator::CONTROLS, ControlValue(stored.muteLeft, leftOn), ControlValue(stored.muteRight, rightOn));
     return CONTROL_STEREO;
 }

@@ -77,8 +77,8 @@ uint8_t RegisterValue(const LevelCode& code, int8_t level, uint8_t muteFlag)
 // Callers hold interrupts off: index and data must stay together.
 void WriteRegister(uint8_t index, uint8_t value)
 {
-    PortOut(hardwarePorts.port16, index);
-    PortOut(hardwarePorts.port16 + CodecPorts::DATA, value);
+    PortOut(selectedMixer.ports.port16, index);
+    PortOut(selectedMixer.ports.port16 + CodecPorts::DATA, value);
 }
 
 // Rewrites the channel's registers from its stored levels and flags.
@@ -110,7 +110,7 @@ ControlKind SetMute(MixerChannel channel, int16_t left, int16_t right)
 {
     StoreMutesAndSwitch(channel, left, right);
     ProgramCodec(channel);
-    return boardControls[channel].muteKind;
+    return selectedMixer.controls[channel].muteKind;
 }
 
 constexpr MixerDriver CODEC_OPERATIONS = {SetLevel, SetMute, ReportLevel, ReportMute, ReportLevelRange, ReportMuteKind};

@@ -1,7 +1,5 @@
 #include "mixer/drivers/driver_support.h"
 
-const ChannelControls* boardControls;
-
 namespace {
 
 void StoreSide(int8_t& field, int16_t value)
@@ -35,26 +33,26 @@ void StoreMutesAndSwitch(MixerChannel channel, int16_t left, int16_t right)
 {
     StoreSide(channelSettings[channel].muteLeft, left);
     StoreSide(channelSettings[channel].muteRight, right);
-    UpdateMixControl(channel, boardControls[channel].muteRule);
+    UpdateMixControl(channel, selectedMixer.controls[channel].muteRule);
 }
 
 ControlKind ReportLevel(MixerChannel channel, int16_t* left, int16_t* right)
 {
     Report(left, channelSettings[channel].levelLeft);
     Report(right, channelSettings[channel].levelRight);
-    return boardControls[channel].levelKind;
+    return selectedMixer.controls[channel].levelKind;
 }
 
 ControlKind ReportMute(MixerChannel channel, int16_t* left, int16_t* right)
 {
     Report(left, channelSettings[channel].muteLeft);
     Report(right, channelSettings[channel].muteRight);
-    return boardControls[channel].muteKind;
+    return selectedMixer.controls[channel].muteKind;
 }
 
 ControlKind ReportLevelRange(MixerChannel channel, int16_t* minimum, int16_t* maximum)
 {
-    const ChannelControls& controls = boardControls[channel];
+    const ChannelControls& controls = selectedMixer.controls[channel];
     if (controls.levelKind == CONTROL_NONE)
         return CONTROL_NONE;
     Report(minimum, controls.minimum);
@@ -62,4 +60,4 @@ ControlKind ReportLevelRange(MixerChannel channel, int16_t* minimum, int16_t* ma
     return controls.levelKind;
 }
 
-ControlKind ReportMuteKind(MixerChannel channel) { return boardControls[channel].muteKind; }
+ControlKind ReportMuteKind(MixerChannel channel) { return selectedMixer.controls[channel].muteKind; }

@@ -19,9 +19,6 @@ struct ChannelControls {
     MuteRule muteRule;
 };
 
-// The selected board's controls, indexed by channel (SelectMixerDriver).
-extern const ChannelControls* boardControls;
-
 // Store the low 8 bits of each side that is not VALUE_UNCHANGED.
 void StoreLevels(MixerChannel channel, int16_t left, int16_t right);
 // The same for the mute flags; then, for a channel with a mute rule, its bit

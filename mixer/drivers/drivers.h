@@ -1,5 +1,5 @@
 // The board-specific mixer drivers: each a table of the six operations that
-// SelectMixerDriver copies into mixerDriver.
+// SelectMixerDriver copies into selectedMixer.
 #pragma once
 
 #include "mixer/drivers/driver_support.h"

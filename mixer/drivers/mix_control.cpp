@@ -51,7 +51,7 @@ void UpdateMixControl(MixerChannel channel, MuteRule rule)
     if (rule == MUTE_RULE_NONE)
         return;
     const ChannelSettings& stored = channelSettings[channel];
-    hardwarePorts.mixControlShadow =
-        ApplyMuteRule(hardwarePorts.mixControlShadow, channel, rule, stored.muteLeft, stored.muteRight);
-    PortOut(hardwarePorts.basePort + CardPorts::MIX_CONTROL, hardwarePorts.mixControlShadow);
+    selectedMixer.ports.mixControlShadow =
+        ApplyMuteRule(selectedMixer.ports.mixControlShadow, channel, rule, stored.muteLeft, stored.muteRight);
+    PortOut(selectedMixer.ports.basePort + CardPorts::MIX_CONTROL, selectedMixer.ports.mixControlShadow);
 }

@@ -1,6 +1,6 @@
 // The mix control register (MixControl in card/card_registers.h): write-only,
 // so it is kept in a shadow byte and always written whole. The mixer drivers
-// keep hardwarePorts' mixControlShadow; the init tool's GF1 layer keeps a
+// keep the selected mixer's mixControlShadow; the init tool's GF1 layer keeps a
 // shadow of its own.
 #pragma once
 

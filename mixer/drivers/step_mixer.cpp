@@ -70,8 +70,8 @@ uint8_t SingleValue(const ChannelSettings& stored)
 void WriteRegister(uint8_t index, uint8_t value)
 {
     InterruptGuard interruptsOff;
-    PortOut(hardwarePorts.basePort + CardPorts::BOARD, index);
-    PortOut(hardwarePorts.basePort + CardPorts::MIXER, value);
+    PortOut(selectedMixer.ports.basePort + CardPorts::BOARD, index);
+    PortOut(selectedMixer.ports.basePort + CardPorts::MIXER, value);
 }
 
 // Rewrites the channel's register from its stored levels and flags.

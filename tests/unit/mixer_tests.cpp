@@ -85,8 +85,8 @@ protected:
         EnableInterrupts();
     }
 
-    // A fresh run of a tool: the card, the mixer's static state at zero, then
-    // driver selection with an empty trace.
+    // A fresh run of a tool: the card, every channel at a value no selection
+    // makes, then driver selection with an empty trace.
     void Select(BoardKind kind, uint8_t irq1 = 11, uint8_t irq2 = 5)
     {
         Attach(kind);
@@ -98,8 +98,6 @@ protected:
     {
         card.emplace(BoardOf(kind).description);
         AttachCard(&*card);
-        hardwarePorts = HardwarePorts{};
-        mixerDriver = MixerDriver{};
         for (ChannelSettings& settings : channelSettings)
             settings = ChannelSettings{0x55, 0x55, 0x55, 0x55};
     }
@@ -143,21 +141,29 @@ TEST_F(MixerTest, SelectionFillsTheTableForTheBoardAndWritesNothing)
     struct Case {
         BoardKind kind;
         const MixerDriver* driver;
+        const ChannelControls* controls;
         uint8_t swapControls;
     } cases[] = {
-        {BOARD_REV_NONE, &ENABLE_ONLY_DRIVER, 0}, {BOARD_REV_5, &ATTENUATOR_DRIVER, 1},
-        {BOARD_REV_6, &ATTENUATOR_DRIVER, 0},     {BOARD_CODEC, &CODEC_DRIVER, 0},
-        {BOARD_ZER, &NULL_DRIVER, 0},             {BOARD_REV_7, &ATTENUATOR_DRIVER, 0},
-        {BOARD_REV_6X, &STEP_MIXER_DRIVER, 0},    {BOARD_MAX_REV_9, &CODEC_ONLY_DRIVER, 0},
+        {BOARD_REV_NONE, &ENABLE_ONLY_DRIVER, ENABLE_ONLY_CONTROLS, 0},
+        {BOARD_REV_5, &ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 1},
+        {BOARD_REV_6, &ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 0},
+        {BOARD_CODEC, &CODEC_DRIVER, CODEC_CONTROLS, 0},
+        {BOARD_ZER, &NULL_DRIVER, nullptr, 0},
+        {BOARD_REV_7, &ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 0},
+        {BOARD_REV_6X, &STEP_MIXER_DRIVER, STEP_CONTROLS, 0},
+        {BOARD_MAX_REV_9, &CODEC_ONLY_DRIVER, CODEC_ONLY_CONTROLS, 0},
     };
+    // One selection after another, as the table lists them: nothing of the
+    // board before survives (revision 5's swapped controls above all).
     for (const Case& c : cases) {
         SCOPED_TRACE(BoardOf(c.kind).name);
         Attach(c.kind);
         EXPECT_EQ(SelectMixerDriver(ConfigFor(), c.kind), 0);
-        EXPECT_TRUE(SameDriver(mixerDriver, *c.driver));
-        EXPECT_EQ(hardwarePorts.basePort, BASE);
-        EXPECT_EQ(hardwarePorts.port16, CODEC_INDEX);
-        EXPECT_EQ(hardwarePorts.swapControls, c.swapControls);
+        EXPECT_TRUE(SameDriver(selectedMixer.driver, *c.driver));
+        EXPECT_EQ(selectedMixer.controls, c.controls);
+        EXPECT_EQ(selectedMixer.ports.basePort, BASE);
+        EXPECT_EQ(selectedMixer.ports.port16, CODEC_INDEX);
+        EXPECT_EQ(selectedMixer.ports.swapControls, c.swapControls);
         // Before the settings file is read: 0 dB and muted everywhere.
         for (const ChannelSettings& settings : channelSettings) {
             EXPECT_EQ(settings.levelLeft, 0);
@@ -172,20 +178,26 @@ TEST_F(MixerTest, SelectionFillsTheTableForTheBoardAndWritesNothing)
 TEST_F(MixerTest, MixControlShadowStartsAt9WithBit4WhenTheIrqsDiffer)
 {
     Select(BOARD_REV_NONE, 11, 5);
-    EXPECT_EQ(hardwarePorts.mixControlShadow, 0x19);
+    EXPECT_EQ(selectedMixer.ports.mixControlShadow, 0x19);
     Select(BOARD_REV_NONE, 7, 7);
-    EXPECT_EQ(hardwarePorts.mixControlShadow, 0x09);
+    EXPECT_EQ(selectedMixer.ports.mixControlShadow, 0x09);
 }
 
-TEST_F(MixerTest, SelectionOfAnUnknownKindLeavesTheTableEmpty)
+TEST_F(MixerTest, SelectionOfAnUnknownKindChangesNothing)
 {
     for (BoardKind kind : {BOARD_NOT_FOUND, BoardKind{9}, BOARD_UNKNOWN}) {
-        Attach(BOARD_REV_6);
-        EXPECT_EQ(SelectMixerDriver(ConfigFor(), kind), 1) << kind;
-        EXPECT_EQ(mixerDriver.SetLevel, nullptr);
-        EXPECT_EQ(mixerDriver.GetMuteKind, nullptr);
-        EXPECT_EQ(hardwarePorts.mixControlShadow, 0x19);
-        EXPECT_EQ(channelSettings[CHANNEL_GF1].muteLeft, 1);
+        // What an earlier selection left: revision 5's swapped controls, its
+        // shadow, and levels set since.
+        Select(BOARD_REV_5, 7, 7);
+        channelSettings[CHANNEL_GF1] = {-3, -4, 0, 1};
+        SelectedMixer before = selectedMixer;
+        EXPECT_EQ(SelectMixerDriver(ConfigFor(11, 5), kind), 1) << kind;
+        EXPECT_TRUE(SameDriver(selectedMixer.driver, before.driver));
+        EXPECT_EQ(selectedMixer.controls, before.controls);
+        EXPECT_EQ(selectedMixer.ports.mixControlShadow, 0x09);
+        EXPECT_EQ(selectedMixer.ports.swapControls, 1);
+        EXPECT_EQ(channelSettings[CHANNEL_GF1].levelLeft, -3);
+        EXPECT_EQ(channelSettings[CHANNEL_GF1].muteRight, 1);
         EXPECT_TRUE(card->Trace().empty());
     }
 }
@@ -253,14 +265,14 @@ TEST_F(MixerTest, EachBoardReportsItsControlsAndRanges)
             SCOPED_TRACE(std::string(BoardOf(board.kind).name) + " channel " + std::to_string(channel));
             const Controls& expected = board.channels[channel];
             int16_t minimum = 999, maximum = 999;
-            EXPECT_EQ(mixerDriver.GetLevelRange(channel, nullptr, nullptr), expected.level);
-            EXPECT_EQ(mixerDriver.GetLevelRange(channel, &minimum, &maximum), expected.level);
+            EXPECT_EQ(selectedMixer.driver.GetLevelRange(channel, nullptr, nullptr), expected.level);
+            EXPECT_EQ(selectedMixer.driver.GetLevelRange(channel, &minimum, &maximum), expected.level);
             // No level control: the destinations are left alone.
             EXPECT_EQ(minimum, expected.level == CONTROL_NONE ? 999 : expected.minimum);
             EXPECT_EQ(maximum, expected.level == CONTROL_NONE ? 999 : expected.maximum);
-            EXPECT_EQ(mixerDriver.GetMuteKind(channel), expected.mute);
-            EXPECT_EQ(mixerDriver.GetLevel(channel, nullptr, nullptr), expected.level);
-            EXPECT_EQ(mixerDriver.GetMute(channel, nullptr, nullptr), expected.mute);
+            EXPECT_EQ(selectedMixer.driver.GetMuteKind(channel), expected.mute);
+            EXPECT_EQ(selectedMixer.driver.GetLevel(channel, nullptr, nullptr), expected.level);
+            EXPECT_EQ(selectedMixer.driver.GetMute(channel, nullptr, nullptr), expected.mute);
         }
         EXPECT_TRUE(card->Trace().empty());
     }
@@ -273,13 +285,13 @@ TEST_F(MixerTest, GetOperationsReportTheStoredValuesWhateverTheBoardSupports)
         Select(kind);
         Store(CHANNEL_CODEC, -10, 7, 0, 2);
         int16_t left = 0, right = 0;
-        mixerDriver.GetLevel(CHANNEL_CODEC, &left, &right);
+        selectedMixer.driver.GetLevel(CHANNEL_CODEC, &left, &right);
         EXPECT_EQ(left, -10);
         EXPECT_EQ(right, 7);
-        mixerDriver.GetMute(CHANNEL_CODEC, &left, &right);
+        selectedMixer.driver.GetMute(CHANNEL_CODEC, &left, &right);
         EXPECT_EQ(left, 0);
         EXPECT_EQ(right, 2);
-        mixerDriver.GetLevel(CHANNEL_CODEC, nullptr, &right);  // either destination may be absent
+        selectedMixer.driver.GetLevel(CHANNEL_CODEC, nullptr, &right);  // either destination may be absent
         EXPECT_EQ(right, 7);
     }
 }
@@ -297,18 +309,18 @@ TEST_F(MixerTest, SetOperationsStoreTheLowEightBitsOfEachGivenSide)
                 SCOPED_TRACE(std::string(BoardOf(kind).name) + " channel " + std::to_string(channel) + " level " +
                              std::to_string(c.given));
                 Store(channel, 1, 2, 0, 0);
-                mixerDriver.SetLevel(channel, c.given, VALUE_UNCHANGED);
+                selectedMixer.driver.SetLevel(channel, c.given, VALUE_UNCHANGED);
                 EXPECT_EQ(channelSettings[channel].levelLeft, c.stored);
                 EXPECT_EQ(channelSettings[channel].levelRight, 2);
-                mixerDriver.SetLevel(channel, VALUE_UNCHANGED, c.given);
+                selectedMixer.driver.SetLevel(channel, VALUE_UNCHANGED, c.given);
                 EXPECT_EQ(channelSettings[channel].levelLeft, c.stored);
                 EXPECT_EQ(channelSettings[channel].levelRight, c.stored);
             }
             Store(channel, 1, 2, 1, 1);
-            mixerDriver.SetMute(channel, 0, VALUE_UNCHANGED);
+            selectedMixer.driver.SetMute(channel, 0, VALUE_UNCHANGED);
             EXPECT_EQ(channelSettings[channel].muteLeft, 0);
             EXPECT_EQ(channelSettings[channel].muteRight, 1);
-            mixerDriver.SetMute(channel, VALUE_UNCHANGED, 0);
+            selectedMixer.driver.SetMute(channel, VALUE_UNCHANGED, 0);
             EXPECT_EQ(channelSettings[channel].muteRight, 0);
             EXPECT_EQ(channelSettings[channel].levelLeft, 1);
         }
@@ -318,22 +330,22 @@ TEST_F(MixerTest, SetOperationsStoreTheLowEightBitsOfEachGivenSide)
 TEST_F(MixerTest, TheEnableOnlyDriverKeepsNoLevelsAndTheNullDriverKeepsNothing)
 {
     Select(BOARD_REV_NONE);
-    EXPECT_EQ(mixerDriver.SetLevel(CHANNEL_LINE, -10, -20), CONTROL_NONE);
+    EXPECT_EQ(selectedMixer.driver.SetLevel(CHANNEL_LINE, -10, -20), CONTROL_NONE);
     EXPECT_EQ(channelSettings[CHANNEL_LINE].levelLeft, 0);
-    EXPECT_EQ(mixerDriver.SetMute(CHANNEL_CD, 0, 0), CONTROL_NONE);
+    EXPECT_EQ(selectedMixer.driver.SetMute(CHANNEL_CD, 0, 0), CONTROL_NONE);
     EXPECT_EQ(channelSettings[CHANNEL_CD].muteLeft, 0);  // stored, though nothing is written
     ExpectWrites({});
 
     Select(BOARD_ZER);
     for (MixerChannel channel : ALL_CHANNELS) {
-        EXPECT_EQ(mixerDriver.SetLevel(channel, -10, -20), CONTROL_NONE);
-        EXPECT_EQ(mixerDriver.SetMute(channel, 0, 0), CONTROL_NONE);
+        EXPECT_EQ(selectedMixer.driver.SetLevel(channel, -10, -20), CONTROL_NONE);
+        EXPECT_EQ(selectedMixer.driver.SetMute(channel, 0, 0), CONTROL_NONE);
         EXPECT_EQ(channelSettings[channel].levelLeft, 0);
         EXPECT_EQ(channelSettings[channel].muteLeft, 1);
         int16_t left = 99, right = 99;
-        EXPECT_EQ(mixerDriver.GetLevel(channel, &left, &right), CONTROL_NONE);
-        EXPECT_EQ(mixerDriver.GetMute(channel, &left, &right), CONTROL_NONE);
-        EXPECT_EQ(mixerDriver.GetLevelRange(channel, &left, &right), CONTROL_NONE);
+        EXPECT_EQ(selectedMixer.driver.GetLevel(channel, &left, &right), CONTROL_NONE);
+        EXPECT_EQ(selectedMixer.driver.GetMute(channel, &left, &right), CONTROL_NONE);
+        EXPECT_EQ(selectedMixer.driver.GetLevelRange(channel, &left, &right), CONTROL_NONE);
         EXPECT_EQ(left, 99);
         EXPECT_EQ(right, 99);
     }
@@ -457,9 +469,9 @@ TEST_F(MixerTest, EveryPairRunsWithInterruptsOffAndTheCallersStateComesBack)
                 DisableInterrupts();
             for (MixerChannel channel : ALL_CHANNELS) {
                 for (int16_t flag : {0, 1}) {
-                    mixerDriver.SetLevel(channel, -12, -3);
+                    selectedMixer.driver.SetLevel(channel, -12, -3);
                     EXPECT_EQ(InterruptsEnabled(), enabledBefore);
-                    mixerDriver.SetMute(channel, flag, 1 - flag);
+                    selectedMixer.driver.SetMute(channel, flag, 1 - flag);
                     EXPECT_EQ(InterruptsEnabled(), enabledBefore);
                 }
             }
@@ -538,12 +550,12 @@ TEST_F(MixerTest, EachDriverAppliesItsOwnRulePerChannel)
             {CHANNEL_LINE, c.line}, {CHANNEL_MIC, c.mic}, {CHANNEL_OUTPUT, c.output}};
         for (const auto& [channel, expected] : channels) {
             Select(c.kind);
-            mixerDriver.SetMute(channel, 1, 0);
+            selectedMixer.driver.SetMute(channel, 1, 0);
             EXPECT_EQ(LastWrite(MIX_PORT), expected) << "channel " << int(channel);
         }
         for (MixerChannel channel : {CHANNEL_CD, CHANNEL_GF1, CHANNEL_CODEC}) {
             Select(c.kind);
-            mixerDriver.SetMute(channel, 1, 0);
+            selectedMixer.driver.SetMute(channel, 1, 0);
             EXPECT_EQ(LastWrite(MIX_PORT), std::nullopt) << "channel " << int(channel);
         }
     }
@@ -552,19 +564,19 @@ TEST_F(MixerTest, EachDriverAppliesItsOwnRulePerChannel)
 TEST_F(MixerTest, EnableOnlyDriverWritesTheWholeShadowAtEveryMuteChange)
 {
     Select(BOARD_REV_NONE, 11, 5);
-    EXPECT_EQ(mixerDriver.SetMute(CHANNEL_LINE, 1, 1), CONTROL_SINGLE);
-    EXPECT_EQ(mixerDriver.SetMute(CHANNEL_MIC, 0, 0), CONTROL_SINGLE);
-    EXPECT_EQ(mixerDriver.SetMute(CHANNEL_OUTPUT, 1, 1), CONTROL_SINGLE);
+    EXPECT_EQ(selectedMixer.driver.SetMute(CHANNEL_LINE, 1, 1), CONTROL_SINGLE);
+    EXPECT_EQ(selectedMixer.driver.SetMute(CHANNEL_MIC, 0, 0), CONTROL_SINGLE);
+    EXPECT_EQ(selectedMixer.driver.SetMute(CHANNEL_OUTPUT, 1, 1), CONTROL_SINGLE);
     ExpectWrites({Out(MIX_PORT, 0x19, true), Out(MIX_PORT, 0x1D, true), Out(MIX_PORT, 0x1F, true)});
 
     // One side given: the right flag is stored, the stored left flag decides.
     card->ClearTrace();
-    EXPECT_EQ(mixerDriver.SetMute(CHANNEL_LINE, VALUE_UNCHANGED, 0), CONTROL_SINGLE);
+    EXPECT_EQ(selectedMixer.driver.SetMute(CHANNEL_LINE, VALUE_UNCHANGED, 0), CONTROL_SINGLE);
     EXPECT_EQ(channelSettings[CHANNEL_LINE].muteLeft, 1);
     EXPECT_EQ(channelSettings[CHANNEL_LINE].muteRight, 0);
-    EXPECT_EQ(mixerDriver.SetMute(CHANNEL_LINE, 0, VALUE_UNCHANGED), CONTROL_SINGLE);
+    EXPECT_EQ(selectedMixer.driver.SetMute(CHANNEL_LINE, 0, VALUE_UNCHANGED), CONTROL_SINGLE);
     ExpectWrites({Out(MIX_PORT, 0x1F, true), Out(MIX_PORT, 0x1E, true)});
-    EXPECT_EQ(hardwarePorts.mixControlShadow, 0x1E);
+    EXPECT_EQ(selectedMixer.ports.mixControlShadow, 0x1E);
 }
 
 // ---------------------------------------------------------------- attenuator
@@ -577,7 +589,7 @@ TEST_F(MixerTest, AttenuatorConvertsLevelsToHalfDecibelStepsClamped)
     } cases[] = {{-10, 107}, {0, 127}, {-56, 15}, {-60, 15}, {-128, 15}, {5, 127}, {127, 127}, {-1, 125}, {-55, 17}};
     Select(BOARD_REV_6);
     for (const Case& c : cases) {
-        mixerDriver.SetLevel(CHANNEL_CD, c.level, c.level);
+        selectedMixer.driver.SetLevel(CHANNEL_CD, c.level, c.level);
         EXPECT_EQ(card->AttenuatorRegister(0x12), c.attenuation) << c.level;
         EXPECT_EQ(card->AttenuatorRegister(0x13), c.attenuation) << c.level;
         EXPECT_EQ(channelSettings[CHANNEL_CD].levelLeft, c.level);  // kept unclamped
@@ -587,7 +599,7 @@ TEST_F(MixerTest, AttenuatorConvertsLevelsToHalfDecibelStepsClamped)
 TEST_F(MixerTest, AttenuatorWritesEachRegisterAsSelectThenData)
 {
     Select(BOARD_REV_6);
-    EXPECT_EQ(mixerDriver.SetLevel(CHANNEL_LINE, -10, -20), CONTROL_STEREO);
+    EXPECT_EQ(selectedMixer.driver.SetLevel(CHANNEL_LINE, -10, -20), CONTROL_STEREO);
     ExpectWrites(Join({Attenuator(0x0A, 107), Attenuator(0x0B, 87)}));
 
     // Each channel's group of four registers.
@@ -600,8 +612,8 @@ TEST_F(MixerTest, AttenuatorWritesEachRegisterAsSelectThenData)
         SCOPED_TRACE(int(c.channel));
         Store(c.channel, -1, -2, 0, 0);
         card->ClearTrace();
-        mixerDriver.SetLevel(c.channel, VALUE_UNCHANGED, VALUE_UNCHANGED);
-        mixerDriver.SetMute(c.channel, VALUE_UNCHANGED, VALUE_UNCHANGED);
+        selectedMixer.driver.SetLevel(c.channel, VALUE_UNCHANGED, VALUE_UNCHANGED);
+        selectedMixer.driver.SetMute(c.channel, VALUE_UNCHANGED, VALUE_UNCHANGED);
         std::vector<uint16_t> selected;
         for (const PortAccess& access : Writes())
             if (access.port == ATTENUATOR_SELECT)
@@ -612,11 +624,11 @@ TEST_F(MixerTest, AttenuatorWritesEachRegisterAsSelectThenData)
 
     // The digital output has no registers: stored, not written.
     card->ClearTrace();
-    EXPECT_EQ(mixerDriver.SetLevel(CHANNEL_CODEC, -10, VALUE_UNCHANGED), CONTROL_NONE);
-    EXPECT_EQ(mixerDriver.SetMute(CHANNEL_CODEC, 0, 0), CONTROL_NONE);
+    EXPECT_EQ(selectedMixer.driver.SetLevel(CHANNEL_CODEC, -10, VALUE_UNCHANGED), CONTROL_NONE);
+    EXPECT_EQ(selectedMixer.driver.SetMute(CHANNEL_CODEC, 0, 0), CONTROL_NONE);
     ExpectWrites({});
     int16_t left = 0;
-    mixerDriver.GetLevel(CHANNEL_CODEC, &left, nullptr);
+    selectedMixer.driver.GetLevel(CHANNEL_CODEC, &left, nullptr);
     EXPECT_EQ(left, -10);
 }
 
@@ -636,14 +648,14 @@ TEST_F(MixerTest, AttenuatorControlValuesPerSideAndTheRevision5Exchange)
         SCOPED_TRACE(std::string(BoardOf(c.kind).name) + " channel " + std::to_string(c.channel));
         Select(c.kind);
         uint8_t group = GROUPS[c.channel];
-        EXPECT_EQ(mixerDriver.SetMute(c.channel, 0, 0), CONTROL_STEREO);
+        EXPECT_EQ(selectedMixer.driver.SetMute(c.channel, 0, 0), CONTROL_STEREO);
         EXPECT_EQ(card->AttenuatorRegister(group), c.left);
         EXPECT_EQ(card->AttenuatorRegister(group + 1), c.right);
-        mixerDriver.SetMute(c.channel, 1, VALUE_UNCHANGED);
+        selectedMixer.driver.SetMute(c.channel, 1, VALUE_UNCHANGED);
         EXPECT_EQ(card->AttenuatorRegister(group), 0);
         EXPECT_EQ(card->AttenuatorRegister(group + 1), c.right);
         // A flag other than 0 switches the side off as well.
-        mixerDriver.SetMute(c.channel, 0, 2);
+        selectedMixer.driver.SetMute(c.channel, 0, 2);
         EXPECT_EQ(card->AttenuatorRegister(group), c.left);
         EXPECT_EQ(card->AttenuatorRegister(group + 1), 0);
     }
@@ -652,18 +664,18 @@ TEST_F(MixerTest, AttenuatorControlValuesPerSideAndTheRevision5Exchange)
 TEST_F(MixerTest, AttenuatorMuteWritesTheMixControlFirstThenBothControls)
 {
     Select(BOARD_REV_6);
-    hardwarePorts.mixControlShadow = 0x1D;
-    EXPECT_EQ(mixerDriver.SetMute(CHANNEL_MIC, 1, 1), CONTROL_STEREO);
+    selectedMixer.ports.mixControlShadow = 0x1D;
+    EXPECT_EQ(selectedMixer.driver.SetMute(CHANNEL_MIC, 1, 1), CONTROL_STEREO);
     ExpectWrites(Join({{Out(MIX_PORT, 0x19, true)}, Attenuator(0x00, 0), Attenuator(0x01, 0)}));
 
     // The CD has no mix control bit.
     card->ClearTrace();
-    mixerDriver.SetMute(CHANNEL_CD, 1, 0);
+    selectedMixer.driver.SetMute(CHANNEL_CD, 1, 0);
     ExpectWrites(Join({Attenuator(0x10, 0), Attenuator(0x11, 2)}));
 
     // Both-flags rule with 1 and 2: the bit stays, the register is still written.
     card->ClearTrace();
-    mixerDriver.SetMute(CHANNEL_LINE, 1, 2);
+    selectedMixer.driver.SetMute(CHANNEL_LINE, 1, 2);
     EXPECT_EQ(Writes().front(), Out(MIX_PORT, 0x19, true));
 }
 
@@ -699,7 +711,7 @@ TEST_F(MixerTest, CodecConvertsLevelsToRoundedCodes)
             SCOPED_TRACE(std::string(BoardOf(kind).name) + " channel " + std::to_string(c.channel) + " level " +
                          std::to_string(c.level));
             Store(c.channel, 0, 0, 0, 0);
-            mixerDriver.SetLevel(c.channel, c.level, c.level);
+            selectedMixer.driver.SetLevel(c.channel, c.level, c.level);
             EXPECT_EQ(card->CodecRegister(c.leftIndex), c.code);
             if (c.channel != CHANNEL_MIC) {
                 EXPECT_EQ(card->CodecRegister(c.leftIndex + 1), c.code);
@@ -712,7 +724,7 @@ TEST_F(MixerTest, CodecWritesIndexThenDataWithTheMuteInBit7)
 {
     Select(BOARD_CODEC);
     Store(CHANNEL_CD, 0, 0, 0, 1);
-    EXPECT_EQ(mixerDriver.SetLevel(CHANNEL_CD, -10, -20), CONTROL_STEREO);
+    EXPECT_EQ(selectedMixer.driver.SetLevel(CHANNEL_CD, -10, -20), CONTROL_STEREO);
     ExpectWrites({Out(CODEC_INDEX, 0x04), Out(CODEC_DATA, 15), Out(CODEC_INDEX, 0x05), Out(CODEC_DATA, 0x95)});
 
     // Each channel's registers; the microphone has one, the overall output none.
@@ -727,7 +739,7 @@ TEST_F(MixerTest, CodecWritesIndexThenDataWithTheMuteInBit7)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(BoardOf(kind).name) + " channel " + std::to_string(c.channel));
             Select(kind);
-            EXPECT_EQ(mixerDriver.SetLevel(c.channel, -6, -9), c.kind);
+            EXPECT_EQ(selectedMixer.driver.SetLevel(c.channel, -6, -9), c.kind);
             std::vector<uint16_t> indices;
             for (const PortAccess& access : Writes())
                 if (access.port == CODEC_INDEX)
@@ -740,7 +752,7 @@ TEST_F(MixerTest, CodecWritesIndexThenDataWithTheMuteInBit7)
     // Only a flag of 1 sets the mute bit.
     Select(BOARD_CODEC);
     Store(CHANNEL_GF1, 0, 0, 2, 1);
-    mixerDriver.SetLevel(CHANNEL_GF1, VALUE_UNCHANGED, VALUE_UNCHANGED);
+    selectedMixer.driver.SetLevel(CHANNEL_GF1, VALUE_UNCHANGED, VALUE_UNCHANGED);
     EXPECT_EQ(card->CodecRegister(0x02), 0x08);
     EXPECT_EQ(card->CodecRegister(0x03), 0x88);
 }
@@ -751,39 +763,39 @@ TEST_F(MixerTest, CodecMutesRewriteTheLevelRegistersAfterTheMixControl)
     // side is not used.
     Select(BOARD_CODEC);
     Store(CHANNEL_MIC, -20, 0, 0, 0);
-    hardwarePorts.mixControlShadow = 0x1D;
-    EXPECT_EQ(mixerDriver.SetMute(CHANNEL_MIC, 1, 0), CONTROL_SINGLE);
+    selectedMixer.ports.mixControlShadow = 0x1D;
+    EXPECT_EQ(selectedMixer.driver.SetMute(CHANNEL_MIC, 1, 0), CONTROL_SINGLE);
     ExpectWrites({Out(MIX_PORT, 0x19, true), Out(CODEC_INDEX, 0x1A), Out(CODEC_DATA, 0x87)});
 
     // Line, both sides muted.
     card->ClearTrace();
     Store(CHANNEL_LINE, 0, -10, 0, 0);
-    EXPECT_EQ(mixerDriver.SetMute(CHANNEL_LINE, 1, 1), CONTROL_STEREO);
+    EXPECT_EQ(selectedMixer.driver.SetMute(CHANNEL_LINE, 1, 1), CONTROL_STEREO);
     ExpectWrites({Out(MIX_PORT, 0x19, true), Out(CODEC_INDEX, 0x12), Out(CODEC_DATA, 0x88), Out(CODEC_INDEX, 0x13),
                   Out(CODEC_DATA, 0x8F)});
 
     // The overall output is the line output switch alone.
     card->ClearTrace();
-    EXPECT_EQ(mixerDriver.SetMute(CHANNEL_OUTPUT, 1, VALUE_UNCHANGED), CONTROL_SINGLE);
+    EXPECT_EQ(selectedMixer.driver.SetMute(CHANNEL_OUTPUT, 1, VALUE_UNCHANGED), CONTROL_SINGLE);
     ExpectWrites({Out(MIX_PORT, 0x1B, true)});
 
     // GF1: CODEC only.
     card->ClearTrace();
-    EXPECT_EQ(mixerDriver.SetMute(CHANNEL_GF1, 0, 1), CONTROL_STEREO);
+    EXPECT_EQ(selectedMixer.driver.SetMute(CHANNEL_GF1, 0, 1), CONTROL_STEREO);
     ExpectWrites({Out(CODEC_INDEX, 0x02), Out(CODEC_DATA, 0x08), Out(CODEC_INDEX, 0x03), Out(CODEC_DATA, 0x88)});
 }
 
 TEST_F(MixerTest, CodecOnlyDriverLeavesTheMixControlAloneAndHasNoOutput)
 {
     Select(BOARD_MAX_REV_9);
-    EXPECT_EQ(mixerDriver.SetMute(CHANNEL_OUTPUT, 1, 0), CONTROL_NONE);
+    EXPECT_EQ(selectedMixer.driver.SetMute(CHANNEL_OUTPUT, 1, 0), CONTROL_NONE);
     EXPECT_EQ(channelSettings[CHANNEL_OUTPUT].muteLeft, 1);
     EXPECT_EQ(channelSettings[CHANNEL_OUTPUT].muteRight, 0);
     ExpectWrites({});
 
     Store(CHANNEL_LINE, 0, 0, 0, 0);
-    EXPECT_EQ(mixerDriver.SetMute(CHANNEL_LINE, 1, VALUE_UNCHANGED), CONTROL_STEREO);
-    EXPECT_EQ(mixerDriver.SetMute(CHANNEL_MIC, 0, 0), CONTROL_SINGLE);
+    EXPECT_EQ(selectedMixer.driver.SetMute(CHANNEL_LINE, 1, VALUE_UNCHANGED), CONTROL_STEREO);
+    EXPECT_EQ(selectedMixer.driver.SetMute(CHANNEL_MIC, 0, 0), CONTROL_SINGLE);
     ExpectWrites({Out(CODEC_INDEX, 0x12), Out(CODEC_DATA, 0x88), Out(CODEC_INDEX, 0x13), Out(CODEC_DATA, 0x08),
                   Out(CODEC_INDEX, 0x1A), Out(CODEC_DATA, 0x00)});
 }
@@ -800,7 +812,7 @@ TEST_F(MixerTest, StepMixerTurnsLevelsIntoStepsThroughItsThresholds)
     Select(BOARD_REV_6X);
     for (const Case& c : cases) {
         Store(CHANNEL_GF1, 0, 0, 0, 0);
-        mixerDriver.SetLevel(CHANNEL_GF1, c.level, c.level);
+        selectedMixer.driver.SetLevel(CHANNEL_GF1, c.level, c.level);
         EXPECT_EQ(card->StepRegister(0x26), c.step << 5 | c.step << 1) << c.level;
     }
 
@@ -811,10 +823,10 @@ TEST_F(MixerTest, StepMixerTurnsLevelsIntoStepsThroughItsThresholds)
     for (const MicCase& c : micCases) {
         // The right level and flag do nothing.
         Store(CHANNEL_MIC, 0, -30, 0, 1);
-        mixerDriver.SetLevel(CHANNEL_MIC, c.level, VALUE_UNCHANGED);
+        selectedMixer.driver.SetLevel(CHANNEL_MIC, c.level, VALUE_UNCHANGED);
         EXPECT_EQ(card->StepRegister(0x0A), c.value) << c.level;
     }
-    mixerDriver.SetMute(CHANNEL_MIC, 1, 0);
+    selectedMixer.driver.SetMute(CHANNEL_MIC, 1, 0);
     EXPECT_EQ(card->StepRegister(0x0A), 0);
 }
 
@@ -827,7 +839,7 @@ TEST_F(MixerTest, StepMixerMutesASideByClearingItsStep)
     for (const Case& c : cases) {
         Select(BOARD_REV_6X);
         Store(CHANNEL_LINE, -10, -20, c.muteLeft, c.muteRight);
-        EXPECT_EQ(mixerDriver.SetLevel(CHANNEL_LINE, VALUE_UNCHANGED, VALUE_UNCHANGED), CONTROL_STEREO);
+        EXPECT_EQ(selectedMixer.driver.SetLevel(CHANNEL_LINE, VALUE_UNCHANGED, VALUE_UNCHANGED), CONTROL_STEREO);
         ExpectWrites({Out(STEP_INDEX, 0x2E), Out(STEP_DATA, c.value)});
     }
 
@@ -840,18 +852,18 @@ TEST_F(MixerTest, StepMixerMutesASideByClearingItsStep)
                      {CHANNEL_OUTPUT, 0x22}};
     for (const RegisterCase& r : registers) {
         Select(BOARD_REV_6X);
-        mixerDriver.SetLevel(r.channel, VALUE_UNCHANGED, VALUE_UNCHANGED);
+        selectedMixer.driver.SetLevel(r.channel, VALUE_UNCHANGED, VALUE_UNCHANGED);
         ASSERT_EQ(Writes().size(), 2u);
         EXPECT_EQ(Writes()[0], Out(STEP_INDEX, r.index));
     }
     Select(BOARD_REV_6X);
     Store(CHANNEL_CD, -10, -20, 0, 0);
-    EXPECT_EQ(mixerDriver.SetMute(CHANNEL_CD, 0, 1), CONTROL_STEREO);
+    EXPECT_EQ(selectedMixer.driver.SetMute(CHANNEL_CD, 0, 1), CONTROL_STEREO);
     ExpectWrites({Out(STEP_INDEX, 0x28), Out(STEP_DATA, 0x80)});
 
     card->ClearTrace();
-    EXPECT_EQ(mixerDriver.SetLevel(CHANNEL_CODEC, -10, -20), CONTROL_NONE);
-    EXPECT_EQ(mixerDriver.SetMute(CHANNEL_CODEC, 0, 0), CONTROL_NONE);
+    EXPECT_EQ(selectedMixer.driver.SetLevel(CHANNEL_CODEC, -10, -20), CONTROL_NONE);
+    EXPECT_EQ(selectedMixer.driver.SetMute(CHANNEL_CODEC, 0, 0), CONTROL_NONE);
     ExpectWrites({});
     EXPECT_EQ(channelSettings[CHANNEL_CODEC].levelRight, -20);
 }
@@ -860,7 +872,7 @@ TEST_F(MixerTest, StepMixerMuteWritesTheMixControlThenTheRegister)
 {
     Select(BOARD_REV_6X);
     Store(CHANNEL_OUTPUT, -10, -20, 0, 0);
-    EXPECT_EQ(mixerDriver.SetMute(CHANNEL_OUTPUT, 1, 1), CONTROL_STEREO);
+    EXPECT_EQ(selectedMixer.driver.SetMute(CHANNEL_OUTPUT, 1, 1), CONTROL_STEREO);
     ExpectWrites({Out(MIX_PORT, 0x1B, true), Out(STEP_INDEX, 0x22), Out(STEP_DATA, 0x00)});
 }
 

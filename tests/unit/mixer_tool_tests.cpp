@@ -158,15 +158,15 @@ TEST(ApplyChannelArgument, MakesOneDriverCallPerSideLeftFirst)
         {SIDE_SKIP, SIDE_SKIP, {}},
         {-31072, 300, {{"SetLevel", CHANNEL_CD, -31072, U}, {"SetLevel", CHANNEL_CD, U, 300}}},
     };
-    MixerDriver saved = mixerDriver;
-    mixerDriver.SetLevel = RecordLevel;
-    mixerDriver.SetMute = RecordMute;
+    MixerDriver saved = selectedMixer.driver;
+    selectedMixer.driver.SetLevel = RecordLevel;
+    selectedMixer.driver.SetMute = RecordMute;
     for (const Case& c : CASES) {
         calls.clear();
         ApplyChannelArgument(CHANNEL_CD, c.left, c.right);
         EXPECT_EQ(calls, c.calls) << c.left << "," << c.right;
     }
-    mixerDriver = saved;
+    selectedMixer.driver = saved;
 }
 
 // ---------------------------------------------------------------- screens

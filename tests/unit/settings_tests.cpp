@@ -79,7 +79,6 @@ protected:
         setenv("ULTRADIR", "C:\\ULTRA", 1);
         card.emplace("rev=0a,codec=32c");
         AttachCard(&*card);
-        hardwarePorts = HardwarePorts{};
         SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
         settingsFileUnread = false;  // as after a load that read the file
     }

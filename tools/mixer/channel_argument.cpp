@@ -31,7 +31,7 @@ void ApplySide(MixerChannel channel, int16_t value, bool left)
         return;
     bool mute = value == SIDE_ENABLE || value == SIDE_MUTE;
     int16_t setting = mute ? static_cast<int16_t>(value - SIDE_ENABLE) : value;
-    auto set = mute ? mixerDriver.SetMute : mixerDriver.SetLevel;
+    auto set = mute ? selectedMixer.driver.SetMute : selectedMixer.driver.SetLevel;
     set(channel, left ? setting : VALUE_UNCHANGED, left ? VALUE_UNCHANGED : setting);
 }
 

@@ -46,8 +46,8 @@ Layout TableLayout()
 {
     Layout layout = {false, false, 0, 0};
     for (MixerChannel channel = 0; channel < CHANNEL_COUNT; channel++) {
-        layout.levelMask |= mixerDriver.GetLevelRange(channel, nullptr, nullptr);
-        layout.muteMask |= mixerDriver.GetMuteKind(channel);
+        layout.levelMask |= selectedMixer.driver.GetLevelRange(channel, nullptr, nullptr);
+        layout.muteMask |= selectedMixer.driver.GetMuteKind(channel);
     }
     layout.showLevel = layout.levelMask > CONTROL_NONE;
     layout.showStatus = layout.muteMask > CONTROL_NONE;
@@ -101,9 +101,9 @@ void ChannelRow(MixerChannel channel, const Layout& layout)
 {
     int16_t minimum = INT8_MIN, maximum = INT8_MAX;
     int16_t levelLeft = 0, levelRight = 0, muteLeft = 0, muteRight = 0;
-    mixerDriver.GetLevelRange(channel, &minimum, &maximum);
-    ControlKind levelKind = mixerDriver.GetLevel(channel, &levelLeft, &levelRight);
-    ControlKind muteKind = mixerDriver.GetMute(channel, &muteLeft, &muteRight);
+    selectedMixer.driver.GetLevelRange(channel, &minimum, &maximum);
+    ControlKind levelKind = selectedMixer.driver.GetLevel(channel, &levelLeft, &levelRight);
+    ControlKind muteKind = selectedMixer.driver.GetMute(channel, &muteLeft, &muteRight);
     if (levelKind == CONTROL_NONE && muteKind == CONTROL_NONE)
         return;
     Print("\xB3 %-17s ", CHANNEL_DISPLAY_NAMES[channel]);
@@ -164,7 +164,7 @@ namespace {
 MixerChannel FindLevelChannel(ControlKind wanted)
 {
     for (MixerChannel channel = 0; channel < CHANNEL_COUNT; channel++)
-        if (mixerDriver.GetLevelRange(channel, nullptr, nullptr) == wanted)
+        if (selectedMixer.driver.GetLevelRange(channel, nullptr, nullptr) == wanted)
             return channel;
     return CHANNEL_COUNT;
 }
@@ -172,7 +172,7 @@ MixerChannel FindLevelChannel(ControlKind wanted)
 MixerChannel FindMuteChannelBackwards(ControlKind wanted)
 {
     for (MixerChannel channel = CHANNEL_COUNT; channel-- > 0;)
-        if (mixerDriver.GetMuteKind(channel) == wanted)
+        if (selectedMixer.driver.GetMuteKind(channel) == wanted)
             return channel;
     return CHANNEL_COUNT;
 }
@@ -190,7 +190,7 @@ void MuteLine(MixerChannel channel)
 {
     char letter = CHANNEL_OPTION_LETTERS[channel];
     const char* name = CHANNEL_DISPLAY_NAMES[channel];
-    ControlKind kind = mixerDriver.GetMuteKind(channel);
+    ControlKind kind = selectedMixer.driver.GetMuteKind(channel);
     if (kind == CONTROL_SINGLE)
         Print("%cm/e                Mute/Enable %s channel.\n", letter, name);
     else if (kind == CONTROL_STEREO)
@@ -202,7 +202,7 @@ void LevelLine(MixerChannel channel)
     char letter = CHANNEL_OPTION_LETTERS[channel];
     const char* name = CHANNEL_DISPLAY_NAMES[channel];
     int16_t minimum = 0, maximum = 0;
-    ControlKind kind = mixerDriver.GetLevelRange(channel, &minimum, &maximum);
+    ControlKind kind = selectedMixer.driver.GetLevelRange(channel, &minimum, &maximum);
     if (kind == CONTROL_SINGLE)
         Print("%c#       [%3i - %2i] Adjust level of %s channel.\n", letter, minimum, maximum, name);
     else if (kind == CONTROL_STEREO)
