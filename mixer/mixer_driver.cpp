@@ -63,9 +63,8 @@ uint8_t SelectMixerDriverForInit(const CardConfig& config, BoardKind kind)
 {
     if (SelectMixerDriver(config, kind) != 0)
         return 1;
-    const BoardMixer* board = FindBoardMixer(kind);
-    if (board->initSetup)
-        board->initSetup();
+    if (BOARD_MIXERS[kind].initSetup)
+        BOARD_MIXERS[kind].initSetup();
     return 0;
 }
 

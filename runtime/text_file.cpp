@@ -117,6 +117,7 @@ bool TextReadLine(LfTextFile* file, char* line)
         line[length++] = static_cast<char>(c);
     }
     line[length] = 0;
+    file->lineLength = length;
     return any;
 }
 
@@ -148,6 +149,13 @@ DosError TextSeekTextEnd(LfTextFile* file)
     if (error)
         Fail(file, error);
     file->atCtrlZ = false;
+    return file->error;
+}
+
+DosError TextWriteLine(LfTextFile* file, const char* line, uint16_t length)
+{
+    Write(file, line, length);
+    Write(file, "\r\n", 2);
     return file->error;
 }
 

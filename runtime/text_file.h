@@ -31,6 +31,7 @@ struct LfTextFile {
     uint32_t readBefore;  // bytes of the file read before those in buffer
     bool ended;           // the end of the file or a Ctrl-Z has been reached
     bool atCtrlZ;         // the text ended at a Ctrl-Z, at readBefore + at
+    uint16_t lineLength;  // of the line last read, NUL bytes included
     DosError error;   // the first error, kept until the file is closed
     char buffer[128];
 };
@@ -39,8 +40,9 @@ struct LfTextFile {
 // error; after a failure the file is not open and must not be used.
 DosError TextOpen(LfTextFile* file, const char* name, TextMode mode);
 
-// The next line, without its line end, into line (TEXT_LINE_SIZE bytes).
-// False at the end of the text or after an error, with line empty.
+// The next line, without its line end, into line (TEXT_LINE_SIZE bytes),
+// followed by a zero; lineLength counts its bytes, a NUL byte among them
+// too. False at the end of the text or after an error, with line empty.
 bool TextReadLine(LfTextFile* file, char* line);
 
 // For a file opened with TEXT_UPDATE and read to the end of its text: makes
@@ -48,6 +50,10 @@ bool TextReadLine(LfTextFile* file, char* line);
 // Ctrl-Z and everything behind it are cut off, so that what is written there
 // is not hidden from the next reader.
 DosError TextSeekTextEnd(LfTextFile* file);
+
+// The line's bytes as they are, whatever they hold, then a line end; returns
+// the file's error.
+DosError TextWriteLine(LfTextFile* file, const char* line, uint16_t length);
 
 // Formatted text (runtime/format.h) in text mode; returns the file's error.
 DosError TextPrint(LfTextFile* file, const char* format, ...) __attribute__((format(printf, 2, 3)));

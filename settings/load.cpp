@@ -9,7 +9,6 @@
 namespace {
 
 constexpr uint8_t FIRST_MUTE_FIELD = 2;  // muteLeft and muteRight follow the two levels
-constexpr uint8_t EXIT_NO_SETTINGS_FILE = 1;
 
 // The number after the first "=" of the line (not necessarily the key's own):
 // white space skipped, one optional sign, digits up to the first non-digit,
@@ -46,26 +45,105 @@ void WriteDefaultLevels(LfTextFile* file)
         WriteEntry(file, key);
 }
 
-void CannotCreate()
+SettingsLoad CannotCreate()
 {
     Print("Error creating RUZUZARU.INI ...\n");
-    settingsFileUnread = true;
+    return SETTINGS_UNREAD;
 }
 
-void CreateSettingsFile(const char* name)
+SettingsLoad Outcome(DosError error) { return error == DOS_OK ? SETTINGS_LOADED : SETTINGS_UNREAD; }
+
+SettingsLoad CreateSettingsFile(const char* name)
 {
     LfTextFile file;
-    if (TextOpen(&file, name, TEXT_CREATE) != DOS_OK) {
-        CannotCreate();
-        return;
-    }
+    if (TextOpen(&file, name, TEXT_CREATE) != DOS_OK)
+        return CannotCreate();
     WriteDefaultLevels(&file);
-    settingsFileUnread = TextClose(&file) != DOS_OK;
+    return Outcome(TextClose(&file));
+}
+
+// Reads up to the section and through it; false when the file has none.
+bool ReadSection(LfTextFile* file)
+{
+    while (TextReadLine(file, settingsLine)) {
+        if (StartsSection(settingsLine)) {
+            while (TextReadLine(file, settingsLine) && !EndsSection(settingsLine))
+                ReadEntries(settingsLine);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Closes a file that was only read: a failure of the close loses nothing.
+SettingsLoad CloseRead(LfTextFile* file, SettingsLoad loaded)
+{
+    DosError error = file->error;
+    TextClose(file);
+    return error == DOS_OK ? loaded : SETTINGS_UNREAD;
+}
+
+// The section of an open file read. Without one the factory levels go into
+// force, and a file opened for update (loaded SETTINGS_LOADED) gets the
+// default section where its text ends. After a read error the file is left
+// alone: its section may lie in the part that was not read.
+SettingsLoad ReadFile(LfTextFile* file, SettingsLoad loaded)
+{
+    if (ReadSection(file) || file->error)
+        return CloseRead(file, loaded);
+    if (loaded != SETTINGS_LOADED) {
+        ResetChannelDefaults();
+        return CloseRead(file, loaded);
+    }
+    if (TextSeekTextEnd(file) == DOS_OK)
+        WriteDefaultLevels(file);
+    return Outcome(TextClose(file));
+}
+
+// Only a file that is not there is made afresh: creating empties a file, and
+// one that is there but did not open (the disk or DOS out of order for the
+// moment) holds the user's levels. A read-only file does not open for update
+// (DOS denies the access); it is read, and left as the user protected it.
+// When the file is missing
+// after an update that failed twice, or a delete by mistake, the backup holds
+// the user's levels: the file is made from it, and only without a backup
+// from the factory levels, which the next update would otherwise make the
+// backup.
+SettingsLoad LoadFrom(const char* name, const char* backupName)
+{
+    SettingsLoad loaded = SETTINGS_LOADED;
+    LfTextFile file;
+    DosError error = TextOpen(&file, name, TEXT_UPDATE);
+    if (error == DOS_FILE_NOT_FOUND) {
+        switch (CopyFile(backupName, name)) {
+        case COPY_OK:
+            Print("RUZUZARU.INI restored from RUZUZARU.BAK.\n");
+            error = TextOpen(&file, name, TEXT_UPDATE);
+            break;
+        case COPY_NO_SOURCE:
+            return CreateSettingsFile(name);
+        case COPY_SOURCE_FAILED:
+            Print("Error reading RUZUZARU.BAK ...\n");
+            return SETTINGS_UNREAD;
+        case COPY_TARGET_FAILED:  // the levels still come from the backup, for this run
+            loaded = CannotCreate();
+            error = TextOpen(&file, backupName, TEXT_READ);
+            if (error != DOS_OK)
+                return loaded;
+            break;
+        }
+    } else if (error == DOS_ACCESS_DENIED) {
+        loaded = SETTINGS_READ_ONLY;
+        error = TextOpen(&file, name, TEXT_READ);
+    }
+    if (error != DOS_OK)
+        return CannotCreate();
+    return ReadFile(&file, loaded);
 }
 
 }  // namespace
 
-void LoadMixerSettings()
+SettingsLoad LoadMixerSettings()
 {
     char name[SETTINGS_NAME_SIZE];
     switch (BuildSettingsName(name, SETTINGS_FILE_NAME)) {
@@ -73,39 +151,12 @@ void LoadMixerSettings()
         break;
     case SETTINGS_NAME_NO_ULTRADIR:
         Print("Error: ULTRADIR environment variable not found.\n");
-        ProgramExit(EXIT_NO_SETTINGS_FILE);
+        return SETTINGS_NO_ULTRADIR;
     case SETTINGS_NAME_TOO_LONG:
         Print("Error: ULTRADIR is longer than 66 characters.\n");
-        ProgramExit(EXIT_NO_SETTINGS_FILE);
+        return SETTINGS_ULTRADIR_TOO_LONG;
     }
-    settingsFileUnread = false;
-    // Only a file that is not there is made afresh: creating empties a file,
-    // and one that is there but did not open (read-only, or the disk or DOS
-    // out of order for the moment) holds the user's levels. A read-only file
-    // does not open for update, and is not read.
-    LfTextFile file;
-    DosError error = TextOpen(&file, name, TEXT_UPDATE);
-    if (error == DOS_FILE_NOT_FOUND) {
-        CreateSettingsFile(name);
-        return;
-    }
-    if (error != DOS_OK) {
-        CannotCreate();
-        return;
-    }
-    bool found = false;
-    while (!found && TextReadLine(&file, settingsLine))
-        found = StartsSection(settingsLine);
-    if (found) {
-        while (TextReadLine(&file, settingsLine) && !EndsSection(settingsLine))
-            ReadEntries(settingsLine);
-        settingsFileUnread = file.error != DOS_OK;
-        TextClose(&file);
-        return;
-    }
-    // After a read error the file is left alone: its section may lie in the
-    // part that was not read.
-    if (TextSeekTextEnd(&file) == DOS_OK)
-        WriteDefaultLevels(&file);
-    settingsFileUnread = TextClose(&file) != DOS_OK;
+    char backupName[SETTINGS_NAME_SIZE];
+    BuildSettingsName(backupName, BACKUP_FILE_NAME);
+    return LoadFrom(name, backupName);
 }

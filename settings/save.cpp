@@ -10,7 +10,8 @@ namespace {
 char settingsName[SETTINGS_NAME_SIZE];
 char backupName[SETTINGS_NAME_SIZE];
 
-void CopyLine(LfTextFile* to, const char* line) { TextPrint(to, "%s\n", line); }
+// The line last read from the backup, byte for byte.
+void CopyLine(LfTextFile* to, const LfTextFile* from) { TextWriteLine(to, settingsLine, from->lineLength); }
 
 void WriteMissingEntries(LfTextFile* fresh, const bool* written)
 {
@@ -31,24 +32,25 @@ void CopyUpdated(LfTextFile* backup, LfTextFile* fresh)
                 Print("Error: [DOS Levels] section not present.\n");
             return;
         }
-        CopyLine(fresh, settingsLine);
+        CopyLine(fresh, backup);
     } while (!StartsSection(settingsLine));
 
     bool written[SETTINGS_KEY_COUNT] = {};
     while (TextReadLine(backup, settingsLine)) {
         if (EndsSection(settingsLine)) {
             WriteMissingEntries(fresh, written);
-            TextPrint(fresh, "\n%s\n", settingsLine);
-            while (TextReadLine(backup, settingsLine))
-                CopyLine(fresh, settingsLine);
+            TextPrint(fresh, "\n");
+            do
+                CopyLine(fresh, backup);
+            while (TextReadLine(backup, settingsLine));
             return;
         }
         uint8_t key = FindKey(settingsLine);
         if (key < SETTINGS_KEY_COUNT) {
             WriteEntry(fresh, key);
             written[key] = true;
-        } else if (settingsLine[0]) {
-            CopyLine(fresh, settingsLine);
+        } else if (backup->lineLength) {
+            CopyLine(fresh, backup);
         }
     }
     WriteMissingEntries(fresh, written);
@@ -56,33 +58,14 @@ void CopyUpdated(LfTextFile* backup, LfTextFile* fresh)
 
 void NotSaved() { Print("Error updating RUZUZARU.INI: settings not saved.\n"); }
 
-// The backup copied line by line into a new RUZUZARU.INI, for when it cannot
-// be renamed into place.
-bool CopyBackup()
-{
-    LfTextFile backup;
-    if (TextOpen(&backup, backupName, TEXT_READ) != DOS_OK)
-        return false;
-    LfTextFile fresh;
-    if (TextOpen(&fresh, settingsName, TEXT_CREATE) != DOS_OK) {
-        TextClose(&backup);
-        return false;
-    }
-    while (TextReadLine(&backup, settingsLine))
-        CopyLine(&fresh, settingsLine);
-    DosError writeError = TextClose(&fresh);
-    return TextClose(&backup) == DOS_OK && writeError == DOS_OK;
-}
-
 // This run's backup back into place as RUZUZARU.INI, after removing what was
-// written of the new one; when DOS refuses the delete or the rename, its
-// lines are copied over instead.
+// written of the new one; when DOS refuses the delete or the rename, it is
+// copied over instead.
 void PutBackup(bool newFileMade)
 {
     bool renamed = (!newFileMade || FileDelete(settingsName) == DOS_OK) &&
                    FileRename(backupName, settingsName) == DOS_OK;
-    if (!renamed && !CopyBackup()) {
-        FileDelete(settingsName);  // what a copy that failed left of it
+    if (!renamed && CopyFile(backupName, settingsName) != COPY_OK) {
         Print("Error updating RUZUZARU.INI: previous version kept in RUZUZARU.BAK.\n");
         return;
     }
@@ -106,9 +89,13 @@ bool MoveToBackup()
 
 }  // namespace
 
-void SaveMixerSettings()
+void SaveMixerSettings(SettingsLoad loaded)
 {
-    if (settingsFileUnread) {
+    if (loaded == SETTINGS_READ_ONLY) {
+        Print("RUZUZARU.INI is read-only: settings not saved.\n");
+        return;
+    }
+    if (loaded != SETTINGS_LOADED) {
         NotSaved();
         return;
     }

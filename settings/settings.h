@@ -15,18 +15,31 @@ constexpr uint8_t SETTINGS_KEY_COUNT = CHANNEL_COUNT * SETTINGS_KEYS_PER_CHANNEL
 // muteRight). Keys are tested and written in this order.
 extern const char* const SETTINGS_KEYS[SETTINGS_KEY_COUNT];
 
-// Fills channelSettings from the section, for every key found in it. A file
-// without the section gets the default section appended, a missing file is
-// created with it; both also put the factory defaults into force on the card
-// (ResetChannelDefaults). A file that is there but does not open is reported
-// as one that cannot be created, and is neither read nor made afresh. Call
-// after SelectMixerDriver. Ends the program with exit code 1 when ULTRADIR is
-// not set or longer than 66 characters.
-void LoadMixerSettings();
+// What a load made of the settings file. 0 is the load that brought
+// channelSettings and the file into step; from SETTINGS_NO_ULTRADIR on the
+// tool ends with exit code 1, having touched neither the file nor the mixer.
+enum SettingsLoad : uint8_t {
+    SETTINGS_LOADED = 0,         // read, or made (with the section) from the backup or the factory levels
+    SETTINGS_READ_ONLY,          // read from a read-only RUZUZARU.INI, which stays as it is
+    SETTINGS_UNREAD,             // not read through, or not made whole: not to be written back
+    SETTINGS_NO_ULTRADIR,
+    SETTINGS_ULTRADIR_TOO_LONG,  // longer than 66 characters
+};
 
-// Writes channelSettings back: RUZUZARU.INI becomes RUZUZARU.BAK and is copied
-// line by line into a new RUZUZARU.INI, with the section's entry lines holding
-// the current values. When the update cannot be made, RUZUZARU.INI keeps what
-// it held, and a message says so; nothing is written after a load that could
-// not read the file through (its levels were never loaded).
-void SaveMixerSettings();
+constexpr bool SettingsEndRun(SettingsLoad loaded) { return loaded >= SETTINGS_NO_ULTRADIR; }
+
+// Fills channelSettings from the section, for every key found in it. A file
+// without the section gets the default section appended; a missing file is
+// made from RUZUZARU.BAK when there is one (a line says so), else with the
+// default section. The factory levels go into force on the card when the
+// default section does (ResetChannelDefaults). A read-only file is read and
+// left alone; another that is there but does not open is neither read nor
+// made afresh. Call after SelectMixerDriver. Prints what went wrong.
+SettingsLoad LoadMixerSettings();
+
+// Writes channelSettings back after a load that gave SETTINGS_LOADED:
+// RUZUZARU.INI becomes RUZUZARU.BAK and is copied line by line into a new
+// RUZUZARU.INI, with the section's entry lines holding the current values.
+// When the update cannot be made, RUZUZARU.INI keeps what it held, and a
+// message says so; after any other load a message says why nothing is saved.
+void SaveMixerSettings(SettingsLoad loaded);

@@ -19,7 +19,6 @@ const char BACKUP_FILE_NAME[] = "\\RUZUZARU.BAK";
 const char SECTION_HEADER[] = "[DOS Levels]";
 
 char settingsLine[TEXT_LINE_SIZE];
-bool settingsFileUnread;
 
 namespace {
 
@@ -141,4 +140,40 @@ uint8_t& SettingsField(uint8_t key)
 void WriteEntry(LfTextFile* file, uint8_t key)
 {
     TextPrint(file, "%s%d\n", SETTINGS_KEYS[key], static_cast<int8_t>(SettingsField(key)));
+}
+
+namespace {
+
+// The rest of the source into the target; COPY_OK, or the side that failed.
+FileCopy CopyBytes(uint16_t source, uint16_t target)
+{
+    for (;;) {
+        uint16_t got = 0, put = 0;
+        if (FileRead(source, settingsLine, sizeof settingsLine, &got) != DOS_OK)
+            return COPY_SOURCE_FAILED;
+        if (!got)
+            return COPY_OK;
+        if (FileWrite(target, settingsLine, got, &put) != DOS_OK || put < got)
+            return COPY_TARGET_FAILED;
+    }
+}
+
+}  // namespace
+
+FileCopy CopyFile(const char* from, const char* to)
+{
+    uint16_t source, target;
+    DosError error = FileOpen(from, OPEN_READ, &source);
+    if (error != DOS_OK)
+        return error == DOS_FILE_NOT_FOUND ? COPY_NO_SOURCE : COPY_SOURCE_FAILED;
+    FileCopy copy = COPY_TARGET_FAILED;
+    if (FileCreate(to, 0, &target) == DOS_OK) {
+        copy = CopyBytes(source, target);
+        if (FileClose(target) != DOS_OK && copy == COPY_OK)
+            copy = COPY_TARGET_FAILED;
+        if (copy != COPY_OK)
+            FileDelete(to);
+    }
+    FileClose(source);  // all of it was read: a failure here loses nothing
+    return copy;
 }

@@ -43,11 +43,15 @@ uint8_t& SettingsField(uint8_t key);
 // The key and its field's value as a signed decimal number, and a line end.
 void WriteEntry(LfTextFile* file, uint8_t key);
 
-// One piece of a line, as read from the file.
+// One piece of a line, as read from the file; also the buffer of CopyFile.
 extern char settingsLine[TEXT_LINE_SIZE];
 
-// Set by a load that could not bring channelSettings and the file into step:
-// the file did not open or could not be read through, or the section made
-// for it did not come out whole. The update then leaves the file alone, so
-// that values never read from it do not replace the user's.
-extern bool settingsFileUnread;
+enum FileCopy : uint8_t {
+    COPY_OK = 0,
+    COPY_NO_SOURCE,      // DOS finds no such file to copy
+    COPY_SOURCE_FAILED,  // it did not open or read through
+    COPY_TARGET_FAILED,  // the copy was not made whole; what was made of it is removed
+};
+
+// A new file to, byte for byte the file from.
+FileCopy CopyFile(const char* from, const char* to);

@@ -212,11 +212,10 @@ def long_line_file_cases():
         Case(name="init: a key at the end of a line of 10,000 characters", program="ruvoroze", env=ENV,
              files={INI: b"[DOS Levels]\r\n" + keyed.encode() + b"\r\n" + expected.entries(seven, expected.KEYS[1:])},
              stdout=INIT_BANNER, exit=0),
-        # What follows a NUL byte in a line is no part of what the tools see
-        # of it, so the update drops it; bytes above 127 stay.
+        # The update copies a line byte for byte, a NUL byte and what follows
+        # it included, and bytes above 127.
         Case(name="mixer: NUL bytes and bytes above 127 in RUZUZARU.INI", program="ruzuzaru", args=["-q"],
-             env=ENV, files={INI: nul_file}, stdout=b"", exit=0,
-             after={INI: nul_file.replace(b"\x00 cut here", b""), BAK: nul_file},
+             env=ENV, files={INI: nul_file}, stdout=b"", exit=0, after={INI: nul_file, BAK: nul_file},
              check=card_set_to(expected.changed(expected.FACTORY, CD_Left=-4))),
         Case(name="installer: a line of 10,000 characters before the port", program="quillset", env=expected.INSTALL_ENV,
              files=expected.install_folder(b"X" * 10000 + b"CODECBASE=999\r\nCODECBASE=0x534\r\n"),

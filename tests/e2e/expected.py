@@ -89,6 +89,9 @@ LONG_ULTRADIR = b"Error: ULTRADIR is longer than 66 characters.\r\n"
 CANNOT_CREATE = b"Error creating RUZUZARU.INI ...\r\n"
 NOT_SAVED = b"Error updating RUZUZARU.INI: settings not saved.\r\n"
 KEPT_IN_BACKUP = b"Error updating RUZUZARU.INI: previous version kept in RUZUZARU.BAK.\r\n"
+RESTORED = b"RUZUZARU.INI restored from RUZUZARU.BAK.\r\n"
+CANNOT_RESTORE = b"Error reading RUZUZARU.BAK ...\r\n"
+READ_ONLY = b"RUZUZARU.INI is read-only: settings not saved.\r\n"
 FORMAT_ERROR = b"Error in argument format. Ignoring.\r\n"
 
 

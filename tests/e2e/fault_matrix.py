@@ -189,9 +189,12 @@ DEFAULTS_TYPED = CONTENTS.add(expected.default_section(expected.changed(expected
 CONTENTS.add(expected.default_section()[:100], "the first 100 bytes of the default section")
 
 CANNOT_CREATE = expected.CANNOT_CREATE.rstrip()
+CANNOT_RESTORE = expected.CANNOT_RESTORE.rstrip()
 NOT_SAVED = expected.NOT_SAVED.rstrip()
+READ_ONLY = expected.READ_ONLY.rstrip()
 HAS_SETTINGS = {INI: MINE_FILE, BAK: OLDER}
-NO_SETTINGS = {BAK: OLDER}
+NO_SETTINGS = {}  # the factory file is made
+ONLY_BACKUP = {BAK: MINE_FILE}  # RUZUZARU.INI is made from the backup
 
 
 def lines(*messages):
@@ -220,6 +223,11 @@ def load_rows(program, typed, saves, prefix):
                                  expected.changed(expected.FACTORY, Line_Left=5, Line_Right=5) if typed
                                  else expected.FACTORY, prefix))
             continue
+        if failure == "access denied":
+            # As DOS answers for a read-only file: it is read, and kept.
+            rows.append(tool_row(program, "open RUZUZARU.INI", failure, rule("open", "RUZUZARU.INI", failure, nth=1),
+                                 HAS_SETTINGS, [READ_ONLY] if saves else [], {}, TYPED if typed else MINE, prefix))
+            continue
         rows.append(tool_row(program, "open RUZUZARU.INI", failure, rule("open", "RUZUZARU.INI", failure, nth=1),
                              HAS_SETTINGS, [CANNOT_CREATE] + not_saved, {}, selection, prefix))
     for failure in CAN_MEET["read"]:
@@ -241,6 +249,28 @@ def load_rows(program, typed, saves, prefix):
                              rule("write", "RUZUZARU.INI", failure, nth=1), NO_SETTINGS, not_saved, {INI: kept},
                              expected.changed(expected.FACTORY, Line_Left=5, Line_Right=5) if typed else expected.FACTORY,
                              prefix))
+    return rows + restore_rows(program, typed, not_saved, prefix)
+
+
+def restore_rows(program, typed, not_saved, prefix):
+    """No RUZUZARU.INI beside the user's RUZUZARU.BAK: when no copy of the
+    backup can be made, the backup stays as it was, no factory file is made,
+    and the levels come from the backup where it reads."""
+    rows = []
+    from_backup = TYPED if typed else MINE
+    selection = expected.changed(expected.SELECTION, Line_Left=5, Line_Right=5) if typed else expected.SELECTION
+    for op, failures in (("open", [f for f in CAN_MEET["open"] if f != "file not found"]),
+                         ("read", CAN_MEET["read"])):
+        for failure in failures:
+            rows.append(tool_row(program, "%s RUZUZARU.BAK (no RUZUZARU.INI)" % op, failure,
+                                 rule(op, "RUZUZARU.BAK", failure, nth=1), ONLY_BACKUP,
+                                 [CANNOT_RESTORE] + not_saved, {}, selection, prefix))
+    for op, failures in (("create", CAN_MEET["create"]), ("write", CAN_MEET["write"]),
+                         ("close", CAN_MEET["close"])):
+        for failure in failures:
+            rows.append(tool_row(program, "%s RUZUZARU.INI from RUZUZARU.BAK" % op, failure,
+                                 rule(op, "RUZUZARU.INI", failure, nth=1, disk_left=100), ONLY_BACKUP,
+                                 [CANNOT_CREATE] + not_saved, {}, from_backup, prefix))
     return rows
 
 
@@ -340,7 +370,8 @@ def table_text(listed):
            "The installer runs in C:\\ULTRASND with REZORA.EXE and an IW.INI naming port 534; the mixer",
            "tool runs as `ruzuzaru -q l5`, the init tool without arguments. Where a tool's row begins",
            "with RUZUZARU.INI it holds the user's levels and RUZUZARU.BAK an older backup; where it",
-           "begins without, only the older backup is there.",
+           "says \"no RUZUZARU.INI\" or \"from RUZUZARU.BAK\", only RUZUZARU.BAK is there, with the",
+           "user's levels; where it begins without either, neither file is there.",
            "",
            "A critical error (write-protected disk, drive not ready) fails the installer's call with",
            "150 plus its code, under its own policy; the tools keep DOS's handler, answered with Fail,",

@@ -92,6 +92,18 @@ class Case:
         """The same case with some keys changed (and checked again)."""
         return dataclasses.replace(self, **changes)
 
+    def then(self, **changes):
+        """The run after this one, on the files (and attributes) it left: the
+        same case with some keys changed, expecting no file to change unless
+        after says so, and no check unless one is given."""
+        files = dict(self.files)
+        for path, data in self.after.items():
+            if data is None:
+                files.pop(path, None)
+            else:
+                files[path] = data
+        return dataclasses.replace(self, **dict(dict(files=files, after={}, check=None), **changes))
+
 
 def program_file(folder, name):
     """One of our programs in folder, or else one of the test programs in its

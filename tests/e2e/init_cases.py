@@ -7,9 +7,9 @@ import sys
 
 import harness
 from card import codec_register, count, never, on_card, scalar
-from expected import (BAD_DIREZARO_PORT, BAD_DMA, BAD_IRQ, BAD_PORT, CARD_IW_INI, DIR, FACTORY, INI, INIT_BANNER,
-                      NO_CARD, NO_RECORD, NO_ULTRADIR, NOT_FOUND, UNKNOWN, USAGE, changed, codec_registers,
-                      default_section, entries, mix_control, without)
+from expected import (BAD_DIREZARO_PORT, BAD_DMA, BAD_IRQ, BAD_PORT, BAK, CANNOT_CREATE, CARD_IW_INI, DIR, FACTORY,
+                      INI, INIT_BANNER, NO_CARD, NO_RECORD, NO_ULTRADIR, NOT_FOUND, RESTORED, UNKNOWN, USAGE, changed,
+                      codec_registers, default_section, entries, mix_control, without)
 from harness import Case, all_of
 
 # The default virtual card: revision 0x0a at 0x220, a DirezAro whose CODEC the
@@ -107,6 +107,30 @@ def no_card(name, stdout, exit=1, **case):
 
 # ---------------------------------------------------------------- cases
 
+def settings_survive(mine, mine_file):
+    """The settings, loaded as the mixer tool loads them; each run followed by
+    the next one on the files it left. The init tool writes no other file
+    than RUZUZARU.INI made when it is missing."""
+    restored = Case(name="no RUZUZARU.INI beside RUZUZARU.BAK: made from the backup", program="ruvoroze", env=ENV,
+                    files={BAK: mine_file}, stdout=INIT_BANNER + RESTORED, exit=0, runners=CARD,
+                    after={INI: mine_file}, check=card_after(settings=mine))
+    read_only = Case(name="a read-only RUZUZARU.INI: read, left alone, nothing said", program="ruvoroze", env=ENV,
+                     files={INI: mine_file}, attrs={INI: 0x01}, stdout=INIT_BANNER, exit=0, runners=CARD,
+                     check=card_after(settings=mine))
+    cannot_copy = Case(name="RUZUZARU.INI cannot be made from RUZUZARU.BAK: its levels all the same",
+                       program="ruvoroze", env=dict(ENV, DOS_FAULTS="create:RUZUZARU.INI=5"), files={BAK: mine_file},
+                       stdout=INIT_BANNER + CANNOT_CREATE, exit=0, runners=CARD, check=card_after(settings=mine))
+    return [
+        restored,
+        restored.then(name="no RUZUZARU.INI beside RUZUZARU.BAK, the run after", stdout=INIT_BANNER),
+        read_only,
+        read_only.then(name="a read-only RUZUZARU.INI, the run after"),
+        cannot_copy,
+        cannot_copy.then(name="RUZUZARU.INI made from RUZUZARU.BAK once it can be", env=ENV,
+                         stdout=INIT_BANNER + RESTORED, after={INI: mine_file}, check=card_after(settings=mine)),
+    ]
+
+
 def cases():
     mine = changed(FACTORY, Line_Left=-5, Line_Right=3, Line_Left_Mute=0, Line_Right_Mute=0,
                    GF1_Left=-10, Codec_Right=-20, Output_Left_Mute=1)
@@ -182,6 +206,7 @@ def cases():
              env=dict(ENV, VCARD="rev=0a,raise=10"), stdout=INIT_BANNER, exit=0, runners=CARD,
              after={INI: default_section()}, check=all_of(card_after(), count("in 226 10 cli", 64))),
     ]
+    listed += settings_survive(mine, mine_file)
     for kb in (256, 300, 512, 768):
         listed.append(Case(name="%d KB of sound memory" % kb, program="ruvoroze",
                            env=dict(ENV, VCARD="rev=0a,ram=%d" % kb), stdout=INIT_BANNER, exit=0, runners=CARD,

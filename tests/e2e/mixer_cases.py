@@ -7,9 +7,10 @@ import sys
 
 import harness
 from card import card_set_to, mixer_untouched, no_port_access
-from expected import (BAK, CANNOT_CREATE, CARD_ENV, CARD_IW_INI, DEEP, DIR, FACTORY, FORMAT_ERROR, HELP, INI,
-                      KEPT_IN_BACKUP, KEYS, LONG_ULTRADIR, NO_ULTRADIR, NOT_FOUND, NOT_SAVED, SELECTION, UNKNOWN,
-                      WINDOWS, ZER, changed, codec_table, default_section, entries, illegal, invalid, without)
+from expected import (BAK, CANNOT_CREATE, CANNOT_RESTORE, CARD_ENV, CARD_IW_INI, DEEP, DIR, FACTORY, FORMAT_ERROR,
+                      HELP, INI, KEPT_IN_BACKUP, KEYS, LONG_ULTRADIR, NO_ULTRADIR, NOT_FOUND, NOT_SAVED, READ_ONLY,
+                      RESTORED, SELECTION, UNKNOWN, WINDOWS, ZER, changed, codec_table, default_section, entries,
+                      illegal, invalid, without)
 from harness import Case, dos_exe
 
 ENV = CARD_ENV
@@ -170,9 +171,6 @@ def case_list():
              after={DEEP + "\\RUZUZARU.INI": default_section(), DEEP + "\\RUZUZARU.BAK": default_section()},
              runners=CARD),
         # ------------------------------------------------ file failures
-        Case(name="a read-only RUZUZARU.INI is not read, nor replaced", program="ruzuzaru", env=ENV,
-             files={INI: mine_file}, attrs={INI: 0x21},
-             stdout=CANNOT_CREATE + codec_table(SELECTION) + NOT_SAVED, exit=0, check=card_set_to(SELECTION)),
         Case(name="a read-only RUZUZARU.BAK: the update is not made", program="ruzuzaru", args=["-q", "l5"],
              env=ENV, files={INI: mine_file, BAK: b"older"}, attrs={BAK: 0x21}, stdout=NOT_SAVED, exit=0,
              check=card_set_to(changed(mine, Line_Left=5, Line_Right=5))),
@@ -195,15 +193,64 @@ def case_list():
         Case(name="the rename fails: the file stays", program="ruzuzaru", args=["-q"],
              env=dict(ENV, DOS_FAULTS="rename:RUZUZARU.INI=5"), files={INI: mine_file, BAK: b"older"},
              stdout=NOT_SAVED, exit=0, after={BAK: None}),
-        Case(name="the backup cannot be put back: the message says where the settings are",
-             program="ruzuzaru", args=["-q"], env=dict(ENV, DOS_FAULTS="diskfull=100,rename:RUZUZARU.BAK=5"),
-             files={INI: mine_file}, stdout=KEPT_IN_BACKUP, exit=0, after={INI: None, BAK: mine_file}),
         # The section may lie in the part that was not read: the file is
         # left as it was, and the update writes nothing over it.
         Case(name="a read error while loading: the file as it was, nothing saved", program="ruzuzaru",
              args=["-q", "l5"], env=dict(ENV, DOS_FAULTS="read:RUZUZARU.INI#2=5"),
              files={INI: b"[Other]\n" + b";" * 200 + b"\n" + mine_file, BAK: b"older"},
              stdout=NOT_SAVED, exit=0, check=card_set_to(changed(SELECTION, Line_Left=5, Line_Right=5))),
+    ] + settings_survive(mine, mine_file)
+
+
+def settings_survive(mine, mine_file):
+    """The user's levels through every path, each run followed by the next
+    one on the files it left."""
+    typed = changed(mine, Line_Left=5, Line_Right=5)
+    nul_file = b"[DOS Levels]\r\n\x00x\r\n" + entries(mine) + b"[Other]\r\nA=1\x00B=2\r\n"
+    nul_updated = b"[DOS Levels]\r\n\x00x\r\n" + entries(mine) + b"\r\n[Other]\r\nA=1\x00B=2\r\n"
+    bracket_file = b"[DOS Levels]\r\n; see [notes\r\n" + entries(mine) + b"\r\n[Other]\r\n"
+    # A user who protected the file wants exactly its levels.
+    read_only = Case(name="a read-only RUZUZARU.INI is read and left alone", program="ruzuzaru", env=ENV,
+                     files={INI: mine_file, BAK: b"older"}, attrs={INI: 0x21},
+                     stdout=codec_table(mine) + READ_ONLY, exit=0, check=card_set_to(mine), runners=CARD)
+    # An accidental delete, or the double failure below.
+    restored = Case(name="no RUZUZARU.INI beside RUZUZARU.BAK: made from the backup", program="ruzuzaru",
+                    args=["-q"], env=ENV, files={BAK: mine_file}, stdout=RESTORED, exit=0,
+                    after={INI: mine_file}, check=card_set_to(mine), runners=CARD)
+    double_failure = Case(name="the backup cannot be put back: the message says where the settings are",
+                          program="ruzuzaru", args=["-q", "l5"],
+                          env=dict(ENV, DOS_FAULTS="diskfull=100,rename:RUZUZARU.BAK=5"), files={INI: mine_file},
+                          stdout=KEPT_IN_BACKUP, exit=0, after={INI: None, BAK: mine_file},
+                          check=card_set_to(typed), runners=CARD)
+    plain_run = double_failure.then(name="the plain run after the double failure restores RUZUZARU.INI",
+                                    env=ENV, args=["-q"], stdout=RESTORED, after={INI: mine_file},
+                                    check=card_set_to(mine))
+    unreadable = Case(name="a RUZUZARU.BAK that does not read: kept, no factory file", program="ruzuzaru",
+                      args=["-q"], env=dict(ENV, DOS_FAULTS="open:RUZUZARU.BAK=5"), files={BAK: mine_file},
+                      stdout=CANNOT_RESTORE + NOT_SAVED, exit=0, check=card_set_to(SELECTION), runners=CARD)
+    # Lines are copied byte for byte; a NUL byte ends only what is read.
+    nul = Case(name="NUL bytes in RUZUZARU.INI are copied with their lines", program="ruzuzaru", args=["-q"],
+               env=ENV, files={INI: nul_file}, stdout=b"", exit=0, after={INI: nul_updated, BAK: nul_file},
+               check=card_set_to(mine), runners=CARD)
+    bracket = Case(name="a line with one bracket neither ends the section nor moves", program="ruzuzaru",
+                   args=["-q"], env=ENV, files={INI: bracket_file}, stdout=b"", exit=0, after={BAK: bracket_file},
+                   check=card_set_to(mine), runners=CARD)
+    return [
+        read_only,
+        read_only.then(name="a read-only RUZUZARU.INI, then a change: made on the card, not saved",
+                       args=["-q", "l5"], stdout=READ_ONLY, check=card_set_to(typed)),
+        restored,
+        restored.then(name="no RUZUZARU.INI beside RUZUZARU.BAK, the run after", stdout=b""),
+        double_failure,
+        plain_run,
+        plain_run.then(name="and the run after that keeps it", stdout=b""),
+        unreadable,
+        unreadable.then(name="a RUZUZARU.BAK that reads again: made from it", env=ENV, stdout=RESTORED,
+                        after={INI: mine_file}, check=card_set_to(mine)),
+        nul,
+        nul.then(name="NUL bytes in RUZUZARU.INI, the run after", after={BAK: nul_updated}),
+        bracket,
+        bracket.then(name="a line with one bracket, the run after"),
     ]
 
 

@@ -131,9 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WriteDriveFile(INI, data, size);
     SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
     std::string printed;
+    SettingsLoad loaded;
     {
         Captured out;
-        LoadMixerSettings();
+        loaded = LoadMixerSettings();
         printed = out.Text();
     }
     card.ClearTrace();
@@ -142,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (uint8_t key = 0; key < SETTINGS_KEY_COUNT; key++)
         if (SettingsField(key) != expected.fields[key])
             __builtin_trap();
-    if (!printed.empty() || settingsFileUnread || ReadDriveFile(INI) != expected.file)
+    if (!printed.empty() || loaded != SETTINGS_LOADED || ReadDriveFile(INI) != expected.file)
         __builtin_trap();
     return 0;
 }

@@ -25,6 +25,9 @@ namespace {
 const char* const INI = "ULTRASND/RUZUZARU.INI";
 const char* const BAK = "ULTRASND/RUZUZARU.BAK";
 const std::string NOT_SAVED = "Error updating RUZUZARU.INI: settings not saved.\r\n";
+// DOS denies the access to a read-only file: a fault that says so makes the
+// load read it as one.
+const std::string READ_ONLY = "RUZUZARU.INI is read-only: settings not saved.\r\n";
 constexpr size_t HEAD = 2 + SETTINGS_KEY_COUNT;
 
 // One fault each: every call the load and the update make, the first three
@@ -57,17 +60,20 @@ std::vector<std::string> FaultRules()
     return rules;
 }
 
-std::string Printed(void (*call)())
-{
-    Captured out;
-    call();
-    return out.Text();
-}
+SettingsLoad loaded;
 
 void Load()
 {
     SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
-    Printed(LoadMixerSettings);
+    Captured out;
+    loaded = LoadMixerSettings();
+}
+
+std::string Save()
+{
+    Captured out;
+    SaveMixerSettings(loaded);
+    return out.Text();
 }
 
 }  // namespace
@@ -114,12 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SettingsField(key) = saved[key] = key % 4 >= 2 ? data[2 + key] & 1 : data[2 + key];
     if (!faultyLoad)
         SetFaults(rule);
-    std::string printed = Printed(SaveMixerSettings);
+    std::string printed = Save();
     SetFaults("");
     card.ClearTrace();
 
     std::optional<std::string> written = ReadDriveFile(INI);
-    if (printed == NOT_SAVED) {
+    if (printed == NOT_SAVED || printed == READ_ONLY) {
         // The file as the load left it; the backup as it was, if anywhere.
         std::optional<std::string> backup = ReadDriveFile(BAK);
         if (written != loaded || (backup && backup != loaded))
@@ -135,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (uint8_t key = 0; key < SETTINGS_KEY_COUNT; key++)
         if (SettingsField(key) != saved[key])
             __builtin_trap();
-    if (!Printed(SaveMixerSettings).empty() || ReadDriveFile(INI) != written || ReadDriveFile(BAK) != written)
+    if (!Save().empty() || ReadDriveFile(INI) != written || ReadDriveFile(BAK) != written)
         __builtin_trap();
     return 0;
 }

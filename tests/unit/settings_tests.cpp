@@ -29,6 +29,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 const std::string DEFAULT_SECTION =
     "\r\n[DOS Levels]\r\n"
@@ -80,7 +81,6 @@ protected:
         card.emplace("rev=0a,codec=32c");
         AttachCard(&*card);
         SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
-        settingsFileUnread = false;  // as after a load that read the file
     }
 
     void TearDown() override
@@ -125,11 +125,19 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
 
-    std::string Load() { return Printed(LoadMixerSettings); }
-    std::string Save() { return Printed(SaveMixerSettings); }
+    // What the load printed; loaded keeps its result for the update.
+    std::string Load()
+    {
+        return Printed([this] { loaded = LoadMixerSettings(); });
+    }
+    std::string Save()
+    {
+        return Printed([this] { SaveMixerSettings(loaded); });
+    }
 
     fs::path drive;
     std::optional<VirtualCard> card;
+    SettingsLoad loaded = SETTINGS_LOADED;  // as after a load that read the file
 };
 
 // ---------------------------------------------------------------- loading
@@ -202,6 +210,11 @@ TEST_F(SettingsFile, OnlyTheLinesOfTheSectionAreRead)
          {{"Line_Left=", 4}}},
         {"nothing after a Ctrl-Z", "[DOS Levels]\r\nLine_Left=4\r\n\x1aLine_Right=5\r\n",
          {{"Line_Left=", 4}, {"Line_Right=", 0}}},
+        {"a line with one bracket does not end it", "[DOS Levels]\r\n; see [notes\r\nLine_Left=4\r\n] x\r\nMic_Left=2\r\n",
+         {{"Line_Left=", 4}, {"Mic_Left=", 2}}},
+        // The text of a line is read up to a NUL byte.
+        {"a line holding a NUL byte", "[DOS Levels]\r\nLine_Left=4\0Line_Right=5\r\n\0Mic_Left=2\r\n"s,
+         {{"Line_Left=", 4}, {"Line_Right=", 0}, {"Mic_Left=", 0}}},
         // The first piece ends right after the key, before its value (0, not
         // the 1 it had); a line of 511 characters keeps its line end.
         {"a long line reads as pieces of 511 characters",
@@ -265,16 +278,138 @@ TEST_F(SettingsFile, AFileWithoutTheSectionGetsItAppended)
     }
 }
 
+TEST_F(SettingsFile, WithoutAUsableUltradirNothingIsLoadedAndTheRunEnds)
+{
+    struct Case {
+        const char* ultradir;  // nullptr: not set
+        SettingsLoad result;
+        const char* message;
+    } const CASES[] = {
+        {nullptr, SETTINGS_NO_ULTRADIR, "Error: ULTRADIR environment variable not found.\r\n"},
+        {"C:\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\A", SETTINGS_ULTRADIR_TOO_LONG,
+         "Error: ULTRADIR is longer than 66 characters.\r\n"},
+    };
+    for (const Case& c : CASES) {
+        if (c.ultradir)
+            setenv("ULTRADIR", c.ultradir, 1);
+        else
+            unsetenv("ULTRADIR");
+        card->ClearTrace();
+        EXPECT_EQ(Load(), c.message);
+        EXPECT_EQ(loaded, c.result);
+        EXPECT_TRUE(SettingsEndRun(loaded));
+        EXPECT_EQ(Field("GF1_Left_Mute="), 1) << "the driver-selection values stay";
+        EXPECT_TRUE(card->Trace().empty());
+        EXPECT_FALSE(Get("RUZUZARU.INI"));
+    }
+    for (SettingsLoad going : {SETTINGS_LOADED, SETTINGS_READ_ONLY, SETTINGS_UNREAD})
+        EXPECT_FALSE(SettingsEndRun(going)) << going;
+}
+
 TEST_F(SettingsFile, AFileThatCannotBeOpenedNorCreatedIsReportedAndNotRead)
 {
-    Put("RUZUZARU.INI", "[DOS Levels]\r\nGF1_Left_Mute=0\r\n");
-    ReadOnly("RUZUZARU.INI");
-    EXPECT_EQ(Load(), "Error creating RUZUZARU.INI ...\r\n");
-    EXPECT_EQ(Field("GF1_Left_Mute="), 1) << "the driver-selection values stay";
-    EXPECT_EQ(Get("RUZUZARU.INI"), "[DOS Levels]\r\nGF1_Left_Mute=0\r\n");
-
     setenv("ULTRADIR", "C:\\NOWHERE", 1);
     EXPECT_EQ(Load(), "Error creating RUZUZARU.INI ...\r\n");
+    EXPECT_EQ(loaded, SETTINGS_UNREAD);
+    EXPECT_EQ(Field("GF1_Left_Mute="), 1) << "the driver-selection values stay";
+    EXPECT_EQ(Save(), "Error updating RUZUZARU.INI: settings not saved.\r\n");
+}
+
+// The user protected the file: its levels are the ones wanted, and it stays
+// as it is, backup and all.
+TEST_F(SettingsFile, AReadOnlyFileIsReadAndLeftAlone)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        int gf1LeftMute;
+    } const CASES[] = {
+        {"with the section", "[DOS Levels]\r\nGF1_Left_Mute=1\r\nLine_Left=-7\r\n", 1},
+        {"without it: the factory levels, nothing appended", "[Other]\r\nLine_Left=-7\r\n", 0},
+    };
+    for (const Case& c : CASES) {
+        Put("RUZUZARU.INI", c.file);
+        Put("RUZUZARU.BAK", "older");
+        ReadOnly("RUZUZARU.INI");
+        SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
+        EXPECT_EQ(Load(), "") << c.name;
+        EXPECT_EQ(loaded, SETTINGS_READ_ONLY) << c.name;
+        EXPECT_EQ(Field("GF1_Left_Mute="), c.gf1LeftMute) << c.name;
+        EXPECT_EQ(Field("Line_Left="), c.gf1LeftMute ? -7 : 0) << c.name;
+        channelSettings[CHANNEL_LINE].levelLeft = 5;
+        EXPECT_EQ(Save(), "RUZUZARU.INI is read-only: settings not saved.\r\n") << c.name;
+        EXPECT_EQ(Get("RUZUZARU.INI"), c.file) << c.name;
+        EXPECT_EQ(Get("RUZUZARU.BAK"), "older") << c.name;
+        fs::remove(Path(".dosattr"));
+    }
+}
+
+// No RUZUZARU.INI beside a RUZUZARU.BAK: an update failed twice, or the file
+// was deleted. The backup holds the user's levels; the factory file would
+// replace them at the next update.
+TEST_F(SettingsFile, AMissingFileIsMadeFromTheBackup)
+{
+    const std::string RESTORED = "RUZUZARU.INI restored from RUZUZARU.BAK.\r\n";
+    struct Case {
+        const char* name;
+        std::string backup;
+        std::string made;
+        int lineLeft;
+    } const CASES[] = {
+        {"byte for byte", "; mine\n[DOS Levels]\nLine_Left=-7\r\n\0x\r\n\x1atail"s,
+         "; mine\n[DOS Levels]\nLine_Left=-7\r\n\0x\r\n\x1atail"s, -7},
+        {"a backup without the section gets it", "[Other]\r\n", "[Other]\r\n" + DEFAULT_SECTION, 0},
+    };
+    for (const Case& c : CASES) {
+        fs::remove(Path("RUZUZARU.INI"));
+        Put("RUZUZARU.BAK", c.backup);
+        SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
+        EXPECT_EQ(Load(), RESTORED) << c.name;
+        EXPECT_EQ(loaded, SETTINGS_LOADED) << c.name;
+        EXPECT_EQ(Field("Line_Left="), c.lineLeft) << c.name;
+        EXPECT_EQ(Get("RUZUZARU.INI"), c.made) << c.name;
+        EXPECT_EQ(Get("RUZUZARU.BAK"), c.backup) << c.name;
+        // The update that follows keeps the file made as the new backup.
+        EXPECT_EQ(Save(), "") << c.name;
+        EXPECT_EQ(Get("RUZUZARU.BAK"), c.made) << c.name;
+        EXPECT_EQ(Load(), "") << c.name;
+        EXPECT_EQ(Field("Line_Left="), c.lineLeft) << c.name;
+    }
+}
+
+// When no copy of the backup can be made, the backup stays as it was and no
+// factory file is made; the levels still come from the backup when it reads.
+TEST_F(SettingsFile, ABackupThatCannotBeCopiedIsKept)
+{
+    const std::string MINE = "[DOS Levels]\r\nLine_Left=-7\r\n";
+    const std::string CANNOT_CREATE = "Error creating RUZUZARU.INI ...\r\n";
+    const std::string CANNOT_READ = "Error reading RUZUZARU.BAK ...\r\n";
+    struct Case {
+        const char* rules;
+        const std::string& message;
+        int lineLeft;
+    } const CASES[] = {
+        {"open:RUZUZARU.BAK=5", CANNOT_READ, 0},
+        {"read:RUZUZARU.BAK#1=critical2", CANNOT_READ, 0},
+        {"create:RUZUZARU.INI=5", CANNOT_CREATE, -7},
+        {"write:RUZUZARU.INI=critical0", CANNOT_CREATE, -7},
+        {"diskfull=10", CANNOT_CREATE, -7},
+        {"close:RUZUZARU.INI#1=critical2", CANNOT_CREATE, -7},
+    };
+    for (const Case& c : CASES) {
+        fs::remove(Path("RUZUZARU.INI"));
+        Put("RUZUZARU.BAK", MINE);
+        Faults(c.rules);
+        SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
+        EXPECT_EQ(Load(), c.message) << c.rules;
+        EXPECT_EQ(loaded, SETTINGS_UNREAD) << c.rules;
+        EXPECT_EQ(Field("Line_Left="), c.lineLeft) << c.rules;
+        EXPECT_EQ(Field("GF1_Left_Mute="), 1) << c.rules << ": no factory levels";
+        EXPECT_EQ(Save(), "Error updating RUZUZARU.INI: settings not saved.\r\n") << c.rules;
+        Faults("");
+        EXPECT_FALSE(Get("RUZUZARU.INI")) << c.rules;
+        EXPECT_EQ(Get("RUZUZARU.BAK"), MINE) << c.rules;
+    }
 }
 
 // A file that is there but did not open or read through holds the user's
@@ -353,6 +488,13 @@ TEST_F(SettingsFile, TheUpdateRenewsTheEntryLinesAndKeepsTheRest)
          LONG.substr(0, 511) + "\r\n" + LONG.substr(511) + "\r\n[DOS Levels]\r\n" + ENTRIES},
         {"a line of 511 characters stays one", LONG.substr(0, 511) + "\r\n[DOS Levels]\r\n",
          LONG.substr(0, 511) + "\r\n[DOS Levels]\r\n" + ENTRIES},
+        {"a line with one bracket stays in its place inside the section",
+         "[DOS Levels]\r\n; see [notes\r\nMic_Left=1\r\nx]\r\n",
+         "[DOS Levels]\r\n; see [notes\r\nMic_Left=0\r\nx]\r\n" + Entries({"Mic_Left="})},
+        {"NUL bytes are copied with their lines, in the head, the section and the tail",
+         "A=1\0B=2\r\n[DOS Levels]\r\n\0\r\n;\0\r\n[Other]\r\nA=1\0B=2\r\n"s,
+         "A=1\0B=2\r\n[DOS Levels]\r\n\0\r\n;\0\r\n"s + ENTRIES +
+             "\r\n[Other]\r\nA=1\0B=2\r\n"s},
     };
     for (const Case& c : CASES) {
         Put("RUZUZARU.INI", c.before);
@@ -419,12 +561,12 @@ TEST_F(SettingsFile, AnUpdateThatCannotBeMadeLeavesTheSettingsFileAsItWas)
 }
 
 // When what was written of the new file cannot be removed, or the backup
-// cannot be renamed into place, its lines are copied back instead; only when
-// that fails too does the message send the user to RUZUZARU.BAK.
+// cannot be renamed into place, it is copied back byte for byte instead; only
+// when that fails too does the message send the user to RUZUZARU.BAK.
 TEST_F(SettingsFile, ABackupThatCannotBeRenamedBackIsCopiedBack)
 {
     const std::string MINE = "; mine\n[DOS Levels]\nLine_Left=7\n";
-    const std::string COPIED = "; mine\r\n[DOS Levels]\r\nLine_Left=7\r\n";
+    const std::string COPIED = MINE;
     const std::string NOT_SAVED = "Error updating RUZUZARU.INI: settings not saved.\r\n";
     const std::string KEPT = "Error updating RUZUZARU.INI: previous version kept in RUZUZARU.BAK.\r\n";
     struct Case {

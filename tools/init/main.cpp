@@ -107,7 +107,8 @@ int RestoreMixer(const CardConfig& config)
         break;
     }
     SelectMixerDriverForInit(config, kind);
-    LoadMixerSettings();
+    if (SettingsEndRun(LoadMixerSettings()))
+        return EXIT_STOPPED;
     ApplyAllChannels();
     return EXIT_DONE;
 }

@@ -121,12 +121,14 @@ int ProgramMain(int argc, char** argv)
         return stop->exitCode;
     }
     SelectMixerDriver(config, kind);
-    LoadMixerSettings();
+    SettingsLoad loaded = LoadMixerSettings();
+    if (SettingsEndRun(loaded))
+        return EXIT_STOPPED;
     for (int i = 1; i < argc; i++)
         HandleWord(argv[i]);
     if (showStatus)
         PrintStatusTable();
     ApplyAllChannels();
-    SaveMixerSettings();
+    SaveMixerSettings(loaded);
     return EXIT_OK;
 }
