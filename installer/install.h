@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include "installer/error_location.h"
 #include "installer/payloads.h"
 #include "platform/platform.h"
 #include "runtime/string255.h"
@@ -10,16 +11,10 @@
 extern String255 UltraDir;   // ULTRADIR as the environment holds it
 extern String255 CodecPort;  // empty until IW.INI gave the port
 
-// The file operation in a run-time error's location.
-constexpr uint16_t OP_OPEN = 1;   // open or create
-constexpr uint16_t OP_READ = 2;   // read, or test for the end
-constexpr uint16_t OP_WRITE = 3;
-constexpr uint16_t OP_CLOSE = 4;
-
 constexpr uint8_t ERROR_SHORT_WRITE = 101;  // the disk took fewer bytes than asked
 constexpr uint16_t NAME_LIMIT = 80;         // DOS sees the first 79 bytes of a name
 
-// The main-flow step now running: the location's first half.
+// The main-flow step now running (STEP_...): the location's first half.
 extern uint16_t currentStep;
 
 void ScreenText(const char* text);

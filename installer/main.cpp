@@ -30,17 +30,17 @@ int ProgramMain(int, char**)
         ScreenText("Sorry, but QUILLON will only work with an VoduzEdadu PnP soundcard.\r\n");
         return 0;
     }
-    currentStep = 4;
+    currentStep = STEP_FIND_CODEC_PORT;
     FindCodecPort();
     if (!CodecPort.length) {
         ScreenText("Unable to locate VoduzEdadu CODEC base port...\r\n");
         return 0;
     }
-    currentStep = 6;
+    currentStep = STEP_WRITE_RUVOROZE;
     WriteToolFile(Join(UltraDir, "\\RUVOROZE.EXE"), RUVOROZE_PAYLOAD);
-    currentStep = 7;
+    currentStep = STEP_WRITE_RUZUZARU;
     WriteToolFile(Join(UltraDir, "\\RUZUZARU.EXE"), RUZUZARU_PAYLOAD);
-    currentStep = 9;
+    currentStep = STEP_WRITE_BATCH;
     ScreenText("Installing ");
     ScreenText(UltraDir);
     ScreenText("\\QUILLON.BAT...");

@@ -16,6 +16,7 @@ they see DOS error 83."""
 import os
 import sys
 
+import error_location as at
 import expected
 import harness
 from card import codec_holds
@@ -117,10 +118,12 @@ def installer_rows():
     # The three files in the order they are written, with the step that
     # writes each and the screen up to its "Installing" text.
     targets = [
-        ("RUVOROZE.EXE", 6, ruvoroze, found + expected.installing(prefix + b"\\RUVOROZE.EXE")),
-        ("RUZUZARU.EXE", 7, ruzuzaru, found + expected.installing(prefix + b"\\RUVOROZE.EXE") + b"\r\n" +
+        ("RUVOROZE.EXE", at.STEP_WRITE_RUVOROZE, ruvoroze, found + expected.installing(prefix + b"\\RUVOROZE.EXE")),
+        ("RUZUZARU.EXE", at.STEP_WRITE_RUZUZARU, ruzuzaru,
+         found + expected.installing(prefix + b"\\RUVOROZE.EXE") + b"\r\n" +
          expected.installing(prefix + b"\\RUZUZARU.EXE")),
-        ("QUILLON.BAT", 9, batch, expected.installed_screen(prefix)[:-len(b"\r\n" + expected.CLOSING)]),
+        ("QUILLON.BAT", at.STEP_WRITE_BATCH, batch,
+         expected.installed_screen(prefix)[:-len(b"\r\n" + expected.CLOSING)]),
     ]
     rows = []
     for failure in CAN_MEET["attr"]:
@@ -128,11 +131,11 @@ def installer_rows():
                          faults=rule("attr", "REZORA.EXE", failure), files=start,
                          screen=expected.INSTALL_BANNER + expected.SORRY, stdout=b"", exit=0, after={},
                          message="Sorry, but QUILLON will only work with an VoduzEdadu PnP soundcard."))
-    for op, operation, code in (("open", "open IW.INI", 1), ("read", "read IW.INI", 2),
-                                ("close-read", "close IW.INI", 4)):
+    for op, operation, code in (("open", "open IW.INI", at.OP_OPEN), ("read", "read IW.INI", at.OP_READ),
+                                ("close-read", "close IW.INI", at.OP_CLOSE)):
         for failure in CAN_MEET[op]:
             number = FAILURES[failure][1]
-            report = expected.error(number, 4, code)
+            report = expected.error(number, at.STEP_FIND_CODEC_PORT, code)
             rows.append(dict(program="quillset", operation=operation, failure=failure,
                              faults=rule(op, "IW.INI", failure), files=start,
                              screen=expected.INSTALL_BANNER + expected.FINDING, stdout=report, exit=number, after={},
@@ -141,7 +144,7 @@ def installer_rows():
     disk_used = 0
     disk_shown = []  # the files before, by name: the table does not change with their sizes
     for name, step, payload, screen in targets:
-        for op, code in (("create", 1), ("write", 3), ("close", 4)):
+        for op, code in (("create", at.OP_OPEN), ("write", at.OP_WRITE), ("close", at.OP_CLOSE)):
             for failure in CAN_MEET[op]:
                 number = FAILURES[failure][1]
                 report = expected.error(number, step, code)

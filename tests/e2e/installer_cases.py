@@ -3,6 +3,7 @@ files it leaves, on every runner."""
 
 import sys
 
+import error_location as at
 import harness
 from expected import (CLOSING, DIR, FINDING, INSTALL_BANNER, INSTALL_ENV, INSTALL_IW_INI, REZORA, SORRY, UNABLE,
                       batch, error, install_folder, installed_screen, installing, tools_after)
@@ -65,7 +66,7 @@ def cases():
              files=install_folder(b""), screen=INSTALL_BANNER + FINDING + b"\r\n" + UNABLE, stdout=b"", exit=0),
         Case(name="a missing IW.INI stops with error 002 and writes nothing", program="quillset",
              env=INSTALL_ENV, files={DIR + "\\REZORA.EXE": REZORA},
-             screen=INSTALL_BANNER + FINDING, stdout=error(2, 4, 1), exit=2),
+             screen=INSTALL_BANNER + FINDING, stdout=error(2, at.STEP_FIND_CODEC_PORT, at.OP_OPEN), exit=2),
         Case(name="ULTRADIR unset: REZORA.EXE looked for in the root", program="quillset", env={},
              files={"REZORA.EXE": REZORA, "IW.INI": INSTALL_IW_INI}, screen=installed_screen(b""),
              stdout=b"", exit=0, after=tools_after(folder="")),
@@ -93,38 +94,38 @@ def cases():
              env=INSTALL_ENV, files=dict(install_folder(), **{DIR + "\\QUILLON.BAT": b"keep"}),
              attrs={DIR + "\\QUILLON.BAT": 0x01},
              screen=installed_screen(b"C:\\ULTRASND")[:-len(b"\r\n" + CLOSING)],
-             stdout=error(5, 9, 1), exit=5,
+             stdout=error(5, at.STEP_WRITE_BATCH, at.OP_OPEN), exit=5,
              after=dict(tools_after(), **{DIR + "\\QUILLON.BAT": b"keep"})),
         Case(name="a read-only RUZUZARU.EXE stops with 005 after RUVOROZE.EXE", program="quillset",
              env=INSTALL_ENV, files=dict(install_folder(), **{DIR + "\\RUZUZARU.EXE": b"keep"}),
              attrs={DIR + "\\RUZUZARU.EXE": 0x01},
              screen=INSTALL_BANNER + FINDING + b"534h\r\n" + installing(b"C:\\ULTRASND\\RUVOROZE.EXE") +
              b"\r\n" + installing(b"C:\\ULTRASND\\RUZUZARU.EXE"),
-             stdout=error(5, 7, 1), exit=5, after={DIR + "\\RUVOROZE.EXE": ruvoroze}),
+             stdout=error(5, at.STEP_WRITE_RUZUZARU, at.OP_OPEN), exit=5, after={DIR + "\\RUVOROZE.EXE": ruvoroze}),
         Case(name="a full disk while RUZUZARU.EXE is written stops with 101", program="quillset",
              env=dict(INSTALL_ENV, DOS_FAULTS="diskfull=%d" % (len(ruvoroze) + 100)), files=install_folder(),
              screen=INSTALL_BANNER + FINDING + b"534h\r\n" + installing(b"C:\\ULTRASND\\RUVOROZE.EXE") +
              b"\r\n" + installing(b"C:\\ULTRASND\\RUZUZARU.EXE"),
-             stdout=error(101, 7, 3), exit=101,
+             stdout=error(101, at.STEP_WRITE_RUZUZARU, at.OP_WRITE), exit=101,
              after={DIR + "\\RUVOROZE.EXE": ruvoroze,
                     DIR + "\\RUZUZARU.EXE": dos_exe("RUZUZARU.EXE")[:100]}),
         Case(name="a write-protected disk fails the create with 150, no prompt", program="quillset",
              env=dict(INSTALL_ENV, DOS_FAULTS="create:RUVOROZE.EXE=critical0"), files=install_folder(),
              screen=INSTALL_BANNER + FINDING + b"534h\r\n" + installing(b"C:\\ULTRASND\\RUVOROZE.EXE"),
-             stdout=error(150, 6, 1), exit=150),
+             stdout=error(150, at.STEP_WRITE_RUVOROZE, at.OP_OPEN), exit=150),
         Case(name="a drive not ready while writing fails with 152", program="quillset",
              env=dict(INSTALL_ENV, DOS_FAULTS="write:RUZUZARU.EXE=critical2"), files=install_folder(),
              screen=INSTALL_BANNER + FINDING + b"534h\r\n" + installing(b"C:\\ULTRASND\\RUVOROZE.EXE") +
              b"\r\n" + installing(b"C:\\ULTRASND\\RUZUZARU.EXE"),
-             stdout=error(152, 7, 3), exit=152,
+             stdout=error(152, at.STEP_WRITE_RUZUZARU, at.OP_WRITE), exit=152,
              after={DIR + "\\RUVOROZE.EXE": ruvoroze, DIR + "\\RUZUZARU.EXE": b""}),
         Case(name="a read error in IW.INI stops with its code", program="quillset",
              env=dict(INSTALL_ENV, DOS_FAULTS="read:IW.INI=5"), files=install_folder(),
-             screen=INSTALL_BANNER + FINDING, stdout=error(5, 4, 2), exit=5),
+             screen=INSTALL_BANNER + FINDING, stdout=error(5, at.STEP_FIND_CODEC_PORT, at.OP_READ), exit=5),
         Case(name="a failed close of QUILLON.BAT stops after writing it", program="quillset",
              env=dict(INSTALL_ENV, DOS_FAULTS="close:QUILLON.BAT=6"), files=install_folder(),
              screen=installed_screen(b"C:\\ULTRASND")[:-len(b"\r\n" + CLOSING)],
-             stdout=error(6, 9, 4), exit=6, after=tools_after()),
+             stdout=error(6, at.STEP_WRITE_BATCH, at.OP_CLOSE), exit=6, after=tools_after()),
         Case(name="Ctrl-Break ends the run with 255 and no report", program="quillset",
              env=dict(INSTALL_ENV, DOS_FAULTS="write:RUZUZARU.EXE=break"), files=install_folder(),
              screen=INSTALL_BANNER + FINDING + b"534h\r\n" + installing(b"C:\\ULTRASND\\RUVOROZE.EXE") +

@@ -210,7 +210,8 @@ TEST_F(SettingsFile, OnlyTheLinesOfTheSectionAreRead)
          {{"Line_Left=", 4}}},
         {"nothing after a Ctrl-Z", "[DOS Levels]\r\nLine_Left=4\r\n\x1aLine_Right=5\r\n",
          {{"Line_Left=", 4}, {"Line_Right=", 0}}},
-        {"a line with one bracket does not end it", "[DOS Levels]\r\n; see [notes\r\nLine_Left=4\r\n] x\r\nMic_Left=2\r\n",
+        {"a line with one bracket does not end it",
+         "[DOS Levels]\r\n; see [notes\r\nLine_Left=4\r\n] x\r\nMic_Left=2\r\n",
          {{"Line_Left=", 4}, {"Mic_Left=", 2}}},
         // The text of a line is read up to a NUL byte.
         {"a line holding a NUL byte", "[DOS Levels]\r\nLine_Left=4\0Line_Right=5\r\n\0Mic_Left=2\r\n"s,
