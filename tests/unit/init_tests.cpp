@@ -396,6 +396,33 @@ TEST_F(InitTest, RunsThatEndBeforeTheMixer)
     }
 }
 
+// The settings load says what is wrong with ULTRADIR; the tool then ends
+// with exit code 1 before the mixer is touched.
+TEST_F(InitTest, WithoutAUsableUltradirTheMixerIsNotRestored)
+{
+    struct Case {
+        const char* ultradir;  // nullptr: not set
+        std::string message;
+    } const CASES[] = {
+        {nullptr, "Error: ULTRADIR environment variable not found.\r\n"},
+        {"C:\\ULTRA\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCD",
+         "Error: ULTRADIR is longer than 66 characters.\r\n"},
+    };
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.message);
+        Use("rev=06");
+        if (c.ultradir)
+            setenv("ULTRADIR", c.ultradir, 1);
+        else
+            unsetenv("ULTRADIR");
+        Run run = RunTool({});
+        EXPECT_EQ(run.out, BANNER + c.message);
+        EXPECT_EQ(run.exit, 1);
+        EXPECT_EQ(trace::Count(Trace(), PortAccess::OUT, BASE + 0x506), 0u) << "the attenuator mixer written";
+        EXPECT_FALSE(SettingsWritten());
+    }
+}
+
 TEST_F(InitTest, TheDirezAroRunEnablesItsCodecAndRestoresTheMixerThroughIt)
 {
     setenv("ULTRA16", "32C,0,0,1,0", 1);
