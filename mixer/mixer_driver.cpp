@@ -49,8 +49,8 @@ uint8_t SelectMixerDriver(const CardConfig& config, BoardKind kind)
     uint8_t shadow = MixControl::LATCHES_ON | MixControl::LINE_IN_OFF;
     if (config.irq1 != config.irq2)
         shadow |= MixControl::SEPARATE_IRQS;
-    // Member by member, each in one piece: a copy of the whole through the
-    // stack costs the DOS programs 30 bytes.
+    // Member by member: a value built whole would be copied through the
+    // stack, 30 bytes more in each DOS program.
     selectedMixer.driver = *board->driver;
     selectedMixer.controls = board->controls;
     selectedMixer.ports = {config.basePort, config.port16, shadow, board->swapControls};

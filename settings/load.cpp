@@ -104,11 +104,10 @@ SettingsLoad ReadFile(LfTextFile* file, SettingsLoad loaded)
 // one that is there but did not open (the disk or DOS out of order for the
 // moment) holds the user's levels. A read-only file does not open for update
 // (DOS denies the access); it is read, and left as the user protected it.
-// When the file is missing
-// after an update that failed twice, or a delete by mistake, the backup holds
-// the user's levels: the file is made from it, and only without a backup
-// from the factory levels, which the next update would otherwise make the
-// backup.
+// When the file is missing after an update that failed twice, or a delete by
+// mistake, the backup holds the user's levels: the file is made from it, and
+// from the factory levels only without a backup (which the next update would
+// otherwise replace with them).
 SettingsLoad LoadFrom(const char* name, const char* backupName)
 {
     SettingsLoad loaded = SETTINGS_LOADED;
