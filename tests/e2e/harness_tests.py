@@ -31,6 +31,16 @@ class CaseTests(unittest.TestCase):
         with self.assertRaises(ValueError):
             case.but(runners=["dos"])
 
+    def test_the_run_after_starts_from_the_files_left(self):
+        first = Case(name="x", program="ruzuzaru", files={"A": b"1", "B": b"2"}, attrs={"A": 1},
+                     after={"A": b"3", "B": None, "C": b"4"}, check=lambda result: None)
+        second = first.then(name="y", args=["-q"])
+        self.assertEqual(second.files, {"A": b"3", "C": b"4"})
+        self.assertEqual((second.attrs, second.after, second.check, second.args), ({"A": 1}, {}, None, ["-q"]))
+        self.assertEqual(first.then(name="z", after={"A": None}).after, {"A": None})
+        with self.assertRaises(TypeError):
+            first.then(exti=0)
+
 
 STATE = """# virtual card: loaded at start, saved at exit
 vcard-state 1
