@@ -78,15 +78,35 @@ function(quillon_collect_dos_objects out)
   set(${out} ${objs} PARENT_SCOPE)
 endfunction()
 
-# quillon_dos_program(NAME MODULES mod ... [PAYLOADS EXE ...] [DIR dir])
+# The decoder stub at the front of a packed program, linked on its own.
+function(quillon_dos_unpack_stub)
+  if(QUILLON_FUZZ)
+    return()
+  endif()
+  add_library(dos_unpack_stub OBJECT ${PROJECT_SOURCE_DIR}/platform/dos/unpack.S)
+  target_link_libraries(dos_unpack_stub PRIVATE quillon_dos_flags)
+  set(elf ${PROJECT_BINARY_DIR}/UNPACK.elf)
+  add_custom_command(OUTPUT ${elf}
+    COMMAND ${CMAKE_CXX_COMPILER} -m16 -nostdlib -no-pie -Wl,--build-id=none,--no-warn-rwx-segments
+            -T ${PROJECT_SOURCE_DIR}/platform/dos/tiny.ld -o ${elf} $<TARGET_OBJECTS:dos_unpack_stub>
+    DEPENDS $<TARGET_OBJECTS:dos_unpack_stub> ${PROJECT_SOURCE_DIR}/platform/dos/tiny.ld
+    COMMAND_EXPAND_LISTS
+    VERBATIM)
+  add_custom_target(dos_unpack_stub_elf DEPENDS ${elf})
+  set_property(GLOBAL PROPERTY QUILLON_UNPACK_STUB ${elf})
+endfunction()
+
+# quillon_dos_program(NAME MODULES mod ... [PACK] [PAYLOADS EXE ...] [DIR dir])
 # Links build/dos/NAME.EXE (or DIR/NAME.EXE); PAYLOADS are DOS executables carried ahead of the
 # program image (mkexe places them and points CS:IP past them). mkexe takes the
-# image and the memory the program needs from the linked ELF file.
+# image and the memory the program needs from the linked ELF file. PACK ships
+# the image packed behind the decoder stub, and puts the same program unpacked
+# in build/dos/plain/NAME.EXE (the bench compares the two).
 function(quillon_dos_program name)
   if(QUILLON_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(P "" "DIR" "MODULES;PAYLOADS;PAYLOAD_TARGETS" ${ARGN})
+  cmake_parse_arguments(P "PACK" "DIR" "MODULES;PAYLOADS;PAYLOAD_TARGETS" ${ARGN})
   if(NOT P_DIR)
     set(P_DIR ${QUILLON_DOS_DIR})
   endif()
@@ -99,14 +119,24 @@ function(quillon_dos_program name)
   foreach(p ${P_PAYLOADS})
     list(APPEND payload_args --payload ${p})
   endforeach()
-  add_custom_command(OUTPUT ${exe}
+  set(outputs ${exe})
+  set(pack_depends)
+  if(P_PACK)
+    get_property(stub GLOBAL PROPERTY QUILLON_UNPACK_STUB)
+    set(plain ${QUILLON_DOS_DIR}/plain/${name}.EXE)
+    file(MAKE_DIRECTORY ${QUILLON_DOS_DIR}/plain)
+    list(APPEND payload_args --pack ${stub} ${plain})
+    list(APPEND outputs ${plain})
+    set(pack_depends ${stub} dos_unpack_stub_elf)
+  endif()
+  add_custom_command(OUTPUT ${outputs}
     COMMAND ${CMAKE_CXX_COMPILER} ${QUILLON_DOS_LINK_FLAGS} -T ${script}
             -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/${name}.map -o ${elf} ${objs}
     COMMAND $<TARGET_FILE:mkexe> exe ${elf} ${exe} ${payload_args}
-    DEPENDS ${objs} ${script} mkexe ${P_PAYLOADS} ${P_PAYLOAD_TARGETS}
+    DEPENDS ${objs} ${script} mkexe ${P_PAYLOADS} ${P_PAYLOAD_TARGETS} ${pack_depends}
     COMMAND_EXPAND_LISTS
     VERBATIM)
-  add_custom_target(${name}_exe ALL DEPENDS ${exe})
+  add_custom_target(${name}_exe ALL DEPENDS ${outputs})
 endfunction()
 
 # quillon_host_program(NAME MODULES mod ... [SOURCES ...])

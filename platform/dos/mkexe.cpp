@@ -1,12 +1,15 @@
 // mkexe: writes our DOS executables, and the installer's view of its payloads.
 //
-//   mkexe exe PROGRAM.ELF OUT.EXE [--payload FILE]...
+//   mkexe exe PROGRAM.ELF OUT.EXE [--payload FILE]... [--pack STUB.ELF PLAIN.EXE]
 //       an MZ executable: a 32-byte header, the payloads (each from a paragraph
 //       boundary), then the tiny-model image (the program's sections with
 //       contents), with CS:IP past the payloads, SS:SP at the top of the
 //       program's stack, and what its .bss and stack need beyond the image
 //       reserved through the minimum allocation (and no more: the maximum
 //       allocation is the same).
+//       With --pack, OUT.EXE holds the image packed (lz.h) and the decoder
+//       stub STUB.ELF (unpack.S) after it, where CS:IP points, in the same
+//       memory; PLAIN.EXE is the same program unpacked.
 //   mkexe layout OUT.CPP HEADER FILE...
 //       for the DOS installer: where each payload lies below the program's
 //       segment in an executable made with the same payloads, and its length.
@@ -23,6 +26,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "platform/dos/lz.h"
 
 namespace {
 
@@ -60,6 +65,7 @@ size_t Get(const Bytes& bytes, size_t at, size_t width)
 struct Program {
     Bytes image;
     size_t memoryEnd = 0;
+    size_t entry = 0;
 };
 
 constexpr uint32_t SHT_NOBITS = 8;
@@ -75,6 +81,7 @@ bool LoadProgram(const std::string& path, Program* program)
         std::fprintf(stderr, "mkexe: %s is not a 32-bit little-endian ELF file\n", path.c_str());
         return false;
     }
+    program->entry = Get(elf, 0x18, 4);
     size_t sections = Get(elf, 0x20, 4), entrySize = Get(elf, 0x2E, 2), count = Get(elf, 0x30, 2);
     for (size_t i = 0; i < count; i++) {
         size_t header = sections + i * entrySize;
@@ -138,55 +145,125 @@ bool Place(const std::vector<std::string>& paths, std::vector<Placed>* placed, s
     return true;
 }
 
-int WriteExe(const std::string& programPath, const std::string& outPath,
-             const std::vector<std::string>& payloads)
+// What follows the payloads in the load module, and the header's view of it,
+// counted from the program's segment (the paragraph after the payloads).
+struct Module {
+    Bytes bytes;
+    size_t ip = 0, csParagraphs = 0;
+    size_t memoryEnd = 0;  // where the block must reach: SP is here, rounded down to a word
+};
+
+Module PlainModule(const Program& program)
 {
-    Program program;
-    std::vector<Placed> placed;
-    size_t payloadParagraphs;
-    if (!LoadProgram(programPath, &program) || !Place(payloads, &placed, &payloadParagraphs))
-        return 1;
+    Module module;
+    module.bytes = program.image;
+    module.ip = program.entry;
+    module.memoryEnd = program.memoryEnd;
+    return module;
+}
+
+// The stub needs a stack of its own above its moved copy.
+constexpr size_t STUB_STACK = 256;
+
+enum StubWord { NEED_PARAS, CLIMB_PARAS, BASE_PARAS, PACKED_BYTES, PACKED_END, IMAGE_BYTES, STUB_WORDS };
+
+// The packed stream from the program's segment, the stub from the paragraph
+// after it. The stub moves itself to `climb`, above where the stream will end
+// once it has moved up for decoding in place and above its own first place,
+// so that no copy overwrites the code doing it.
+bool PackedModule(const Program& program, const Program& stub, Module* module)
+{
     const Bytes& image = program.image;
-    if (program.memoryEnd >= SEGMENT || program.memoryEnd < image.size()) {
-        std::fprintf(stderr, "mkexe: %s does not fit one segment\n", programPath.c_str());
-        return 1;
+    Bytes packed = lz::Pack(image);
+    size_t packedEnd = lz::InPlaceEnd(packed, image.size());
+    size_t stubAt = Paragraphs(packed.size()) * PARAGRAPH;
+    size_t climb = Paragraphs(std::max(packedEnd, stubAt + stub.image.size())) * PARAGRAPH;
+    module->memoryEnd = std::max(program.memoryEnd, climb + stub.image.size() + STUB_STACK);
+    if (program.entry != 0 || stub.image.size() < STUB_WORDS * 2 || module->memoryEnd >= SEGMENT) {
+        std::fprintf(stderr, "mkexe: the packed program does not fit its segment or does not start at 0\n");
+        return false;
     }
+    Bytes words = stub.image;
+    size_t values[STUB_WORDS];
+    values[NEED_PARAS] = Paragraphs(module->memoryEnd) - stubAt / PARAGRAPH;
+    values[CLIMB_PARAS] = (climb - stubAt) / PARAGRAPH;
+    values[BASE_PARAS] = climb / PARAGRAPH;
+    values[PACKED_BYTES] = packed.size();
+    values[PACKED_END] = packedEnd;
+    values[IMAGE_BYTES] = image.size();
+    for (int i = 0; i < STUB_WORDS; i++)
+        Put16(&words, 2 * i, values[i]);
+    module->bytes = packed;
+    module->bytes.resize(stubAt, 0);
+    module->bytes.insert(module->bytes.end(), words.begin(), words.end());
+    module->ip = stub.entry;
+    module->csParagraphs = stubAt / PARAGRAPH;
+    return true;
+}
+
+bool WriteMz(const std::vector<Placed>& placed, size_t payloadParagraphs, const Module& module,
+             const std::string& outPath)
+{
     Bytes out(HEADER_BYTES + payloadParagraphs * PARAGRAPH, 0);
     for (const Placed& p : placed)
         std::copy(p.bytes.begin(), p.bytes.end(), out.begin() + HEADER_BYTES + p.paragraph * PARAGRAPH);
-    out.insert(out.end(), image.begin(), image.end());
+    out.insert(out.end(), module.bytes.begin(), module.bytes.end());
 
     size_t fileSize = out.size();
-    size_t extra = Paragraphs(program.memoryEnd) - Paragraphs(image.size());  // .bss and stack
+    size_t extra = Paragraphs(module.memoryEnd) - Paragraphs(module.bytes.size());  // .bss and stack
     out[0] = 'M';
     out[1] = 'Z';
     Put16(&out, 2, fileSize % 512);
     Put16(&out, 4, (fileSize + 511) / 512);
-    Put16(&out, 6, 0);                         // no relocations
-    Put16(&out, 8, HEADER_BYTES / PARAGRAPH);  // header paragraphs
-    Put16(&out, 10, extra);                    // minimum allocation
-    Put16(&out, 12, extra);                    // maximum allocation
-    Put16(&out, 14, payloadParagraphs);        // SS
-    Put16(&out, 16, program.memoryEnd & ~1u);  // SP
-    Put16(&out, 18, 0);                        // checksum
-    Put16(&out, 20, 0);                        // IP
-    Put16(&out, 22, payloadParagraphs);        // CS
-    Put16(&out, 24, 0x1C);                     // relocation table offset
-    Put16(&out, 26, 0);                        // overlay number
+    Put16(&out, 6, 0);                                        // no relocations
+    Put16(&out, 8, HEADER_BYTES / PARAGRAPH);                 // header paragraphs
+    Put16(&out, 10, extra);                                   // minimum allocation
+    Put16(&out, 12, extra);                                   // maximum allocation
+    Put16(&out, 14, payloadParagraphs);                       // SS
+    Put16(&out, 16, module.memoryEnd & ~1u);                  // SP
+    Put16(&out, 18, 0);                                       // checksum
+    Put16(&out, 20, module.ip);                               // IP
+    Put16(&out, 22, payloadParagraphs + module.csParagraphs); // CS
+    Put16(&out, 24, 0x1C);                                    // relocation table offset
+    Put16(&out, 26, 0);                                       // overlay number
 
     std::ofstream file(outPath, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
     if (!file) {
         std::fprintf(stderr, "mkexe: cannot write %s\n", outPath.c_str());
-        return 1;
+        return false;
     }
     std::string name = outPath.substr(outPath.find_last_of('/') + 1);
-    std::printf("%s: %zu bytes (program %zu, memory %zu", name.c_str(), fileSize, image.size(),
+    std::printf("%s: %zu bytes (load module %zu, memory %zu", name.c_str(), fileSize, module.bytes.size(),
                 fileSize - HEADER_BYTES + extra * PARAGRAPH);
     for (const Placed& p : placed)
         std::printf(", %s %zu", p.path.substr(p.path.find_last_of('/') + 1).c_str(), p.bytes.size());
     std::printf(")\n");
-    return 0;
+    return true;
+}
+
+int WriteExe(const std::string& programPath, const std::string& outPath,
+             const std::vector<std::string>& payloads, const std::string& stubPath, const std::string& plainPath)
+{
+    Program program, stub;
+    std::vector<Placed> placed;
+    size_t payloadParagraphs;
+    if (!LoadProgram(programPath, &program) || !Place(payloads, &placed, &payloadParagraphs))
+        return 1;
+    if (program.memoryEnd >= SEGMENT || program.memoryEnd < program.image.size()) {
+        std::fprintf(stderr, "mkexe: %s does not fit one segment\n", programPath.c_str());
+        return 1;
+    }
+    Module plain = PlainModule(program);
+    if (stubPath.empty())
+        return WriteMz(placed, payloadParagraphs, plain, outPath) ? 0 : 1;
+    Module packed;
+    if (!LoadProgram(stubPath, &stub) || !PackedModule(program, stub, &packed))
+        return 1;
+    return WriteMz(placed, payloadParagraphs, plain, plainPath) &&
+                   WriteMz(placed, payloadParagraphs, packed, outPath)
+               ? 0
+               : 1;
 }
 
 int WriteSource(bool embed, const std::string& outPath, const std::string& header,
@@ -218,7 +295,7 @@ int WriteSource(bool embed, const std::string& outPath, const std::string& heade
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: mkexe exe PROGRAM.ELF OUT.EXE [--payload FILE]...\n"
+                 "usage: mkexe exe PROGRAM.ELF OUT.EXE [--payload FILE]... [--pack STUB.ELF PLAIN.EXE]\n"
                  "       mkexe layout|embed OUT.CPP HEADER FILE...\n");
     return 2;
 }
@@ -230,12 +307,18 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() >= 3 && args[0] == "exe") {
         std::vector<std::string> payloads;
+        std::string stub, plain;
         for (size_t i = 3; i < args.size(); i++) {
-            if (args[i] != "--payload" || i + 1 == args.size())
+            if (args[i] == "--payload" && i + 1 < args.size()) {
+                payloads.push_back(args[++i]);
+            } else if (args[i] == "--pack" && i + 2 < args.size()) {
+                stub = args[++i];
+                plain = args[++i];
+            } else {
                 return Usage();
-            payloads.push_back(args[++i]);
+            }
         }
-        return WriteExe(args[1], args[2], payloads);
+        return WriteExe(args[1], args[2], payloads, stub, plain);
     }
     if (args.size() >= 3 && (args[0] == "layout" || args[0] == "embed"))
         return WriteSource(args[0] == "embed", args[1], args[2],
