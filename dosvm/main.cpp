@@ -1,6 +1,6 @@
 // dosvm: runs one of our DOS executables on the test PC.
 //
-//   dosvm [--stats FILE] [--max-instructions N] PROGRAM.EXE [ARGS...]
+//   dosvm [--stats FILE] [--max-instructions N] [--block N] PROGRAM.EXE [ARGS...]
 //   dosvm [--stats FILE] [--max-instructions N] X:\DOS\NAME.BAT
 //
 // A batch file, named as DOS names it, runs through the test PC's own small
@@ -19,6 +19,9 @@
 //                         stubs included) and the program's IN and OUT
 //   --max-instructions N  ends a run that has not exited after N (default
 //                         100 million, about a second)
+//   --block N             gives the program a memory block of N paragraphs
+//                         (hexadecimal, its PSP included) whatever its header
+//                         asks for: less memory than DOS would give
 //
 // Exit codes of dosvm itself: 2 for a bad DOS_FAULTS or card (as the host
 // programs); 125 when the program could not be run to its end (see
@@ -52,7 +55,7 @@ constexpr uint64_t DEFAULT_MAX_INSTRUCTIONS = 100000000;
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: dosvm [--stats FILE] [--max-instructions N] PROGRAM.EXE [ARGS...]\n");
+    std::fprintf(stderr, "usage: dosvm [--stats FILE] [--max-instructions N] [--block N] PROGRAM.EXE [ARGS...]\n");
     return RUN_FAILED;
 }
 
@@ -137,6 +140,7 @@ int main(int argc, char** argv)
 {
     std::string statsPath;
     uint64_t maxInstructions = DEFAULT_MAX_INSTRUCTIONS;
+    uint32_t blockParagraphs = 0;
     int at = 1;
     for (; at < argc && argv[at][0] == '-'; at++) {
         std::string option = argv[at];
@@ -146,6 +150,11 @@ int main(int argc, char** argv)
             char* end;
             maxInstructions = std::strtoull(argv[++at], &end, 10);
             if (*end || maxInstructions == 0)
+                return Usage();
+        } else if (option == "--block" && at + 1 < argc) {
+            char* end;
+            blockParagraphs = static_cast<uint32_t>(std::strtoul(argv[++at], &end, 16));
+            if (*end || blockParagraphs == 0)
                 return Usage();
         } else {
             return Usage();
@@ -173,6 +182,7 @@ int main(int argc, char** argv)
     start.dosName = DosNameOf(programPath);
     start.args.assign(argv + at, argv + argc);
     start.environment = HostEnvironment();
+    start.blockParagraphs = blockParagraphs;
 
     dosvm::Pc pc(disk, session->Card());
     pc.SetScreen(ToScreen);

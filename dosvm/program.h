@@ -39,6 +39,10 @@ struct ProgramStart {
     std::string dosName;                    // e.g. C:\QUILLSET.EXE, after the environment
     std::vector<std::string> args;          // the command-line words after the name
     std::vector<std::string> environment;   // NAME=value entries, in order
+    // When not 0: the paragraphs of the program's memory block, its PSP
+    // included, whatever the MZ header asks for (as a loader that honours
+    // only the load module would give); the load module must fit.
+    uint32_t blockParagraphs = 0;
 };
 
 // Lays out memory and sets every register for the program's first

@@ -2,12 +2,15 @@
 """make bench: size and speed of the three DOS executables, as one table from
 one run on the test PC (build/host/dosvm).
 
-For each program: its file size and the conventional memory it asks DOS for
-(the load image and the minimum allocation of its MZ header: data and stack;
-the PSP's 256 bytes come on top). For each scenario: the port accesses of the
-run (the lines of the card's trace), the number the card's sequences require
-for that scenario and card (the model below), the instructions executed on the
-test PC and the instructions per port access.
+For each program: its file size, the size of the same program unpacked
+(build/dos/plain) and the conventional memory it asks DOS for (the load image
+and the minimum allocation of its MZ header: data and stack; the PSP's 256
+bytes come on top). For each scenario: the port accesses of the run (the lines
+of the card's trace), the number the card's sequences require for that
+scenario and card (the model below), the instructions the program itself
+executed on the test PC (a run of the unpacked programs), the instructions
+its unpacking costs on top (the packed programs' run less that), and the
+program's instructions per port access.
 
 The scenarios:
   install          QUILLSET in C:\\ with REZORA.EXE and IW.INI in C:\\ULTRASND
@@ -40,9 +43,13 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build")
 DOSVM = os.path.join(BUILD, "host", "dosvm")
 DOS = os.path.join(BUILD, "dos")
+PLAIN = os.path.join(DOS, "plain")
+PROGRAMS = ("QUILLSET.EXE", "RUVOROZE.EXE", "RUZUZARU.EXE")
 WORK = os.path.join(BUILD, "bench")
 
 DELIVERED = {"RUVOROZE.EXE": 29680, "RUZUZARU.EXE": 24018}
+# The conventional memory each asked for before the programs were packed.
+MEMORY_BEFORE = {"QUILLSET.EXE": 37626, "RUVOROZE.EXE": 20032, "RUZUZARU.EXE": 18750}
 IW_INI = (b"[Setup]\r\nCardName=VoduzEdadu PnP\r\n\r\n"
           b"[Resources]\r\nBASE=0x220\r\nIRQ=11\r\nDMA=1\r\nCODECBASE=0x32C\r\n")
 DOS_ENVIRONMENT = {
@@ -199,7 +206,6 @@ def fresh_drive():
     shutil.copy(os.path.join(DOS, "test", "REZORA.EXE"), folder)
     with open(os.path.join(folder, "IW.INI"), "wb") as f:
         f.write(IW_INI)
-    shutil.copy(os.path.join(DOS, "QUILLSET.EXE"), drive)
     return drive
 
 
@@ -225,9 +231,14 @@ def run(drive, command, card="", ultra16=ULTRA16):
     return int(figures["instructions"]), int(figures["ports"]), lines
 
 
-def main():
+def scenarios(source):
+    """Every scenario once on a fresh disk, with the executables of `source`:
+    DOS (packed, as shipped) or PLAIN (unpacked; after the install, which
+    writes the packed tools, the unpacked ones replace them). Returns
+    (program, scenario, ports, required, instructions) rows."""
     drive = fresh_drive()
     folder = os.path.join(drive, "ULTRASND")
+    shutil.copy(os.path.join(source, "QUILLSET.EXE"), drive)
     rows = []
 
     def add(program, scenario, command, required, card="", ultra16=ULTRA16, repeat=False):
@@ -239,6 +250,9 @@ def main():
         rows.append((program, scenario, ports, required, instructions))
 
     add("QUILLSET.EXE", "install", [os.path.join(drive, "QUILLSET.EXE")], 0, ultra16=None)
+    if source != DOS:
+        for name in ("RUVOROZE.EXE", "RUZUZARU.EXE"):
+            shutil.copy(os.path.join(source, name), folder)
     add("QUILLON.BAT", "QUILLON.BAT, default card", ["C:\\ULTRASND\\QUILLON.BAT"],
         init_tool(1024, settings_made=True) + mixer_tool(0x0A, True, "codec"), ultra16=None)
     ruzuzaru = os.path.join(folder, "RUZUZARU.EXE")
@@ -251,16 +265,24 @@ def main():
     ruvoroze = os.path.join(folder, "RUVOROZE.EXE")
     for kb in (256, 1024):
         add("RUVOROZE.EXE", "%d KB card" % kb, [ruvoroze], init_tool(kb), "rev=a,ram=%d" % kb, repeat=True)
+    return rows
 
-    sizes = {name: exe_memory(os.path.join(DOS, name)) for name in ("QUILLSET.EXE", "RUVOROZE.EXE", "RUZUZARU.EXE")}
-    head = ("program", "scenario", "file", "memory", "delivered", "ports", "required", "instructions",
-            "per port")
+
+def main():
+    plain = scenarios(PLAIN)
+    packed = scenarios(DOS)
+
+    sizes = {name: exe_memory(os.path.join(DOS, name)) for name in PROGRAMS}
+    unpacked = {name: os.path.getsize(os.path.join(PLAIN, name)) for name in PROGRAMS}
+    head = ("program", "scenario", "file", "unpacked", "memory", "delivered", "ports", "required",
+            "instructions", "unpacking", "per port")
     table = []
-    for program, scenario, ports, required, instructions in rows:
+    for (program, scenario, ports, required, instructions), shipped in zip(plain, packed):
         file_size, memory = sizes.get(program, ("", ""))
         per_port = "%.1f" % (instructions / ports) if ports else "-"
-        table.append((program, scenario, file_size, memory, DELIVERED.get(program, ""), ports, required,
-                      instructions, per_port))
+        table.append((program, scenario, file_size, unpacked.get(program, ""), memory,
+                      DELIVERED.get(program, ""), ports, required, instructions, shipped[4] - instructions,
+                      per_port))
     widths = [max(len(str(row[i])) for row in [head] + table) for i in range(len(head))]
     line = lambda row: "| " + " | ".join(
         str(cell).ljust(w) if i < 2 else str(cell).rjust(w) for i, (cell, w) in enumerate(zip(row, widths))) + " |"
@@ -268,11 +290,10 @@ def main():
     print("|" + "|".join("-" * (w + 1) + ("-" if i < 2 else ":") for i, w in enumerate(widths)) + "|")
     for row in table:
         print(line(row))
-    payloads = sizes["RUVOROZE.EXE"][0] + sizes["RUZUZARU.EXE"][0]
-    print("\nGoals: RUVOROZE.EXE <= 14840, RUZUZARU.EXE <= 12009, QUILLSET.EXE <= %d (its payloads, %d, "
-          "plus 8 KB); no port access beyond the sequences; <= 12 instructions per port access for "
-          "RUVOROZE on a 1024 KB card." % (payloads + 8192, payloads))
-    differ = [(program, scenario, ports, required) for program, scenario, ports, required, _ in rows
+    print("\nGoals: RUVOROZE.EXE and RUZUZARU.EXE <= 10240 each, QUILLSET.EXE <= 24576; memory no more "
+          "than %s; no port access beyond the sequences; <= 12 instructions per port access for "
+          "RUVOROZE on a 1024 KB card." % ", ".join("%s %d" % item for item in MEMORY_BEFORE.items()))
+    differ = [(program, scenario, ports, required) for program, scenario, ports, required, _ in plain + packed
               if ports != required]
     for program, scenario, ports, required in differ:
         print("FAIL %s, %s: %d port accesses, the model counts %d" % (program, scenario, ports, required),

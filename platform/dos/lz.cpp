@@ -13,7 +13,7 @@ constexpr size_t LITERAL_BITS = 9;
 // two bytes, and prices every length up to EXACT_LENGTHS (longer matches
 // only at their full length).
 constexpr size_t CHAIN_LIMIT = 2048;
-constexpr size_t EXACT_LENGTHS = 512;
+constexpr size_t EXACT_LENGTHS = 64;
 
 size_t GammaBits(size_t value)
 {
@@ -94,26 +94,37 @@ Bytes Pack(const Bytes& image)
     // The cheapest way from each place to the end, worked out from the end.
     std::vector<Step> best(n + 1);
     best[n].bits = 0;
+    // The match length found at each distance, and the place it was found
+    // at: one place on, the same distance matches one byte more (a run is
+    // measured once, not once per place).
+    std::vector<size_t> lengthAt(n + 1, 0), foundAt(n + 1, SIZE_MAX);
     for (size_t i = n; i-- > 0;) {
         best[i] = {LITERAL_BITS + best[i + 1].bits, 1, 0};
         size_t longest = MIN_MATCH - 1, room = n - i;
         size_t chain = 0;
         for (size_t j = previous[i]; j != SIZE_MAX && chain < CHAIN_LIMIT && longest < room;
              j = previous[j], chain++) {
-            size_t length = 0;
-            while (length < room && image[j + length] == image[i + length])
-                length++;
+            size_t distance = i - j, length = 0;
+            if (foundAt[distance] == i + 1) {
+                length = lengthAt[distance] + 1;  // image[j] == image[i]: the same two bytes
+            } else {
+                while (length < room && image[j + length] == image[i + length])
+                    length++;
+            }
+            lengthAt[distance] = length;
+            foundAt[distance] = i;
             if (length <= longest)
                 continue;
             // The nearest distance is the cheapest for every length it reaches first.
-            size_t distance = i - j;
-            for (size_t l = longest + 1; l <= length; l++) {
-                if (l > EXACT_LENGTHS && l < length)
-                    continue;
+            auto price = [&](size_t l) {
                 size_t bits = MatchBits(distance, l) + best[i + l].bits;
                 if (bits < best[i].bits)
                     best[i] = {bits, l, distance};
-            }
+            };
+            for (size_t l = longest + 1; l <= std::min(length, EXACT_LENGTHS); l++)
+                price(l);
+            if (length > EXACT_LENGTHS)
+                price(length);
             longest = length;
         }
     }

@@ -75,7 +75,9 @@ def printed_lines():
 # Printed only when RUZUZARU.INI loses its section between the load and the
 # update, which a run cannot bring about: a load that leaves the file without
 # its section stops the update. The unit tests show it.
-NOT_REACHED_END_TO_END = {"Error: [DOS Levels] section not present."}
+# The DOS executables alone print the last: their unpacking found too little
+# memory, which packer_tests brings about on the test PC.
+NOT_REACHED_END_TO_END = {"Error: [DOS Levels] section not present.", "Not enough memory to run this program."}
 
 
 def check_messages():

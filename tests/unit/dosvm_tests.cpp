@@ -138,6 +138,20 @@ TEST_F(TestPc, RefusesAnMzThatDoesNotFitOrLiesAboutItsLength)
     EXPECT_NE(mz.Load(truncated, {"C:\\CUT.EXE", {}, {}}).find("header"), std::string::npos);
 }
 
+TEST_F(TestPc, GivesTheBlockItIsToldToWhateverTheHeaderAsksWhenTheModuleFits)
+{
+    Bytes greedy = {'M', 'Z', 0, 0, 1, 0, 0, 0, 2, 0, 0xFF, 0xFF, 0xFF, 0xFF};  // 30 paragraphs, then 1 MB
+    greedy.resize(512, 0);
+    dosfs::Disk ownDisk;
+    VirtualCard ownCard;
+    dosvm::Pc mz(ownDisk, ownCard);
+    constexpr uint32_t JUST_THE_MODULE = 0x10 + 30;
+    ASSERT_EQ(mz.Load(greedy, {"C:\\GREEDY.EXE", {}, {}, JUST_THE_MODULE}), "");
+    EXPECT_EQ(mz.Processor().Peek16(Linear(PSP_SEGMENT, dosvm::PSP_MEMORY_TOP)), PSP_SEGMENT + JUST_THE_MODULE);
+    EXPECT_NE(mz.Load(greedy, {"C:\\GREEDY.EXE", {}, {}, JUST_THE_MODULE - 1}).find("does not hold"),
+              std::string::npos);
+}
+
 // The start-up code of our programs reads these three places.
 TEST_F(TestPc, PutsTheCommandTailEnvironmentAndProgramNameWhereDosDoes)
 {
