@@ -176,6 +176,14 @@ bool PackedModule(const Program& program, const Program& stub, Module* module)
     const Bytes& image = program.image;
     Bytes packed = lz::Pack(image);
     size_t packedEnd = lz::InPlaceEnd(packed, image.size());
+    // Decoded as the stub will, before anything is written.
+    Bytes memory(packedEnd - packed.size(), 0);
+    memory.insert(memory.end(), packed.begin(), packed.end());
+    if (!lz::Unpack(&memory, packedEnd - packed.size(), image.size()) ||
+        !std::equal(image.begin(), image.end(), memory.begin())) {
+        std::fprintf(stderr, "mkexe: the packed image does not decode to the program\n");
+        return false;
+    }
     size_t stubAt = Paragraphs(packed.size()) * PARAGRAPH;
     size_t climb = Paragraphs(std::max(packedEnd, stubAt + stub.image.size())) * PARAGRAPH;
     module->memoryEnd = std::max(program.memoryEnd, climb + stub.image.size() + STUB_STACK);
@@ -201,8 +209,9 @@ bool PackedModule(const Program& program, const Program& stub, Module* module)
     return true;
 }
 
+// Writes the executable and says what it holds (note: of its program).
 bool WriteMz(const std::vector<Placed>& placed, size_t payloadParagraphs, const Module& module,
-             const std::string& outPath)
+             const std::string& outPath, const std::string& note)
 {
     Bytes out(HEADER_BYTES + payloadParagraphs * PARAGRAPH, 0);
     for (const Placed& p : placed)
@@ -234,7 +243,7 @@ bool WriteMz(const std::vector<Placed>& placed, size_t payloadParagraphs, const 
         return false;
     }
     std::string name = outPath.substr(outPath.find_last_of('/') + 1);
-    std::printf("%s: %zu bytes (load module %zu, memory %zu", name.c_str(), fileSize, module.bytes.size(),
+    std::printf("%s: %zu bytes (%s, memory %zu", name.c_str(), fileSize, note.c_str(),
                 fileSize - HEADER_BYTES + extra * PARAGRAPH);
     for (const Placed& p : placed)
         std::printf(", %s %zu", p.path.substr(p.path.find_last_of('/') + 1).c_str(), p.bytes.size());
@@ -255,13 +264,15 @@ int WriteExe(const std::string& programPath, const std::string& outPath,
         return 1;
     }
     Module plain = PlainModule(program);
+    std::string programNote = "program " + std::to_string(program.image.size());
     if (stubPath.empty())
-        return WriteMz(placed, payloadParagraphs, plain, outPath) ? 0 : 1;
+        return WriteMz(placed, payloadParagraphs, plain, outPath, programNote) ? 0 : 1;
     Module packed;
     if (!LoadProgram(stubPath, &stub) || !PackedModule(program, stub, &packed))
         return 1;
-    return WriteMz(placed, payloadParagraphs, plain, plainPath) &&
-                   WriteMz(placed, payloadParagraphs, packed, outPath)
+    std::string packedNote = programNote + " packed to " + std::to_string(packed.bytes.size());
+    return WriteMz(placed, payloadParagraphs, plain, plainPath, programNote + ", unpacked") &&
+                   WriteMz(placed, payloadParagraphs, packed, outPath, packedNote)
                ? 0
                : 1;
 }
