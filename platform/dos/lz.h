@@ -39,4 +39,16 @@ bool Unpack(Bytes* memory, size_t from, size_t imageBytes);
 // the image's length and the stream's own.
 size_t InPlaceEnd(const Bytes& packed, size_t imageBytes);
 
+// The words at the front of the decoder stub (unpack.S keeps them in this
+// order), which mkexe fills in for each program.
+enum StubWord {
+    NEED_PARAS,    // the block must reach this many paragraphs above the stub's segment
+    CLIMB_PARAS,   // where the stub moves itself, in paragraphs above its segment
+    BASE_PARAS,    // ... and above the program's
+    PACKED_BYTES,  // the stream's length
+    PACKED_END,    // where it ends once moved up: InPlaceEnd
+    IMAGE_BYTES,   // the image's length
+    STUB_WORDS
+};
+
 }  // namespace lz

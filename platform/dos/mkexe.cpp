@@ -165,8 +165,6 @@ Module PlainModule(const Program& program)
 // The stub needs a stack of its own above its moved copy.
 constexpr size_t STUB_STACK = 256;
 
-enum StubWord { NEED_PARAS, CLIMB_PARAS, BASE_PARAS, PACKED_BYTES, PACKED_END, IMAGE_BYTES, STUB_WORDS };
-
 // The packed stream from the program's segment, the stub from the paragraph
 // after it. The stub moves itself to `climb`, above where the stream will end
 // once it has moved up for decoding in place and above its own first place,
@@ -187,19 +185,19 @@ bool PackedModule(const Program& program, const Program& stub, Module* module)
     size_t stubAt = Paragraphs(packed.size()) * PARAGRAPH;
     size_t climb = Paragraphs(std::max(packedEnd, stubAt + stub.image.size())) * PARAGRAPH;
     module->memoryEnd = std::max(program.memoryEnd, climb + stub.image.size() + STUB_STACK);
-    if (program.entry != 0 || stub.image.size() < STUB_WORDS * 2 || module->memoryEnd >= SEGMENT) {
+    if (program.entry != 0 || stub.image.size() < lz::STUB_WORDS * 2 || module->memoryEnd >= SEGMENT) {
         std::fprintf(stderr, "mkexe: the packed program does not fit its segment or does not start at 0\n");
         return false;
     }
     Bytes words = stub.image;
-    size_t values[STUB_WORDS];
-    values[NEED_PARAS] = Paragraphs(module->memoryEnd) - stubAt / PARAGRAPH;
-    values[CLIMB_PARAS] = (climb - stubAt) / PARAGRAPH;
-    values[BASE_PARAS] = climb / PARAGRAPH;
-    values[PACKED_BYTES] = packed.size();
-    values[PACKED_END] = packedEnd;
-    values[IMAGE_BYTES] = image.size();
-    for (int i = 0; i < STUB_WORDS; i++)
+    size_t values[lz::STUB_WORDS];
+    values[lz::NEED_PARAS] = Paragraphs(module->memoryEnd) - stubAt / PARAGRAPH;
+    values[lz::CLIMB_PARAS] = (climb - stubAt) / PARAGRAPH;
+    values[lz::BASE_PARAS] = climb / PARAGRAPH;
+    values[lz::PACKED_BYTES] = packed.size();
+    values[lz::PACKED_END] = packedEnd;
+    values[lz::IMAGE_BYTES] = image.size();
+    for (int i = 0; i < lz::STUB_WORDS; i++)
         Put16(&words, 2 * i, values[i]);
     module->bytes = packed;
     module->bytes.resize(stubAt, 0);

@@ -1,6 +1,6 @@
 /* The decoder at the front of a packed program (the format: lz.h). The file
    holds the packed stream from the program's segment S, and this stub on the
-   paragraph after it; mkexe fills in the words below. The stub
+   paragraph after it; mkexe fills in the words below (lz::StubWord). The stub
 
      1. checks that DOS gave the block the program needs (PSP:2, the first
         paragraph past it), or says so and ends with exit code 8;

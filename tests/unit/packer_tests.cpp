@@ -163,9 +163,6 @@ Exe Read(const std::string& path)
 
 const char* const PROGRAMS[] = {"RUVOROZE.EXE", "RUZUZARU.EXE", "QUILLSET.EXE"};
 
-// The stub's words, in the order unpack.S keeps them.
-enum { NEED_PARAS, CLIMB_PARAS, BASE_PARAS, PACKED_BYTES, PACKED_END, IMAGE_BYTES };
-
 TEST(PackedExecutables, UnpackToThePlainProgramAndStartItAsDosWould)
 {
     for (const char* name : PROGRAMS) {
@@ -184,16 +181,16 @@ TEST(PackedExecutables, UnpackToThePlainProgramAndStartItAsDosWould)
         // would have had.
         EXPECT_EQ(packed.Word(16), plain.Word(16));
         auto word = [&](int i) { return packed.Word(packed.HeaderBytes() + packed.Cs() + 2 * i); };
-        EXPECT_EQ(packed.Cs() + word(NEED_PARAS) * 16, (plain.Memory() + 15) / 16 * 16);
-        EXPECT_EQ(packed.Cs() + word(CLIMB_PARAS) * 16, s + word(BASE_PARAS) * 16);
+        EXPECT_EQ(packed.Cs() + word(lz::NEED_PARAS) * 16, (plain.Memory() + 15) / 16 * 16);
+        EXPECT_EQ(packed.Cs() + word(lz::CLIMB_PARAS) * 16, s + word(lz::BASE_PARAS) * 16);
 
         Bytes memory(module.begin() + static_cast<long>(s), module.end());
         memory.resize(plain.Memory() - s, 0xCC);
-        size_t from = word(PACKED_END) - word(PACKED_BYTES);
-        std::copy_backward(memory.begin(), memory.begin() + static_cast<long>(word(PACKED_BYTES)),
-                           memory.begin() + static_cast<long>(word(PACKED_END)));
-        ASSERT_TRUE(lz::Unpack(&memory, from, word(IMAGE_BYTES)));
-        EXPECT_EQ(Bytes(memory.begin(), memory.begin() + static_cast<long>(word(IMAGE_BYTES))),
+        size_t from = word(lz::PACKED_END) - word(lz::PACKED_BYTES);
+        std::copy_backward(memory.begin(), memory.begin() + static_cast<long>(word(lz::PACKED_BYTES)),
+                           memory.begin() + static_cast<long>(word(lz::PACKED_END)));
+        ASSERT_TRUE(lz::Unpack(&memory, from, word(lz::IMAGE_BYTES)));
+        EXPECT_EQ(Bytes(memory.begin(), memory.begin() + static_cast<long>(word(lz::IMAGE_BYTES))),
                   Bytes(plainModule.begin() + static_cast<long>(s), plainModule.end()));
     }
 }
