@@ -17,6 +17,16 @@
     .section .text.start, "ax"
     .globl _start
 
+/* CF = the next control bit. DL keeps the bits left above a marker bit. */
+.macro BIT
+    add     %dl, %dl
+    jnz     9f
+    mov     (%si), %dl
+    inc     %si
+    adc     %dl, %dl
+9:
+.endm
+
 needParas:      .word 0     /* the block must reach this far above our CS */
 climbParas:     .word 0     /* where we move to, in paragraphs above our CS */
 baseParas:      .word 0     /* ... and above S */
@@ -72,7 +82,7 @@ literal:
 next:
     cmp     %bp, %di
     jae     done
-    call    bit
+    BIT
     jnc     literal
     call    gamma           /* match: the distance's high byte, plus one */
     dec     %cx
@@ -91,21 +101,12 @@ next:
 /* CX = G(v) from the bits. */
 gamma:
     mov     $1, %cx
-1:  call    bit
+1:  BIT
     jnc     2f
-    call    bit
+    BIT
     adc     %cx, %cx
     jmp     1b
 2:  ret
-
-/* CF = the next control bit. DL keeps the bits left above a marker bit. */
-bit:
-    add     %dl, %dl
-    jnz     3f
-    mov     (%si), %dl
-    inc     %si
-    adc     %dl, %dl
-3:  ret
 
 done:
     pop     %ax

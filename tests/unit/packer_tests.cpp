@@ -150,6 +150,7 @@ struct Exe {
     // The load module, the memory asked for beyond it, and where CS and SS lie in it.
     Bytes Module() const { return Bytes(file.begin() + static_cast<long>(HeaderBytes()), file.end()); }
     size_t Memory() const { return FileBytes() - HeaderBytes() + Word(10) * 16; }
+    size_t Block() const { return (Memory() + 15) / 16 * 16; }  // as DOS gives it, in whole paragraphs
     size_t Cs() const { return Word(22) * 16; }
     size_t Ss() const { return Word(14) * 16; }
 };
@@ -171,7 +172,7 @@ TEST(PackedExecutables, UnpackToThePlainProgramAndStartItAsDosWould)
         Exe plain = Read(std::string(QUILLON_DOS_DIR) + "/plain/" + name);
         ASSERT_EQ(packed.file.size(), packed.FileBytes());
         EXPECT_LT(packed.file.size(), plain.file.size());
-        EXPECT_LE(packed.Memory(), plain.Memory());
+        EXPECT_LE(packed.Block(), plain.Block());
         // The payloads, byte for byte, ahead of the program's segment S.
         size_t s = plain.Cs();
         ASSERT_EQ(packed.Ss(), s);
@@ -181,11 +182,11 @@ TEST(PackedExecutables, UnpackToThePlainProgramAndStartItAsDosWould)
         // would have had.
         EXPECT_EQ(packed.Word(16), plain.Word(16));
         auto word = [&](int i) { return packed.Word(packed.HeaderBytes() + packed.Cs() + 2 * i); };
-        EXPECT_EQ(packed.Cs() + word(lz::NEED_PARAS) * 16, (plain.Memory() + 15) / 16 * 16);
+        EXPECT_EQ(packed.Cs() + word(lz::NEED_PARAS) * 16, plain.Block());
         EXPECT_EQ(packed.Cs() + word(lz::CLIMB_PARAS) * 16, s + word(lz::BASE_PARAS) * 16);
 
         Bytes memory(module.begin() + static_cast<long>(s), module.end());
-        memory.resize(plain.Memory() - s, 0xCC);
+        memory.resize(plain.Block() - s, 0xCC);
         size_t from = word(lz::PACKED_END) - word(lz::PACKED_BYTES);
         std::copy_backward(memory.begin(), memory.begin() + static_cast<long>(word(lz::PACKED_BYTES)),
                            memory.begin() + static_cast<long>(word(lz::PACKED_END)));
