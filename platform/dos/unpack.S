@@ -41,7 +41,7 @@ _start:
     cmp     %ax, 2          /* DS = the PSP */
     jb      short
     sti
-    push    %ds
+    push    %ds             /* the PSP, for the start */
     push    %cs
     pop     %ds
     mov     %cs, %ax
@@ -49,7 +49,7 @@ _start:
     mov     %ax, %es
     xor     %si, %si
     xor     %di, %di
-    mov     $stubEnd, %cx
+    mov     $stubEnd, %cx   /* all of the stub */
     cld
     rep movsb
     push    %es
@@ -109,7 +109,7 @@ gamma:
 2:  ret
 
 done:
-    pop     %ax
+    pop     %ax             /* the PSP; SS:SP is now as the header set it */
     mov     %ax, %ds
     mov     %ax, %es
     push    %ss             /* S */
