@@ -12,7 +12,7 @@ constexpr uint32_t PARAGRAPH = 16;
 constexpr uint32_t PAGE = 512;
 constexpr uint32_t MZ_HEADER_BYTES = 28;
 constexpr uint16_t COM_START = 0x100;
-constexpr uint32_t PSP_PARAGRAPHS = 0x10;
+constexpr uint32_t PSP_PARAGRAPHS = LOAD_SEGMENT - PSP_SEGMENT;
 constexpr uint32_t COM_LIMIT = 0x10000 - COM_START - 2;  // the stack's first word stays free
 constexpr uint16_t JOB_FILE_TABLE = 0x18;
 constexpr int HANDLES = 20;
@@ -121,9 +121,10 @@ std::string LoadMz(Cpu& cpu, const std::vector<uint8_t>& image, const ProgramSta
     uint32_t moduleBytes = fileBytes - headerBytes;
     uint32_t moduleParagraphs = (moduleBytes + PARAGRAPH - 1) / PARAGRAPH;
     uint32_t available = MEMORY_TOP_SEGMENT - LOAD_SEGMENT;
-    uint32_t allocated = start.blockParagraphs - PSP_PARAGRAPHS;
+    uint32_t allocated;
     if (start.blockParagraphs) {
-        if (start.blockParagraphs < PSP_PARAGRAPHS + moduleParagraphs || allocated > available)
+        allocated = start.blockParagraphs - std::min(start.blockParagraphs, PSP_PARAGRAPHS);
+        if (allocated < moduleParagraphs || allocated > available)
             return "the memory block given does not hold the load module";
     } else {
         if (moduleParagraphs + minAlloc > available)

@@ -136,8 +136,8 @@ TEST(Pack, TheDecoderRefusesAStreamThatDoesNotDecode)
     ahead.insert(ahead.end(), noise.begin(), noise.end());
     Bytes aheadPacked = lz::Pack(ahead);
     ASSERT_GT(lz::InPlaceEnd(aheadPacked, ahead.size()), ahead.size());
-    Bytes image2;
-    EXPECT_FALSE(UnpackInPlace(aheadPacked, ahead.size(), ahead.size(), &image2)) << "packed bytes overwritten";
+    Bytes decoded;
+    EXPECT_FALSE(UnpackInPlace(aheadPacked, ahead.size(), ahead.size(), &decoded)) << "packed bytes overwritten";
 }
 
 // ---------------------------------------------------------------- the shipped executables
