@@ -13,6 +13,7 @@
 #include "dosvm/pc.h"
 #include "port_trace.h"
 #include "sim/virtual_card.h"
+#include "temp_drive.h"
 
 namespace {
 
@@ -34,18 +35,6 @@ Bytes Com(Bytes code, Bytes data = {})
 
 class TestPc : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/dosvm-tests-XXXXXX";
-        drive = mkdtemp(pattern);
-        setenv("DOS_DRIVE_C", drive.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("DOS_DRIVE_C");
-        std::filesystem::remove_all(drive);
-    }
-
     dosvm::RunResult Run(const Bytes& image, const std::string& faults = "", uint64_t limit = LIMIT,
                          const dosvm::ProgramStart& start = {"C:\\TEST.COM", {}, {"PATH=C:\\"}})
     {
@@ -69,7 +58,8 @@ protected:
     uint16_t Word(uint16_t offset) { return pc->Processor().Peek16(Linear(PSP_SEGMENT, offset)); }
     bool Exists(const char* name) { return std::filesystem::exists(drive + "/" + name); }
 
-    std::string drive;
+    TempDrive temp{"dosvm-tests"};
+    const std::string& drive = temp.Path();
     dosfs::Disk disk;
     VirtualCard card;
     std::unique_ptr<dosvm::Pc> pc;

@@ -2,11 +2,9 @@
 // through the reference decoder, in place as the DOS decoder works, and the
 // decoder stub's memory check on the test PC.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,6 +14,7 @@
 #include "platform/dos/lz.h"
 #include "platform/host/dos_files.h"
 #include "sim/virtual_card.h"
+#include "temp_drive.h"
 
 namespace {
 
@@ -198,18 +197,6 @@ TEST(PackedExecutables, UnpackToThePlainProgramAndStartItAsDosWould)
 
 class PackedOnTestPc : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/packer-tests-XXXXXX";
-        drive = mkdtemp(pattern);
-        setenv("DOS_DRIVE_C", drive.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("DOS_DRIVE_C");
-        std::filesystem::remove_all(drive);
-    }
-
     dosvm::RunResult Run(const Exe& exe, const char* name, uint32_t blockParagraphs)
     {
         dosfs::Disk disk;
@@ -224,7 +211,7 @@ protected:
         return pc.Run(10000000);
     }
 
-    std::string drive;
+    TempDrive drive{"packer-tests"};
     std::string screen;
     std::string out;
 };
