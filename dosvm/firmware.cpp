@@ -94,7 +94,7 @@ void Firmware::Trap(uint16_t at)
 
 void Firmware::Fail(const std::string& why)
 {
-    if (ended_)
+    if (!failure_.empty())  // the first failure tells; one found at the exit counts
         return;
     ended_ = true;
     failure_ = why;

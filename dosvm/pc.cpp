@@ -28,7 +28,31 @@ Pc::Pc(dosfs::Disk& disk, VirtualCard& card) : card_(card), firmware_(cpu_, card
 
 std::string Pc::Load(const std::vector<uint8_t>& image, const ProgramStart& start)
 {
-    return LoadProgram(cpu_, image, start);
+    std::string failure = LoadProgram(cpu_, image, start);
+    blockEnd_ = Linear(cpu_.Peek16(Linear(PSP_SEGMENT, PSP_MEMORY_TOP)), 0);
+    return failure;
+}
+
+// DOS keeps the header of the next memory block right past the program's:
+// a program that wrote there has broken DOS's chain of blocks, and DOS says
+// so when the program ends. Here all memory past the block still reads as
+// nothing loaded.
+void Pc::CheckMemoryPastBlock()
+{
+    uint32_t top = Linear(MEMORY_TOP_SEGMENT, 0);
+    if (blockEnd_ >= top)
+        return;
+    std::vector<uint8_t> past(top - blockEnd_);
+    cpu_.Read(blockEnd_, past.data(), static_cast<uint32_t>(past.size()));
+    for (size_t i = 0; i < past.size(); i++) {
+        if (past[i] != UNWRITTEN_MEMORY) {
+            char text[96];
+            std::snprintf(text, sizeof text, "the program wrote past its memory block (ending at %05X), at %05zX",
+                          blockEnd_, blockEnd_ + i);
+            firmware_.Fail(text);
+            return;
+        }
+    }
 }
 
 std::string Pc::Here() const
@@ -90,6 +114,8 @@ RunResult Pc::Run(uint64_t maxInstructions)
             break;
         }
     }
+    if (firmware_.Failure().empty())
+        CheckMemoryPastBlock();
     firmware_.SaveVectors(firmware_.Failure().empty());
     RunResult result;
     result.exited = firmware_.Failure().empty();

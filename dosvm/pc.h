@@ -49,12 +49,14 @@ private:
     bool InterruptPending() const;
     void TakeInterrupt();
     void UpdateRequest() { cpu_.SetInterruptRequest(InterruptPending()); }
+    void CheckMemoryPastBlock();
     std::string Here() const;
     std::string RecentAddresses() const;
 
     Cpu cpu_;
     VirtualCard& card_;
     Firmware firmware_;
+    uint32_t blockEnd_ = 0;  // linear: the first paragraph past the program's memory block
 };
 
 }  // namespace dosvm

@@ -142,6 +142,38 @@ TEST_F(TestPc, GivesTheBlockItIsToldToWhateverTheHeaderAsksWhenTheModuleFits)
               std::string::npos);
 }
 
+// A program that writes one byte into the paragraph before the end of its
+// block (PSP:2), or into the one after it, and exits.
+Bytes WritesNearItsBlockEnd(bool past)
+{
+    Bytes image = {'M', 'Z', 0, 0, 1, 0, 0, 0, 2, 0,  // last page (patched), one page, header 2 paragraphs
+                   0x10, 0, 0x10, 0,                  // 256 bytes of stack beyond the module
+                   0, 0, 0x20, 0x01,                  // SS:SP 0000:0120
+                   0, 0, 0, 0, 0, 0, 0x1C, 0, 0, 0};
+    image.resize(32, 0);
+    Bytes code = {0xA1, 0x02, 0x00};  // mov ax,[0002]: DS is the PSP
+    if (!past)
+        code.push_back(0x48);  // dec ax
+    Bytes rest = {0x8E, 0xC0,                                             // mov es,ax
+                  0x26, 0xC6, 0x06, static_cast<uint8_t>(past ? 0x00 : 0x0F), 0x00, 0x00,  // mov byte [es:..],0
+                  0xB8, 0x00, 0x4C, 0xCD, 0x21};                          // mov ax,4C00h; int 21h
+    code.insert(code.end(), rest.begin(), rest.end());
+    code.resize(32, 0x90);
+    image.insert(image.end(), code.begin(), code.end());
+    image[2] = static_cast<uint8_t>(image.size());
+    return image;
+}
+
+TEST_F(TestPc, EndsARunThatWrotePastItsMemoryBlockAsDosWouldFindAtTheExit)
+{
+    const dosvm::ProgramStart start = {"C:\\NEAR.EXE", {}, {}};
+    dosvm::RunResult inside = Run(WritesNearItsBlockEnd(false), "", LIMIT, start);
+    EXPECT_TRUE(inside.exited) << inside.failure;
+    dosvm::RunResult past = Run(WritesNearItsBlockEnd(true), "", LIMIT, start);
+    EXPECT_FALSE(past.exited);
+    EXPECT_NE(past.failure.find("wrote past its memory block"), std::string::npos) << past.failure;
+}
+
 // The start-up code of our programs reads these three places.
 TEST_F(TestPc, PutsTheCommandTailEnvironmentAndProgramNameWhereDosDoes)
 {
