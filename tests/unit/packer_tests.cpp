@@ -12,7 +12,7 @@
 
 #include "dosvm/pc.h"
 #include "platform/dos/lz.h"
-#include "platform/host/dos_files.h"
+#include "dosfs/dos_files.h"
 #include "sim/virtual_card.h"
 #include "temp_drive.h"
 
