@@ -12,3 +12,5 @@ const ChannelSettings CHANNEL_FACTORY_DEFAULTS[CHANNEL_COUNT] = {
 };
 
 uint8_t MuteFlagFromFile(int16_t value) { return value == 0 ? 0 : 1; }
+
+int8_t StoredLevel(int32_t value) { return static_cast<int8_t>(value < -128 ? -128 : value > 127 ? 127 : value); }

@@ -32,3 +32,8 @@ extern const ChannelSettings CHANNEL_FACTORY_DEFAULTS[CHANNEL_COUNT];
 // (only a hand-edited file carries other numbers) counts as muted, so that
 // stored flags are always 0 or 1.
 uint8_t MuteFlagFromFile(int16_t value);
+
+// A level as it is stored, from a command-line word or a settings file: a
+// number below -128 or above 127 becomes -128 or 127, so that a level typed
+// far out of range never wraps round to a loud one.
+int8_t StoredLevel(int32_t value);

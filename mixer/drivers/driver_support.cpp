@@ -5,7 +5,7 @@ namespace {
 void StoreSide(int8_t& field, int16_t value)
 {
     if (value != VALUE_UNCHANGED)
-        field = static_cast<int8_t>(value);
+        field = StoredLevel(value);
 }
 
 void StoreSide(uint8_t& field, int16_t value)

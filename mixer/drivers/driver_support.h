@@ -19,7 +19,7 @@ struct ChannelControls {
     MuteRule muteRule;
 };
 
-// Store the low 8 bits of each side that is not VALUE_UNCHANGED.
+// Store each side that is not VALUE_UNCHANGED, as StoredLevel keeps a level.
 void StoreLevels(MixerChannel channel, int16_t left, int16_t right);
 // The same for the mute flags; then, for a channel with a mute rule, its bit
 // of the mix control register set by the rule and the register written. The

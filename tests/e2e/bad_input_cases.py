@@ -145,18 +145,20 @@ def environment_cases():
     ]
 
 
-def signed8(value):
-    """A level as the tool keeps it: the low 8 bits, signed."""
-    low = value % 256
-    return low - 256 if low >= 128 else low
+def stored_level(value):
+    """A typed level as the tool keeps it: its low 16 bits, signed, then
+    -128 to 127, a number beyond them the nearest."""
+    low = value % 65536
+    word = low - 65536 if low >= 32768 else low
+    return max(-128, min(127, word))
 
 
 def word_cases():
     # One long word a run: DOS's command tail holds at most 126 characters.
-    # Levels keep their low 16 bits, and the settings the low 8 bits of that.
+    # Levels keep their low 16 bits, and the settings that within -128 to 127.
     mixer_words = [
-        ("-l" + "9" * 118, b"", dict(Line_Left=signed8(int("9" * 118)), Line_Right=signed8(int("9" * 118)))),
-        ("-c-" + "1" * 117, b"", dict(CD_Left=signed8(-int("1" * 117)), CD_Right=signed8(-int("1" * 117)))),
+        ("-l" + "9" * 118, b"", dict(Line_Left=stored_level(int("9" * 118)), Line_Right=stored_level(int("9" * 118)))),
+        ("-c-" + "1" * 117, b"", dict(CD_Left=stored_level(-int("1" * 117)), CD_Right=stored_level(-int("1" * 117)))),
         ("-m5" + ",5" * 58, expected.illegal((",5" * 58)[1:].encode()), dict(Mic_Left=5)),
         ("x" * 120, expected.invalid(b"x" * 120), {}),
         ("-o" + "e" * 118, expected.illegal(b"e" * 118), {}),

@@ -48,8 +48,9 @@ std::vector<std::string> Pieces(const std::string& bytes)
 }
 
 // "%d" after the first "=": white space, one sign, decimal digits; none give
-// 0. The line holds no NUL byte, so strchr finds only the six spaces.
-uint8_t Value(const std::string& line)
+// 0; the number wraps at 2^32. The line holds no NUL byte, so strchr finds
+// only the six spaces.
+int32_t Value(const std::string& line)
 {
     size_t at = line.find('=') + 1;
     while (at < line.size() && std::strchr(" \t\n\v\f\r", line[at]))
@@ -60,7 +61,7 @@ uint8_t Value(const std::string& line)
     uint32_t number = 0;
     for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; at++)
         number = number * 10 + static_cast<uint32_t>(line[at] - '0');
-    return static_cast<uint8_t>(negative ? 0u - number : number);
+    return static_cast<int32_t>(negative ? 0u - number : number);
 }
 
 std::string DefaultSection()
@@ -105,8 +106,11 @@ Expected Model(const std::string& file)
         for (uint8_t key = 0; key < SETTINGS_KEY_COUNT; key++) {
             if (line.find(SETTINGS_KEYS[key]) == std::string::npos)
                 continue;
-            uint8_t value = Value(line);
-            expected.fields[key] = key % 4 >= 2 ? (value ? 1 : 0) : value;
+            int32_t value = Value(line);
+            if (key % 4 >= 2)
+                expected.fields[key] = static_cast<uint8_t>(value) ? 1 : 0;  // a flag's low 8 bits, not 0: muted
+            else  // a level: -128 to 127, beyond them the nearest
+                expected.fields[key] = static_cast<uint8_t>(value < -128 ? -128 : value > 127 ? 127 : value);
         }
     }
     expected.file = file;

@@ -296,12 +296,12 @@ TEST_F(MixerTest, GetOperationsReportTheStoredValuesWhateverTheBoardSupports)
     }
 }
 
-TEST_F(MixerTest, SetOperationsStoreTheLowEightBitsOfEachGivenSide)
+TEST_F(MixerTest, SetOperationsStoreEachGivenSideWithinMinus128To127)
 {
     struct Case {
         int16_t given;
         int8_t stored;
-    } cases[] = {{100, 100}, {300, 44}, {-200, 56}, {-1, -1}, {127, 127}, {-128, -128}, {999, -25}, {1001, -23}};
+    } cases[] = {{100, 100}, {300, 127}, {-200, -128}, {-1, -1}, {127, 127}, {128, 127}, {-128, -128}, {-129, -128}, {999, 127}, {1001, 127}, {-32768, -128}};
     for (BoardKind kind : {BOARD_REV_5, BOARD_REV_6, BOARD_REV_7, BOARD_CODEC, BOARD_MAX_REV_9, BOARD_REV_6X}) {
         Select(kind);
         for (MixerChannel channel : ALL_CHANNELS) {

@@ -152,11 +152,11 @@ TEST_F(SettingsFile, TheLoaderReadsKeysAndValuesByItsRules)
         int value;
     } const CASES[] = {
         {"Line_Left=-12dB", "Line_Left=", -12},
-        {"Line_Left=300", "Line_Left=", 44},
-        {"Line_Left=-200", "Line_Left=", 56},
+        {"Line_Left=300", "Line_Left=", 127},
+        {"Line_Left=-200", "Line_Left=", -128},
         {"Line_Left=  7", "Line_Left=", 7},
         {"Line_Left=\t+7", "Line_Left=", 7},
-        {"Line_Left=99999999999", "Line_Left=", -1},  // 0x174876E7FF
+        {"Line_Left=99999999999", "Line_Left=", 127},  // 0x174876E7FF, which the scan wraps to 0x4876E7FF
         {"line_left=5", "Line_Left=", 0},
         {"Line_Left = 5", "Line_Left=", 0},
         {"XLine_Left=5", "Line_Left=", 5},
