@@ -97,8 +97,8 @@ void Apply(uint8_t* fields, int channel, int16_t value, bool left)
     uint8_t* side = fields + channel * 4 + (left ? 0 : 1);
     if (value == ENABLE || value == MUTE)
         side[2] = static_cast<uint8_t>(value - ENABLE);
-    else if (value != SKIP)
-        side[0] = static_cast<uint8_t>(value);
+    else if (value != SKIP)  // a level: -128 to 127, beyond them the nearest
+        side[0] = static_cast<uint8_t>(value < -128 ? -128 : value > 127 ? 127 : value);
 }
 
 }  // namespace
