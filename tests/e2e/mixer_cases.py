@@ -101,10 +101,12 @@ def case_list():
              codec_table(changed(FACTORY, CD_Left=5)),
              exit=0, after={INI: default_section(changed(FACTORY, CD_Left=5)), BAK: default_section()},
              runners=CARD),
-        # DOS splits its command tail at blanks: only the host sees an empty word.
-        Case(name="an empty word is an invalid option", program="ruzuzaru", args=["", "-q"], env=ENV,
-             stdout=invalid(b""), exit=0, after={INI: default_section(), BAK: default_section()},
-             runners=["host"]),
+        # The words come from one command tail split at blanks, on the host as
+        # under DOS: an empty argument vanishes, one holding a blank is two words.
+        Case(name="the command line is split at blanks as DOS splits it", program="ruzuzaru",
+             args=["", "-l5 -q", ""], env=ENV, stdout=b"", exit=0,
+             after={INI: default_section(changed(FACTORY, Line_Left=5, Line_Right=5)), BAK: default_section()},
+             check=card_set_to(changed(FACTORY, Line_Left=5, Line_Right=5)), runners=CARD),
         Case(name="a file without the section gets it appended, then the update", program="ruzuzaru",
              args=["-q", "c-3"], env=ENV, files={INI: b"[Other]\r\nA=1"},
              stdout=b"", exit=0,
