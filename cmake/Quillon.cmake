@@ -9,6 +9,8 @@ option(QUILLON_FUZZ "Build the fuzz targets (needs clang)" OFF)
 
 add_library(quillon_host_flags INTERFACE)
 target_compile_options(quillon_host_flags INTERFACE -Wall -Wextra -g)
+# The host side only (the DOS objects keep the project's standard).
+target_compile_features(quillon_host_flags INTERFACE cxx_std_20)
 target_include_directories(quillon_host_flags INTERFACE ${PROJECT_SOURCE_DIR})
 if(QUILLON_FUZZ)
   target_compile_options(quillon_host_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)

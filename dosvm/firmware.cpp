@@ -155,7 +155,7 @@ void Firmware::Unsupported(uint8_t vector)
 // service, is no interrupt at all.
 void Firmware::UnexpectedInterrupt(int irq)
 {
-    const ControllerChip& chip = card_.Controllers().Chip(irq >= 8);
+    const vcard::ControllerChip& chip = card_.Controllers().Chip(irq >= 8);
     if (!(chip.inService & (1u << (irq & 7)))) {
         Unsupported(static_cast<uint8_t>(chip.vectorBase + (irq & 7)));
         return;

@@ -17,7 +17,7 @@ CardSession* session = nullptr;
 
 uint8_t BusIn(uint16_t port, bool interruptsEnabled)
 {
-    return attachedCard ? attachedCard->In(port, interruptsEnabled) : NO_ANSWER;
+    return attachedCard ? attachedCard->In(port, interruptsEnabled) : vcard::NO_ANSWER;
 }
 
 void BusOut(uint16_t port, uint8_t value, bool interruptsEnabled)

@@ -4,22 +4,15 @@
 #include <set>
 #include <vector>
 
+#include "sim/board_mixers.h"
+#include "sim/registers.h"
 #include "standin/text.h"
 
+using vcard::BOARD_CODEC_FIRST_PORT;
+using vcard::BOARD_CODEC_PORT_COUNT;
+using vcard::BOARD_CODEC_PORT_STEP;
+
 namespace {
-
-struct RevisionRange {
-    uint8_t first;
-    uint8_t last;
-    BoardMixer mixer;
-};
-
-// Which revisions carry which registers behind base+0x106 and base+0x506.
-constexpr RevisionRange REVISION_MIXERS[] = {
-    {0x05, 0x07, BoardMixer::ATTENUATOR},
-    {0x09, 0x0B, BoardMixer::BOARD_CONTROL},
-    {0x60, 0x6F, BoardMixer::STEP},
-};
 
 // The highest base port whose registers (up to base+0x506) still fit below 0x10000.
 constexpr uint32_t MAX_BASE_PORT = 0xFFFF - 0x506;
@@ -128,6 +121,16 @@ bool ParseRam(const std::string& value, Parsed& parsed, std::string& why)
     return true;
 }
 
+bool ParseRamAbove(const std::string& value, Parsed& parsed, std::string& why)
+{
+    if (value != "repeat" && value != "ff") {
+        why = "expected repeat or ff";
+        return false;
+    }
+    parsed.card.ramRepeats = value == "repeat";
+    return true;
+}
+
 bool ParseBusy(const std::string& value, Parsed& parsed, std::string& why)
 {
     uint32_t reads;
@@ -211,7 +214,7 @@ const Key KEYS[] = {
     {"rev", ParseRev},         {"base", ParseBase},     {"codec", ParseCodec},
     {"ram", ParseRam},         {"busy", ParseBusy},     {"answer", ParseAnswer},
     {"readback", ParseReadback}, {"id", ParseId},     {"regctl", ParseRegctl},
-    {"raise", ParseRaise},
+    {"raise", ParseRaise},     {"ramabove", ParseRamAbove},
 };
 
 std::string KeyList()
@@ -308,7 +311,7 @@ bool CheckFaults(const Parsed& parsed, std::string& error)
             error = std::string(key) + "= needs a CODEC, and this card has none";
             return false;
         }
-    static const char* const CARD_FAULTS[] = {"readback", "regctl", "raise"};
+    static const char* const CARD_FAULTS[] = {"readback", "regctl", "raise", "ramabove"};
     for (const char* key : CARD_FAULTS)
         if (parsed.keys.count(key) && !parsed.card.hasCard) {
             error = std::string(key) + "= needs a card (rev= is none)";
@@ -364,6 +367,7 @@ bool CardDescription::Parse(const std::string& text, CardDescription* out, std::
         parsed.card.revision = defaults.revision;
         parsed.card.basePort = defaults.basePort;
         parsed.card.ramKb = defaults.ramKb;
+        parsed.card.ramRepeats = defaults.ramRepeats;
     }
     *out = parsed.card;
     return true;
@@ -377,6 +381,8 @@ std::string CardDescription::Format() const
     std::string text;
     if (hasCard) {
         text = "rev=" + Hex(revision, 2) + ",base=" + Hex(basePort) + ",ram=" + std::to_string(ramKb);
+        if (ramRepeats != defaults.ramRepeats)
+            text += ramRepeats ? ",ramabove=repeat" : ",ramabove=ff";
     } else {
         text = "rev=none";
     }
@@ -406,18 +412,5 @@ std::string CardDescription::Format() const
 
 BoardMixer CardDescription::Mixer() const
 {
-    for (const RevisionRange& range : REVISION_MIXERS)
-        if (revision >= range.first && revision <= range.last)
-            return range.mixer;
-    return BoardMixer::NONE;
-}
-
-bool CardDescription::operator==(const CardDescription& other) const
-{
-    return hasCard == other.hasCard && revision == other.revision && basePort == other.basePort &&
-           ramKb == other.ramKb && codec == other.codec && codecPort == other.codecPort &&
-           codecId == other.codecId && busyReads == other.busyReads && busyForever == other.busyForever &&
-           answerOnce == other.answerOnce && readback == other.readback &&
-           readbackValue == other.readbackValue && registerControlReads == other.registerControlReads &&
-           raise == other.raise;
+    return vcard::BoardMixers::OfRevision(revision);
 }

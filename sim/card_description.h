@@ -30,7 +30,16 @@
 //                    GF1's interrupts out; voice causes on voice 0, DMA done
 //                    on the playback channel
 //
-// Sound memory keeps what is written below ram= KB and reads ff above it;
+//   ramabove=repeat|ff
+//                    what sound memory does above ram= KB: repeat, as on
+//                    real cards: the banks decode only the address bits
+//                    they need, so an address reaches the cell at the address
+//                    modulo the smallest power of two that holds the memory,
+//                    and nothing answers between the memory's end and that
+//                    power (768 KB: the fourth 256 KB bank reads ff); ff
+//                    (default): every address past the end reads ff and
+//                    keeps nothing
+//
 // ram=0 is memory that keeps nothing.
 // This comment is the grammar's one description (tests/e2e/grammars.py
 // checks it against the parser).
@@ -54,7 +63,8 @@ enum class ReadbackKind {
     FIXED,  // always the same byte
 };
 
-// What the revision byte says about the registers behind base+0x106 and base+0x506.
+// What the revision byte says about the registers behind base+0x106 and
+// base+0x506 (sim/board_mixers.cpp has the revisions of each).
 enum class BoardMixer {
     NONE,
     ATTENUATOR,     // revisions 5 to 7: select base+0x506, data base+0x106
@@ -67,6 +77,7 @@ struct CardDescription {
     uint8_t revision = 0x0A;
     uint16_t basePort = 0x220;
     uint16_t ramKb = 1024;
+    bool ramRepeats = false;  // above its size sound memory repeats, or reads 0xFF
 
     CodecKind codec = CodecKind::BOARD;
     // DAUGHTER: where the CODEC answers. BOARD: where the board control
@@ -98,11 +109,5 @@ struct CardDescription {
     BoardMixer Mixer() const;
     bool HasCodec() const { return codec != CodecKind::NONE; }
 
-    bool operator==(const CardDescription& other) const;
-    bool operator!=(const CardDescription& other) const { return !(*this == other); }
+    bool operator==(const CardDescription&) const = default;
 };
-
-// The board CODEC's ports: 0x30C + 0x10 * n, for n from the board control value.
-constexpr uint16_t BOARD_CODEC_FIRST_PORT = 0x30C;
-constexpr uint16_t BOARD_CODEC_PORT_STEP = 0x10;
-constexpr uint16_t BOARD_CODEC_PORT_COUNT = 16;

@@ -1,5 +1,7 @@
 #include "sim/interrupt_controllers.h"
 
+namespace vcard {
+
 namespace {
 
 constexpr uint8_t ICW1 = 0x10;
@@ -36,13 +38,6 @@ void EndHighest(ControllerChip& chip)
 }
 
 }  // namespace
-
-bool ControllerChip::operator==(const ControllerChip& other) const
-{
-    return mask == other.mask && requests == other.requests && inService == other.inService &&
-           vectorBase == other.vectorBase && readInService == other.readInService && initStep == other.initStep &&
-           expectIcw4 == other.expectIcw4 && single == other.single;
-}
 
 InterruptControllers::InterruptControllers()
 {
@@ -153,3 +148,5 @@ int InterruptControllers::Acknowledge()
     chip->inService = static_cast<uint8_t>(chip->inService | 1 << line);
     return chip->vectorBase + line;
 }
+
+}  // namespace vcard

@@ -5,7 +5,7 @@
 //
 // A plain object: the devices drive its sixteen input lines (SetLines), the
 // processor asks it for the interrupt to take (Acknowledge), programs reach it
-// through its four ports. The virtual card carries one; a test PC can put the
+// through its four ports. The PC around the virtual card carries one; a test PC can put the
 // same object on its port hooks.
 #pragma once
 
@@ -13,17 +13,9 @@
 
 #include <array>
 
-constexpr uint16_t PIC_MASTER_COMMAND = 0x20;
-constexpr uint16_t PIC_MASTER_DATA = 0x21;
-constexpr uint16_t PIC_SLAVE_COMMAND = 0xA0;
-constexpr uint16_t PIC_SLAVE_DATA = 0xA1;
+#include "sim/registers.h"
 
-constexpr uint8_t PIC_CASCADE_LINE = 2;  // the master's input from the slave
-
-// What the BIOS leaves masked: lines 3, 4, 5 and 7 at the master, 10, 11, 12
-// and 15 at the slave.
-constexpr uint8_t PIC_MASTER_POWER_UP_MASK = 0xB8;
-constexpr uint8_t PIC_SLAVE_POWER_UP_MASK = 0x9C;
+namespace vcard {
 
 // One 8259A.
 struct ControllerChip {
@@ -36,7 +28,7 @@ struct ControllerChip {
     bool expectIcw4 = false;
     bool single = false;  // ICW1: no slave
 
-    bool operator==(const ControllerChip& other) const;
+    bool operator==(const ControllerChip&) const = default;
 };
 
 class InterruptControllers {
@@ -63,10 +55,7 @@ public:
     ControllerChip& Chip(int index) { return chips[index]; }
     const ControllerChip& Chip(int index) const { return chips[index]; }
 
-    bool operator==(const InterruptControllers& other) const
-    {
-        return chips[0] == other.chips[0] && chips[1] == other.chips[1] && lines == other.lines;
-    }
+    bool operator==(const InterruptControllers&) const = default;
 
 private:
     uint8_t MasterRequests() const;
@@ -74,3 +63,5 @@ private:
     std::array<ControllerChip, 2> chips;
     uint16_t lines = 0;
 };
+
+}  // namespace vcard

@@ -198,7 +198,7 @@ TEST(BuildCardConfig, TakesTheLowBytesAndThePort16OnlyWhenUltra16IsUsed)
 // ---------------------------------------------------------------- probe
 
 constexpr uint16_t BASE = 0x220;
-constexpr uint16_t BOARD_CONTROL_PORT = BASE + REVISION_OFFSET;
+constexpr uint16_t BOARD_CONTROL_PORT = BASE + vcard::REVISION_OFFSET;
 constexpr size_t BUSY_READ_LIMIT = 30000;
 
 class ProbeTest : public testing::Test {

@@ -405,7 +405,7 @@ TEST_F(TestPc, DeliversARaisedLineThroughTheVectorOnlyWhileInterruptsAreEnabled)
     };
     for (const Case& c : CASES) {
         card = VirtualCard();
-        ControllerChip& chip = card.Controllers().Chip(c.line >= 8);
+        vcard::ControllerChip& chip = card.Controllers().Chip(c.line >= 8);
         chip.mask |= static_cast<uint8_t>(1u << (c.line & 7));  // until the program unmasks it
         card.Controllers().SetLines(static_cast<uint16_t>(1u << c.line));
         dosvm::RunResult result = Run(CountInterrupts(c.vector, c.maskPort, c.keep, c.window, c.install));

@@ -315,8 +315,8 @@ TEST_F(Gf1Test, OpenAndCloseLeaveTheGf1RunningWithFourteenVoices)
     EXPECT_EQ(card->IrqLatch(), 0x15);
     EXPECT_EQ(card->DmaLatch(), 0x29);
     EXPECT_EQ(card->RegisterControl(), 0);
-    EXPECT_EQ(card->Controllers().Chip(0).mask, PIC_MASTER_POWER_UP_MASK);
-    EXPECT_EQ(card->Controllers().Chip(1).mask, PIC_SLAVE_POWER_UP_MASK);
+    EXPECT_EQ(card->Controllers().Chip(0).mask, vcard::PIC_MASTER_POWER_UP_MASK);
+    EXPECT_EQ(card->Controllers().Chip(1).mask, vcard::PIC_SLAVE_POWER_UP_MASK);
     EXPECT_EQ(GetVector(0x73), BiosVector(11));
     EXPECT_EQ(GetVector(0x0D), BiosVector(5));
     EXPECT_EQ(card->SoundMemory(0x1234), 0x77);  // sizing touches one byte a KB, and puts it back

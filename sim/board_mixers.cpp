@@ -1,0 +1,225 @@
+#include "sim/board_mixers.h"
+
+#include "sim/report_text.h"
+#include "standin/text.h"
+
+namespace vcard {
+
+namespace {
+
+using State = BoardMixers::State;
+
+// ---------------------------------------------------------------- board control
+
+std::string ReportBoardControl(const State& s, const CardDescription& d)
+{
+    uint8_t value = s.boardControl;
+    std::string text = Format("board control (%x): %02x\n", d.basePort + REVISION_OFFSET, value);
+    int port = BOARD_CODEC_FIRST_PORT + BOARD_CODEC_PORT_STEP * (value & BOARD_CONTROL_PORT_BITS);
+    if (value & BOARD_CONTROL_CODEC_ON)
+        text += Format("  bit 6 (40) set    CODEC on at %x (port bits %x)\n", port, value & BOARD_CONTROL_PORT_BITS);
+    else
+        text += "  bit 6 (40) clear  CODEC off\n";
+    for (int bit : {7, 5, 4})
+        text += Format("  bit %d (%02x) %s\n", bit, 1 << bit, value & (1 << bit) ? "set" : "clear");
+    if (d.codec != CodecKind::BOARD)
+        text += "  (the CODEC has been taken off this board)\n";
+    return text;
+}
+
+// ---------------------------------------------------------------- attenuator mixer
+
+struct MixerGroup {
+    const char* name;
+    uint8_t reg;
+};
+
+const MixerGroup ATTENUATOR_GROUPS[] = {
+    {"Mic", 0x00}, {"Line", 0x08}, {"CD", 0x10}, {"GF1", 0x18}, {"Output", 0x28},
+};
+
+void WriteAttenuatorData(State& s, uint8_t value)
+{
+    if (s.attenuatorSelect < ATTENUATOR_REGISTER_COUNT)
+        s.attenuator[s.attenuatorSelect] = value;
+}
+
+void WriteAttenuatorSelect(State& s, uint8_t value) { s.attenuatorSelect = value; }
+
+std::string AttenuatorSide(const char* side, uint8_t control, uint8_t attenuation)
+{
+    // Two units a dB, 127 at 0 dB.
+    std::string state = control == 0 ? "off" : Format("on (%u)", control);
+    return Format("%s %-7s %02x %9s", side, state.c_str(), attenuation, Decibels((attenuation - 127) * 5).c_str());
+}
+
+std::string ReportAttenuator(const State& s, const CardDescription& d)
+{
+    std::string text = Format("attenuator mixer (select %x, data %x): select %02x\n", d.basePort + MIXER_PORT_OFFSET,
+                              d.basePort + REVISION_OFFSET, s.attenuatorSelect);
+    for (const MixerGroup& group : ATTENUATOR_GROUPS) {
+        auto reg = [&](int sub) { return s.attenuator[group.reg + sub]; };
+        text += Format("  %-7s (%02x)  %s   %s\n", group.name, group.reg, AttenuatorSide("left", reg(0), reg(2)).c_str(),
+                       AttenuatorSide("right", reg(1), reg(3)).c_str());
+    }
+    return text + RegisterRows("registers", s.attenuator.data(), ATTENUATOR_REGISTER_COUNT);
+}
+
+// ---------------------------------------------------------------- step mixer
+
+const MixerGroup STEP_GROUPS[] = {
+    {"Line", 0x2E}, {"CD", 0x28}, {"GF1", 0x26}, {"Output", 0x22},
+};
+
+const char* const STEP_LEVELS[] = {
+    "muted", "below -24 dB", "-24 to -19 dB", "-18 to -14 dB", "-13 to -9 dB", "-8 to -5 dB", "-4 to -2 dB",
+    "-1 dB and above",
+};
+
+const char* const MIC_STEP_LEVELS[] = {"muted", "-15 dB and below", "-14 to -9 dB", "-8 dB and above"};
+
+void WriteStepIndex(State& s, uint8_t value) { s.stepIndex = value; }
+
+void WriteStepData(State& s, uint8_t value)
+{
+    if (s.stepIndex < STEP_REGISTER_COUNT)
+        s.step[s.stepIndex] = value;
+}
+
+// The step mixer's registers read back.
+uint8_t ReadStepData(const State& s)
+{
+    return s.stepIndex < STEP_REGISTER_COUNT ? s.step[s.stepIndex] : NO_ANSWER;
+}
+
+std::string StepSide(const char* side, uint8_t step)
+{
+    return Format("%s step %u (%s)", side, step, STEP_LEVELS[step]);
+}
+
+std::string ReportStepMixer(const State& s, const CardDescription& d)
+{
+    std::string text = Format("step mixer (index %x, data %x): index %02x\n", d.basePort + REVISION_OFFSET,
+                              d.basePort + MIXER_PORT_OFFSET, s.stepIndex);
+    for (const MixerGroup& group : STEP_GROUPS) {
+        uint8_t value = s.step[group.reg];
+        std::string left = StepSide("left", (value >> 5) & 7);
+        text += Format("  %-7s (%02x) %02x  %-30s %s\n", group.name, group.reg, value, left.c_str(),
+                       StepSide("right", (value >> 1) & 7).c_str());
+    }
+    uint8_t mic = s.step[0x0A];
+    text += Format("  %-7s (%02x) %02x  step %u (%s)\n", "Mic", 0x0A, mic, (mic >> 1) & 3, MIC_STEP_LEVELS[(mic >> 1) & 3]);
+    return text + RegisterRows("registers", s.step.data(), STEP_REGISTER_COUNT);
+}
+
+// ---------------------------------------------------------------- the boards
+
+}  // namespace
+
+// One board kind: the revisions that carry it, and what its two ports do.
+// On the board control board, base+0x106 writes go to the board control
+// register and base+0x506 reaches nothing.
+struct BoardKind {
+    uint8_t firstRevision;
+    uint8_t lastRevision;
+    BoardMixer mixer;
+    const char* name;
+    void (*writeRevisionPort)(State&, uint8_t);
+    void (*writeMixerPort)(State&, uint8_t);
+    uint8_t (*readMixerPort)(const State&);
+    std::string (*report)(const State&, const CardDescription&);
+};
+
+namespace {
+
+// Which revisions carry which registers behind base+0x106 and base+0x506; the
+// last row takes every other revision.
+const BoardKind BOARDS[] = {
+    {0x05, 0x07, BoardMixer::ATTENUATOR, "attenuator mixer", WriteAttenuatorData, WriteAttenuatorSelect, nullptr,
+     ReportAttenuator},
+    {0x09, 0x0B, BoardMixer::BOARD_CONTROL, "board control register, CODEC on the board", nullptr, nullptr, nullptr,
+     ReportBoardControl},
+    {0x60, 0x6F, BoardMixer::STEP, "step mixer", WriteStepIndex, WriteStepData, ReadStepData, ReportStepMixer},
+    {0x00, 0xFF, BoardMixer::NONE, "no mixer of its own", nullptr, nullptr, nullptr, nullptr},
+};
+
+const BoardKind& KindOf(uint8_t revision)
+{
+    for (const BoardKind& kind : BOARDS)
+        if (revision >= kind.firstRevision && revision <= kind.lastRevision)
+            return kind;
+    return BOARDS[sizeof BOARDS / sizeof BOARDS[0] - 1];
+}
+
+}  // namespace
+
+BoardMixers::BoardMixers(const CardDescription& card) : description(card), kind(&KindOf(card.revision))
+{
+    if (description.codec == CodecKind::BOARD && description.codecPort != 0) {
+        int slot = (description.codecPort - BOARD_CODEC_FIRST_PORT) / BOARD_CODEC_PORT_STEP;
+        state.boardControl = static_cast<uint8_t>(BOARD_CONTROL_CODEC_ON | slot);
+    }
+}
+
+BoardMixer BoardMixers::OfRevision(uint8_t revision)
+{
+    return KindOf(revision).mixer;
+}
+
+std::optional<uint16_t> BoardMixers::BoardCodecPort() const
+{
+    if (!(state.boardControl & BOARD_CONTROL_CODEC_ON))
+        return std::nullopt;
+    return static_cast<uint16_t>(BOARD_CODEC_FIRST_PORT +
+                                 BOARD_CODEC_PORT_STEP * (state.boardControl & BOARD_CONTROL_PORT_BITS));
+}
+
+bool BoardMixers::TakeCodecRestart()
+{
+    bool restarted = codecRestart;
+    codecRestart = false;
+    return restarted;
+}
+
+uint8_t BoardMixers::Read(uint16_t port)
+{
+    if (port - description.basePort == REVISION_OFFSET)
+        return description.revision;
+    return kind->readMixerPort ? kind->readMixerPort(state) : NO_ANSWER;
+}
+
+void BoardMixers::Write(uint16_t port, uint8_t value)
+{
+    if (port - description.basePort == MIXER_PORT_OFFSET) {
+        if (kind->writeMixerPort)
+            kind->writeMixerPort(state, value);
+    } else if (kind->mixer == BoardMixer::BOARD_CONTROL) {
+        // The board restarts its CODEC at every write.
+        state.boardControl = value;
+        codecRestart = description.codec == CodecKind::BOARD;
+    } else if (kind->writeRevisionPort) {
+        kind->writeRevisionPort(state, value);
+    }
+}
+
+void BoardMixers::Rows(StateRows& rows)
+{
+    BoardMixer mixer = description.hasCard ? kind->mixer : BoardMixer::NONE;
+    rows.Hex("board-control", mixer == BoardMixer::BOARD_CONTROL, state.boardControl);
+    rows.Hex("attenuator-select", mixer == BoardMixer::ATTENUATOR, state.attenuatorSelect);
+    rows.Hex("step-index", mixer == BoardMixer::STEP, state.stepIndex);
+    rows.Registers("attenuator-registers", mixer == BoardMixer::ATTENUATOR, 2, 16, state.attenuator);
+    rows.Registers("step-registers", mixer == BoardMixer::STEP, 2, 16, state.step);
+}
+
+std::string BoardMixers::ReportRevision() const
+{
+    return Format("revision: %02x (%s)\n", description.revision, kind->name);
+}
+
+std::string BoardMixers::Report() const
+{
+    return kind->report ? kind->report(state, description) : std::string();
+}
+
+}  // namespace vcard
