@@ -695,28 +695,33 @@ TEST_F(PoolTest, SizingAndTheLayoutForEachMemorySize)
           {0x80020, 0xC0020, 0x40020, 0x3FFE0},
           {0xC0020, 0, 0x80020, 0x3FFE0}}},
     };
-    for (const Case& c : CASES) {
-        SCOPED_TRACE(c.card);
-        Use(c.card);
-        Present();
-        GF1Poke(BASE, 0, 0x42);
-        GF1Poke(BASE, 0x800, 0x42);
-        EXPECT_EQ(InitMemoryPool(), c.kb);
-        EXPECT_EQ(Blocks(), c.blocks);
-        if (c.kb > 2) {
-            EXPECT_EQ(card->SoundMemory(0), 0x42);  // the probed bytes get their own back
-            EXPECT_EQ(card->SoundMemory(0x800), 0x42);
+    // Memory that reads ff above its size, and memory that repeats there as
+    // on real cards (768 KB: the fourth bank of three reads ff).
+    for (const Case& c : CASES)
+        for (const char* above : {",ramabove=ff", ",ramabove=repeat"}) {
+            std::string description = c.card + std::string(above);
+            SCOPED_TRACE(description);
+            Use(description);
+            Present();
+            GF1Poke(BASE, 0, 0x42);
+            GF1Poke(BASE, 0x800, 0x42);
+            EXPECT_EQ(InitMemoryPool(), c.kb);
+            EXPECT_EQ(Blocks(), c.blocks);
+            if (c.kb > 2) {
+                EXPECT_EQ(card->SoundMemory(0), 0x42);  // the probed bytes get their own back
+                EXPECT_EQ(card->SoundMemory(0x800), 0x42);
+            }
         }
-    }
 }
 
 TEST_F(PoolTest, SizingStopsAtTheFirstKilobyteThatDoesNotKeepItsProbe)
 {
-    for (uint16_t kb : {1, 2, 255, 1000, 1023}) {
-        Use("rev=0a,ram=" + std::to_string(kb));
-        Present();
-        EXPECT_EQ(SizeSoundMemory(), kb);
-    }
+    for (uint16_t kb : {1, 2, 255, 1000, 1023})
+        for (const char* above : {",ramabove=ff", ",ramabove=repeat"}) {
+            Use("rev=0a,ram=" + std::to_string(kb) + above);
+            Present();
+            EXPECT_EQ(SizeSoundMemory(), kb) << above;
+        }
 }
 
 TEST_F(PoolTest, AllocationTakesTheTopOfTheFirstBlockThatFits)

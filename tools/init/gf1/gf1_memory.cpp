@@ -113,13 +113,12 @@ uint16_t SizeSoundMemory()
     GF1Poke(base, 0, 0);
     uint16_t kb;
     for (kb = 1; kb < MOST_KB; kb++) {
-        // Memory that folds back onto address 0 ends here.
-        if (GF1Peek(base, 0) != 0)
-            break;
         uint32_t address = kb * KB;
         uint8_t byte = GF1Peek(base, address);
         GF1Poke(base, address, SIZE_PROBE);
-        if (GF1Peek(base, address) != SIZE_PROBE)
+        // Memory that repeats above its size ends where the probe lands on
+        // address 0; looked at before the byte is put back, which would hide it.
+        if (GF1Peek(base, 0) != 0 || GF1Peek(base, address) != SIZE_PROBE)
             break;
         GF1Poke(base, address, byte);
     }
