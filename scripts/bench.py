@@ -143,9 +143,11 @@ def gf1_reset(voices):
 def size_sound_memory(kb):
     n = 4 * memory_byte()  # address 0 kept, 0xAA written and read, 0 written
     probes = min(kb, 1024) - 1
-    n += probes * 5 * memory_byte()  # address 0 checked; a byte kept, tested, put back
-    if kb < 1024:
-        n += 4 * memory_byte()  # the probe past the end
+    n += probes * 5 * memory_byte()  # a byte kept, written, address 0 checked, byte tested, put back
+    if kb < 1024 and kb & (kb - 1) == 0:
+        n += 3 * memory_byte()  # the probe past the end lands on address 0: memory that repeats
+    elif kb < 1024:
+        n += 4 * memory_byte()  # the probe past the end finds no memory
     return n + memory_byte()  # address 0 put back
 
 

@@ -2,8 +2,8 @@
 // control register with the CODEC on the board, the attenuator mixer or the
 // step mixer. Reading base+0x106 gives the revision on every board.
 //
-// A new board kind is a value of BoardMixer and a row of BOARDS in
-// board_mixers.cpp, with its registers' functions beside it.
+// A new board kind is a value of BoardMixer, its registers in State, and a row
+// of BOARDS in board_mixers.cpp with its registers' functions beside it.
 #pragma once
 
 #include <stdint.h>
@@ -17,6 +17,14 @@
 #include "sim/registers.h"
 
 namespace vcard {
+
+// What the revision byte puts behind base+0x106 and base+0x506.
+enum class BoardMixer {
+    NONE,
+    ATTENUATOR,     // revisions 5 to 7: select base+0x506, data base+0x106
+    BOARD_CONTROL,  // revisions 9 to 11: board control register at base+0x106
+    STEP,           // revisions 0x60 to 0x6F: index base+0x106, data base+0x506
+};
 
 struct BoardKind;
 

@@ -275,7 +275,7 @@ bool ParseItem(const std::string& item, Parsed& parsed, std::string& error)
 bool ResolveCodec(Parsed& parsed, std::string& error)
 {
     CardDescription& card = parsed.card;
-    bool boardCodec = card.hasCard && card.Mixer() == BoardMixer::BOARD_CONTROL;
+    bool boardCodec = card.hasCard && card.HasBoardControl();
     if (parsed.codecNone) {
         card.codec = CodecKind::NONE;
         card.codecPort = 0;
@@ -386,7 +386,7 @@ std::string CardDescription::Format() const
     } else {
         text = "rev=none";
     }
-    bool boardCodec = hasCard && Mixer() == BoardMixer::BOARD_CONTROL;
+    bool boardCodec = hasCard && HasBoardControl();
     if (codec == CodecKind::NONE && boardCodec)
         text += ",codec=none";
     if (codec == CodecKind::DAUGHTER || (codec == CodecKind::BOARD && codecPort != 0))
@@ -410,7 +410,7 @@ std::string CardDescription::Format() const
     return text;
 }
 
-BoardMixer CardDescription::Mixer() const
+bool CardDescription::HasBoardControl() const
 {
-    return vcard::BoardMixers::OfRevision(revision);
+    return vcard::BoardMixers::OfRevision(revision) == vcard::BoardMixer::BOARD_CONTROL;
 }

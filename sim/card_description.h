@@ -13,6 +13,14 @@
 //                    Other boards: a daughter-card CODEC at that fixed port;
 //                    default none.
 //   ram=KB           sound memory in decimal KB, 0 to 1024, default 1024
+//   ramabove=repeat|ff
+//                    what sound memory does above ram= KB. repeat (default),
+//                    as real cards do: the banks decode only the address bits
+//                    they need, so an address reaches the cell at the address
+//                    modulo the smallest power of two that holds the memory,
+//                    and nothing answers (ff, nothing kept) from the memory's
+//                    end up to that power: at 768 KB the fourth 256 KB bank.
+//                    ff: every address past the end reads ff, keeps nothing
 //   busy=N|forever   the CODEC reads 0x80 on all its ports and ignores writes
 //                    for its first N index-port reads after power-up and after
 //                    every board control write; forever: it never gets ready
@@ -29,16 +37,6 @@
 //                    them) that fire once, when register 0x4C first lets the
 //                    GF1's interrupts out; voice causes on voice 0, DMA done
 //                    on the playback channel
-//
-//   ramabove=repeat|ff
-//                    what sound memory does above ram= KB: repeat, as on
-//                    real cards: the banks decode only the address bits
-//                    they need, so an address reaches the cell at the address
-//                    modulo the smallest power of two that holds the memory,
-//                    and nothing answers between the memory's end and that
-//                    power (768 KB: the fourth 256 KB bank reads ff); ff
-//                    (default): every address past the end reads ff and
-//                    keeps nothing
 //
 // ram=0 is memory that keeps nothing.
 // This comment is the grammar's one description (tests/e2e/grammars.py
@@ -63,21 +61,12 @@ enum class ReadbackKind {
     FIXED,  // always the same byte
 };
 
-// What the revision byte says about the registers behind base+0x106 and
-// base+0x506 (sim/board_mixers.cpp has the revisions of each).
-enum class BoardMixer {
-    NONE,
-    ATTENUATOR,     // revisions 5 to 7: select base+0x506, data base+0x106
-    BOARD_CONTROL,  // revisions 9 to 11: board control register at base+0x106
-    STEP,           // revisions 0x60 to 0x6F: index base+0x106, data base+0x506
-};
-
 struct CardDescription {
     bool hasCard = true;  // false: nothing answers at the base port nor at 0x388
     uint8_t revision = 0x0A;
     uint16_t basePort = 0x220;
     uint16_t ramKb = 1024;
-    bool ramRepeats = false;  // above its size sound memory repeats, or reads 0xFF
+    bool ramRepeats = true;  // false: sound memory reads 0xFF above its size
 
     CodecKind codec = CodecKind::BOARD;
     // DAUGHTER: where the CODEC answers. BOARD: where the board control
@@ -106,7 +95,8 @@ struct CardDescription {
     // The shortest description that parses back to this card.
     std::string Format() const;
 
-    BoardMixer Mixer() const;
+    // Revisions 9 to 0x0B: the board control register, the CODEC on the board.
+    bool HasBoardControl() const;
     bool HasCodec() const { return codec != CodecKind::NONE; }
 
     bool operator==(const CardDescription&) const = default;

@@ -182,8 +182,9 @@ void RestoreInterruptState(InterruptState wasEnabled)
 
 void BusyWait(uint16_t steps)
 {
-    for (volatile uint16_t step = 0; step < steps; step = step + 1) {
-    }
+    volatile uint16_t step = 0;
+    while (step < steps)
+        step = step + 1;
 }
 
 // ---------------------------------------------------------------- interrupt vectors

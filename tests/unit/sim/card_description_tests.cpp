@@ -94,11 +94,12 @@ TEST(CardDescription, SoundMemoryAboveItsSizeRepeatsOrReadsFF)
 {
     CardDescription card;
     std::string error;
-    ASSERT_TRUE(CardDescription::Parse("rev=0a,ram=256,ramabove=ff", &card, &error)) << error;
-    EXPECT_FALSE(card.ramRepeats);
+    EXPECT_TRUE(CardDescription::Default().ramRepeats);
     ASSERT_TRUE(CardDescription::Parse("rev=0a,ram=256,ramabove=repeat", &card, &error)) << error;
     EXPECT_TRUE(card.ramRepeats);
-    EXPECT_EQ(card.Format(), "rev=0a,base=220,ram=256,ramabove=repeat");
+    ASSERT_TRUE(CardDescription::Parse("rev=0a,ram=256,ramabove=ff", &card, &error)) << error;
+    EXPECT_FALSE(card.ramRepeats);
+    EXPECT_EQ(card.Format(), "rev=0a,base=220,ram=256,ramabove=ff");
 }
 
 TEST(CardDescription, FormatsTheDefaultAndTheEmptyBus)
