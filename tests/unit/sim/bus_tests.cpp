@@ -86,4 +86,61 @@ TEST(Trace, LineFormat)
         EXPECT_EQ(VirtualCard::FormatTraceLine(c.access), c.line);
 }
 
+// A device that keeps one byte at every port it is mapped to, and says which it is.
+struct Latch : vcard::Device {
+    explicit Latch(uint8_t id) : id(id) {}
+    uint8_t Read(uint16_t port) override { return static_cast<uint8_t>(id | kept[port & 0xF]); }
+    void Write(uint16_t port, uint8_t value) override { kept[port & 0xF] = value; }
+    void Rows(vcard::StateRows&) override {}
+    uint8_t id;
+    uint8_t kept[16] = {};
+};
+
+TEST(Bus, TheFirstRangeThatHoldsAPortAnswersThere)
+{
+    Latch front(0x10), behind(0x20);
+    vcard::Bus bus;
+    bus.Map(0x300, 3, &front);
+    bus.Map(0x300, 16, &behind);
+    bus.Map(0x320, 1, &front);
+    struct Case {
+        uint16_t port;
+        uint8_t value;
+    } const CASES[] = {{0x2FF, 0xFF}, {0x300, 0x10}, {0x302, 0x10}, {0x303, 0x20}, {0x30F, 0x20}, {0x310, 0xFF},
+                       {0x320, 0x10}};
+    for (const Case& c : CASES)
+        EXPECT_EQ(bus.In(c.port, true), c.value) << std::hex << c.port;
+    // Moved off the bus, the device leaves its ports to the ranges behind it.
+    bus.Move(&front, std::nullopt);
+    EXPECT_EQ(bus.In(0x300, true), 0x20);
+    EXPECT_EQ(bus.In(0x320, true), 0xFF);
+    bus.Move(&front, 0x308);
+    EXPECT_EQ(bus.In(0x308, true), 0x10);
+    EXPECT_EQ(bus.In(0x300, true), 0x20);
+    // A word reaches the port and the next as two bytes, and is one entry.
+    bus.ClearTrace();
+    bus.OutWord(0x309, 0x0201, false);
+    EXPECT_EQ(front.kept[9], 0x01);
+    EXPECT_EQ(front.kept[10], 0x02);
+    EXPECT_EQ(bus.Trace(), (std::vector<PortAccess>{{PortAccess::OUTW, 0x309, 0x0201, false}}));
+}
+
+TEST(Bus, ACopiedCardAnswersOnItsOwnBus)
+{
+    VirtualCard card("rev=0a,codec=32c");
+    card.Out(MIX_CONTROL, 0x0B, true);
+    VirtualCard copy(card);
+    VirtualCard assigned;
+    assigned = card;
+    for (VirtualCard* other : {&copy, &assigned}) {
+        other->Out(0x32C, 0x02, true);
+        other->Out(0x32D, 0x99, true);
+        EXPECT_EQ(other->CodecRegister(2), 0x99);
+        EXPECT_EQ(other->MixControl(), 0x0B);
+        EXPECT_EQ(other->Trace().size(), 3u);  // the trace comes along
+    }
+    EXPECT_EQ(card.CodecRegister(2), 0x00);
+    EXPECT_EQ(card.Trace().size(), 1u);
+}
+
 }  // namespace
