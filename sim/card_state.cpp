@@ -1,31 +1,12 @@
-// The state file: what a card, and the PC around it, look like between two
-// program runs.
-//
-//   # virtual card: loaded at start, saved at exit
-//   vcard-state 1
-//   card rev=0a,base=220,ram=1024
-//   mix-control 0b
-//   pic-master-mask b8
-//   codec-registers 00: 00 00 08 08 ...
-//   gf1-voices 00: 0003 0400 0000 ...
-//   irq-vectors 00: f0000080 f0000090 ...
-//   sound-memory 00020: 20 00 04 00 ...
-//
-// One register a line, register files in rows (sixteen bytes, eight words or
-// long words, or one voice); sound memory in rows of sixteen bytes, those that
-// are all zero left out. Only the registers the card has are written (the PC's
-// always), device by device, each device's rows as it walks them (its Rows);
-// a register missing from the file keeps its power-up value.
 #include <cstdio>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <vector>
 
-#include "sim/virtual_card.h"
+#include "sim/card_state.h"
 #include "standin/text.h"
 
-using namespace vcard;
+namespace vcard {
 
 namespace {
 
@@ -179,26 +160,25 @@ private:
 
 }  // namespace
 
-std::string VirtualCard::StateText() const
+std::string StateFileText(const CardDescription& description, const std::vector<Device*>& devices)
 {
     SavedRows rows;
     rows.text = "# virtual card: loaded at start, saved at exit\n";
     rows.text += std::string(STATE_HEADER) + " " + STATE_VERSION + "\n";
     rows.text += "card " + description.Format() + "\n";
-    // The walk takes the rows both ways, so it walks a copy.
-    VirtualCard card(*this);
-    for (Device* device : card.Devices())
+    for (Device* device : devices)
         device->Rows(rows);
     return rows.text;
 }
 
-void VirtualCard::LoadStateText(const std::string& text)
+void ReadStateFile(const std::string& text, const std::function<std::vector<Device*>(const CardDescription&)>& powerUp)
 {
     std::istringstream stream(text);
     std::string rawLine;
     size_t line = 0;
     bool headerSeen = false;
-    std::optional<VirtualCard> loaded;
+    std::vector<Device*> devices;
+    bool cardSeen = false;
     while (std::getline(stream, rawLine)) {
         ++line;
         std::vector<std::string> words = Words(rawLine);
@@ -208,7 +188,7 @@ void VirtualCard::LoadStateText(const std::string& text)
             if (words.size() != 2 || words[0] != STATE_HEADER || words[1] != STATE_VERSION)
                 Fail(line, std::string("expected '") + STATE_HEADER + " " + STATE_VERSION + "' (not a card state file?)");
             headerSeen = true;
-        } else if (!loaded) {
+        } else if (!cardSeen) {
             std::string error;
             if (words[0] != "card")
                 Fail(line, "expected 'card' and the card's description");
@@ -218,31 +198,27 @@ void VirtualCard::LoadStateText(const std::string& text)
             CardDescription card;
             if (!CardDescription::Parse(cardText, &card, &error))
                 Fail(line, "bad card description: " + error);
-            loaded.emplace(card);
+            devices = powerUp(card);
+            cardSeen = true;
         } else {
             LoadedRow row(words, line);
-            for (Device* device : loaded->Devices())
+            for (Device* device : devices)
                 device->Rows(row);
             if (!row.found)
                 Fail(line, "unknown entry '" + words[0] + "'");
         }
     }
-    if (!loaded)
+    if (!cardSeen)
         Fail(line, "the file ends before the card's description");
-    Adopt(*loaded);
-    codec.Place(CodecPort());
-    Wire();
-    // The lines as the loaded card drives them: no edge, nothing new requested.
-    pc.state.controllers.RestoreLines(description.hasCard ? base.DrivenLines(gf1.Gf1Asks(), gf1.MidiAsks()) : 0);
 }
 
-void VirtualCard::SaveState(const std::string& path) const
+void WriteStateFile(const std::string& path, const std::string& text)
 {
     // Write aside, then rename: a run that dies half-way leaves the old card.
     std::string temporary = path + ".new";
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << StateText();
+        file << text;
         file.close();
         if (!file)
             throw CardError("cannot write the card state to " + temporary);
@@ -253,16 +229,14 @@ void VirtualCard::SaveState(const std::string& path) const
     }
 }
 
-void VirtualCard::LoadState(const std::string& path)
+std::string ReadStateFileText(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)
         throw CardError("cannot read the card state from " + path);
     std::ostringstream text;
     text << file.rdbuf();
-    try {
-        LoadStateText(text.str());
-    } catch (const CardError& error) {
-        throw CardError(path + ": " + error.what());
-    }
+    return text.str();
 }
+
+}  // namespace vcard

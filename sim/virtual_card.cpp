@@ -163,3 +163,41 @@ void VirtualCard::ReceiveMidi(uint8_t byte)
     gf1.ReceiveMidi(byte);
     Settle();
 }
+
+// ---------------------------------------------------------------- state file
+
+std::string VirtualCard::StateText() const
+{
+    // The walk takes the rows both ways, so it walks a copy.
+    VirtualCard card(*this);
+    return StateFileText(description, card.Devices());
+}
+
+void VirtualCard::LoadStateText(const std::string& text)
+{
+    std::optional<VirtualCard> loaded;
+    ReadStateFile(text, [&loaded](const CardDescription& card) {
+        loaded.emplace(card);
+        return loaded->Devices();
+    });
+    Adopt(*loaded);
+    codec.Place(CodecPort());
+    Wire();
+    // The lines as the loaded card drives them: no edge, nothing new requested.
+    pc.state.controllers.RestoreLines(description.hasCard ? base.DrivenLines(gf1.Gf1Asks(), gf1.MidiAsks()) : 0);
+}
+
+void VirtualCard::SaveState(const std::string& path) const
+{
+    WriteStateFile(path, StateText());
+}
+
+void VirtualCard::LoadState(const std::string& path)
+{
+    std::string text = ReadStateFileText(path);
+    try {
+        LoadStateText(text);
+    } catch (const CardError& error) {
+        throw CardError(path + ": " + error.what());
+    }
+}

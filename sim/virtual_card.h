@@ -31,15 +31,10 @@
 #include "sim/board_mixers.h"
 #include "sim/bus.h"
 #include "sim/card_description.h"
+#include "sim/card_state.h"
 #include "sim/codec.h"
 #include "sim/gf1.h"
 #include "sim/pc_ports.h"
-
-// A bad description, state file or trace file.
-class CardError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Everything on the card, and in the PC around it, that a program can change:
 // each device's own state. The state file holds this (and the description it
@@ -168,7 +163,7 @@ public:
 
 private:
     // Each device, in the order its rows appear in the state file.
-    std::array<vcard::Device*, 5> Devices() { return {&base, &board, &codec, &gf1, &pc}; }
+    std::vector<vcard::Device*> Devices() { return {&base, &board, &codec, &gf1, &pc}; }
     // Maps the devices' ports on the bus.
     void Wire();
     // What one access leaves for the others: where the CODEC answers, whether
