@@ -20,10 +20,8 @@
 
 #include <stdint.h>
 
-#include <array>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
