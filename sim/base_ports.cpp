@@ -1,5 +1,6 @@
 #include "sim/base_ports.h"
 
+#include "sim/bus.h"
 #include "sim/registers.h"
 #include "standin/text.h"
 
@@ -34,6 +35,15 @@ std::string LatchChannel(const char* what, uint8_t code, const uint8_t* table, c
 }
 
 }  // namespace
+
+void BasePorts::MapPorts(Bus& bus)
+{
+    if (!description.hasCard)
+        return;
+    bus.Map(ADLIB_INDEX_PORT, 1, this);
+    for (uint16_t offset : {MIX_CONTROL_OFFSET, ADLIB_READBACK_OFFSET, IRQ_DMA_CONTROL_OFFSET, REGISTER_CONTROL_OFFSET})
+        bus.Map(static_cast<uint16_t>(description.basePort + offset), 1, this);
+}
 
 uint8_t BasePorts::Read(uint16_t port)
 {

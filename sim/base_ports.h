@@ -32,6 +32,7 @@ public:
     // interrupts (bit n: line n).
     uint16_t DrivenLines(bool gf1, bool midi) const;
 
+    void MapPorts(Bus& bus) override;
     uint8_t Read(uint16_t port) override;
     void Write(uint16_t port, uint8_t value) override;
     void Rows(StateRows& rows) override;

@@ -1,5 +1,6 @@
 #include "sim/board_mixers.h"
 
+#include "sim/bus.h"
 #include "sim/report_text.h"
 #include "standin/text.h"
 
@@ -179,6 +180,16 @@ bool BoardMixers::TakeCodecRestart()
     bool restarted = codecRestart;
     codecRestart = false;
     return restarted;
+}
+
+// The revision port on every board; the mixer port whether or not the board
+// has anything behind it (it reads ff there).
+void BoardMixers::MapPorts(Bus& bus)
+{
+    if (!description.hasCard)
+        return;
+    bus.Map(static_cast<uint16_t>(description.basePort + REVISION_OFFSET), 1, this);
+    bus.Map(static_cast<uint16_t>(description.basePort + MIXER_PORT_OFFSET), 1, this);
 }
 
 uint8_t BoardMixers::Read(uint16_t port)

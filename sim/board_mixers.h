@@ -49,6 +49,7 @@ public:
     // Whether a board control write has restarted the CODEC since the last call.
     bool TakeCodecRestart();
 
+    void MapPorts(Bus& bus) override;
     uint8_t Read(uint16_t port) override;
     void Write(uint16_t port, uint8_t value) override;
     void Rows(StateRows& rows) override;

@@ -6,9 +6,9 @@
 
 namespace vcard {
 
-void Bus::Map(uint16_t first, uint16_t count, Device* device)
+void Bus::Map(std::optional<uint16_t> first, uint16_t count, Device* device)
 {
-    ranges.push_back({first, count, device, true});
+    ranges.push_back({first.value_or(0), count, device, first.has_value()});
 }
 
 void Bus::Move(const Device* device, std::optional<uint16_t> first)

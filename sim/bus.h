@@ -24,9 +24,9 @@ namespace vcard {
 
 class Bus {
 public:
-    // The device answers at count ports from first. Earlier ranges win where
-    // two overlap. The same device may be mapped at several ranges.
-    void Map(uint16_t first, uint16_t count, Device* device);
+    // The device answers at count ports from first (nothing: not yet). Earlier
+    // ranges win where two overlap. A device may be mapped at several ranges.
+    void Map(std::optional<uint16_t> first, uint16_t count, Device* device);
     // Moves every range of the device to first (count kept); nothing: off the bus.
     void Move(const Device* device, std::optional<uint16_t> first);
     void Clear() { ranges.clear(); }

@@ -1,5 +1,6 @@
 #include "sim/codec.h"
 
+#include "sim/bus.h"
 #include "sim/report_text.h"
 #include "standin/text.h"
 
@@ -51,6 +52,11 @@ Codec::Codec(const CardDescription& card) : description(card)
 bool Codec::Busy() const
 {
     return description.busyForever || state.busyReadsLeft != 0;
+}
+
+void Codec::MapPorts(Bus& bus)
+{
+    bus.Map(at, CODEC_PORT_COUNT, this);
 }
 
 uint8_t Codec::Read(uint16_t port)

@@ -34,6 +34,7 @@ public:
     // The board has restarted it: a slow CODEC is busy again.
     void Restart() { state.busyReadsLeft = description.busyReads; }
 
+    void MapPorts(Bus& bus) override;
     uint8_t Read(uint16_t port) override;
     void Write(uint16_t port, uint8_t value) override;
     void Rows(StateRows& rows) override;

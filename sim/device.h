@@ -10,6 +10,8 @@
 
 namespace vcard {
 
+class Bus;
+
 // The rows of the state file, walked the same way to save a device and to load
 // one: each row names a field of the device's state. A row the card does not
 // have (present false) is not saved, and loading it is an error.
@@ -65,6 +67,8 @@ private:
 // maps to the device.
 class Device {
 public:
+    // Puts the device's ports on the bus.
+    virtual void MapPorts(Bus& bus) = 0;
     virtual uint8_t Read(uint16_t port) = 0;
     virtual void Write(uint16_t port, uint8_t value) = 0;
     // Its rows of the state file, in the order they are saved.

@@ -1,5 +1,6 @@
 #include "sim/gf1.h"
 
+#include "sim/bus.h"
 #include "sim/report_text.h"
 #include "standin/text.h"
 
@@ -50,6 +51,17 @@ Gf1::Gf1(const CardDescription& card) : description(card)
 }
 
 // ---------------------------------------------------------------- ports
+
+// The IRQ status port, the MIDI and register ports, the sound-memory port.
+void Gf1::MapPorts(Bus& bus)
+{
+    if (!description.hasCard)
+        return;
+    bus.Map(static_cast<uint16_t>(description.basePort + IRQ_STATUS_OFFSET), 1, this);
+    bus.Map(static_cast<uint16_t>(description.basePort + MIDI_CONTROL_OFFSET),
+            GF1_REG_HIGH_OFFSET - MIDI_CONTROL_OFFSET + 1, this);
+    bus.Map(static_cast<uint16_t>(description.basePort + SOUND_MEMORY_OFFSET), 1, this);
+}
 
 uint8_t Gf1::Read(uint16_t port)
 {

@@ -56,6 +56,7 @@ public:
     void RaiseDmaDone(bool record);
     void ReceiveMidi(uint8_t byte);
 
+    void MapPorts(Bus& bus) override;
     uint8_t Read(uint16_t port) override;
     void Write(uint16_t port, uint8_t value) override;
     void Rows(StateRows& rows) override;

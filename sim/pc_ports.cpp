@@ -1,5 +1,6 @@
 #include "sim/pc_ports.h"
 
+#include "sim/bus.h"
 #include "sim/registers.h"
 #include "standin/text.h"
 
@@ -29,6 +30,13 @@ PcPorts::PcPorts()
 {
     for (int number = 0; number < 256; ++number)
         state.vectors[number] = PowerUpVector(static_cast<uint8_t>(number));
+}
+
+void PcPorts::MapPorts(Bus& bus)
+{
+    bus.Map(PIC_MASTER_COMMAND, 2, this);
+    bus.Map(PIC_SLAVE_COMMAND, 2, this);
+    bus.Map(SYSTEM_CONTROL_PORT, 1, this);
 }
 
 uint8_t PcPorts::Read(uint16_t port)

@@ -28,6 +28,7 @@ public:
     // What the BIOS leaves in a vector: F000:(number * 16).
     static uint32_t PowerUpVector(uint8_t number) { return 0xF0000000u | static_cast<uint32_t>(number) << 4; }
 
+    void MapPorts(Bus& bus) override;
     uint8_t Read(uint16_t port) override;
     void Write(uint16_t port, uint8_t value) override;
     void Rows(StateRows& rows) override;

@@ -53,27 +53,13 @@ bool VirtualCard::ParseDescription(const std::string& text, CardDescription* out
     return CardDescription::Parse(text, out, error);
 }
 
-// The PC's own ports are there with or without a card; the CODEC decodes its
-// three ports ahead of the board.
+// The devices in the order they decode: the PC's own ports first (they are
+// there with or without a card), the CODEC ahead of the board.
 void VirtualCard::Wire()
 {
     bus.Clear();
-    bus.Map(PIC_MASTER_COMMAND, 2, &pc);
-    bus.Map(PIC_SLAVE_COMMAND, 2, &pc);
-    bus.Map(SYSTEM_CONTROL_PORT, 1, &pc);
-    bus.Map(0, CODEC_PORT_COUNT, &codec);
-    bus.Move(&codec, codec.Port());
-    if (!description.hasCard)
-        return;
-    uint16_t at = description.basePort;
-    bus.Map(ADLIB_INDEX_PORT, 1, &base);
-    for (uint16_t offset : {MIX_CONTROL_OFFSET, ADLIB_READBACK_OFFSET, IRQ_DMA_CONTROL_OFFSET, REGISTER_CONTROL_OFFSET})
-        bus.Map(static_cast<uint16_t>(at + offset), 1, &base);
-    bus.Map(static_cast<uint16_t>(at + REVISION_OFFSET), 1, &board);
-    bus.Map(static_cast<uint16_t>(at + MIXER_PORT_OFFSET), 1, &board);
-    bus.Map(static_cast<uint16_t>(at + IRQ_STATUS_OFFSET), 1, &gf1);
-    bus.Map(static_cast<uint16_t>(at + MIDI_CONTROL_OFFSET), GF1_REG_HIGH_OFFSET - MIDI_CONTROL_OFFSET + 1, &gf1);
-    bus.Map(static_cast<uint16_t>(at + SOUND_MEMORY_OFFSET), 1, &gf1);
+    for (Device* device : std::initializer_list<Device*>{&pc, &codec, &base, &board, &gf1})
+        device->MapPorts(bus);
 }
 
 void VirtualCard::Settle()

@@ -1,5 +1,11 @@
 // A register-level model of the card family on a PC's port bus: the card's
-// devices and the PC's on one bus (sim/bus.h), one device a file.
+// devices and the PC's on one bus (sim/bus.h, which routes every access to its
+// device and keeps the trace), one device a file: base_ports (mix control,
+// AdLib, latches), board_mixers (revision, board control, the mixers), codec,
+// gf1 (registers, sound memory, interrupt sources) and pc_ports (interrupt
+// controllers, port 0x61, vectors). What one device does to another (the
+// board moving its CODEC, the sources driving PC lines) the card carries over
+// after every access.
 //
 // The card answers at its base port (mix control, AdLib read-back, IRQ status,
 // the DMA and IRQ latches and the jumper register behind base+0x0B, the

@@ -86,9 +86,11 @@ TEST(Trace, LineFormat)
         EXPECT_EQ(VirtualCard::FormatTraceLine(c.access), c.line);
 }
 
-// A device that keeps one byte at every port it is mapped to, and says which it is.
+// A device that keeps a byte for each of its ports and says which device it is;
+// the test maps it by hand.
 struct Latch : vcard::Device {
     explicit Latch(uint8_t id) : id(id) {}
+    void MapPorts(vcard::Bus&) override {}
     uint8_t Read(uint16_t port) override { return static_cast<uint8_t>(id | kept[port & 0xF]); }
     void Write(uint16_t port, uint8_t value) override { kept[port & 0xF] = value; }
     void Rows(vcard::StateRows&) override {}
