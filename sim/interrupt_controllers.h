@@ -5,8 +5,8 @@
 //
 // A plain object: the devices drive its sixteen input lines (SetLines), the
 // processor asks it for the interrupt to take (Acknowledge), programs reach it
-// through its four ports. The PC around the virtual card carries one; a test PC can put the
-// same object on its port hooks.
+// through its four ports. The PC around the virtual card (sim/pc_ports.h)
+// carries one; a test PC can put the same object on its port hooks.
 #pragma once
 
 #include <stdint.h>
