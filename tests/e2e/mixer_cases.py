@@ -101,6 +101,10 @@ def case_list():
              codec_table(changed(FACTORY, CD_Left=5)),
              exit=0, after={INI: default_section(changed(FACTORY, CD_Left=5)), BAK: default_section()},
              runners=CARD),
+        # The option table ends at "S": the letter after it is a word like any other.
+        Case(name="the letter one past the last option is an invalid argument", program="ruzuzaru",
+             args=["t", "-T", "/t", "-q"], env=ENV, stdout=invalid(b"t") + invalid(b"-T") + invalid(b"/t"), exit=0,
+             after={INI: default_section(), BAK: default_section()}, runners=CARD),
         # The words come from one command tail split at blanks, on the host as
         # under DOS: an empty argument vanishes, one holding a blank is two words.
         Case(name="the command line is split at blanks as DOS splits it", program="ruzuzaru",

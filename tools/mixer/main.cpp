@@ -63,6 +63,7 @@ constexpr uint8_t OPTIONS[] = {
     CHANNEL_GF1,     // S
 };
 constexpr uint8_t OPTION_COUNT = sizeof OPTIONS;
+static_assert(OPTION_COUNT == 'S' - FIRST_OPTION + 1, "the option table covers \"?\" to \"S\"");
 
 bool showStatus = true;
 
