@@ -153,6 +153,11 @@ BAD_DIREZARO_PORT = b"Illegal 16-bit base port specified for DirezAro\n\r"
 BAD_IRQ = b"Illegal daughter card irq specified\n\rMust be 3,4,5,6,7 or 9\n\r"
 BAD_DMA = b"Illegal daughter card dma specified\n\rMust be 1,2 or 3\n\r"
 
+
+def unusable(*irqs):
+    """The lines that say the card cannot use these IRQs of ULTRASND."""
+    return b"".join(b"IRQ %d in ULTRASND is not one the card can use: ignored.\r\n" % irq for irq in irqs)
+
 # ---------------------------------------------------------------- the installer
 
 INSTALL_BANNER = (b"QUILLSET v1.0 - Install program to set up VoduzEdadu PnP for use in MAX mode.\r\n"

@@ -9,7 +9,7 @@ import harness
 from card import codec_register, count, never, on_card, scalar
 from expected import (BAD_DIREZARO_PORT, BAD_DMA, BAD_IRQ, BAD_PORT, BAK, CANNOT_CREATE, CARD_IW_INI, DIR, FACTORY,
                       INI, INIT_BANNER, NO_CARD, NO_RECORD, NO_ULTRADIR, NOT_FOUND, RESTORED, UNKNOWN, USAGE, changed,
-                      codec_registers, default_section, entries, mix_control, without)
+                      codec_registers, default_section, entries, mix_control, unusable, without)
 from harness import Case, all_of
 
 # The default virtual card: revision 0x0a at 0x220, a DirezAro whose CODEC the
@@ -20,6 +20,7 @@ CARD = ["host", "dosvm"]
 
 # What the BIOS leaves: masks and vectors (F000:number * 16).
 MASTER_MASK, SLAVE_MASK = 0xB8, 0x9C
+BIOS_MASKS = (MASTER_MASK, SLAVE_MASK)
 IRQ_VECTORS = [0xF0000000 | (n << 4) for n in list(range(0x08, 0x10)) + list(range(0x70, 0x78))]
 
 # The pool the open lays out, (address, next, previous, size), by memory size.
@@ -94,6 +95,37 @@ def sequences_with_interrupts_off(trace):
         if line == "out 22f 6 cli" and trace[i + 1] != "out 220 b cli":
             problems.append("the jumper register reached with mix control %s" % trace[i + 1])
     return problems
+
+
+def saved_pc(masks):
+    """A saved default card on a PC whose controllers mask these lines."""
+    return "vcard-state 1\ncard rev=0a\npic-master-mask %02x\npic-slave-mask %02x\n" % masks
+
+
+# The PC's interrupt lines after a complete run, whatever ULTRASND names:
+# ULTRASND, the masks before the run (master, slave), the IRQ latch, the
+# IRQs the tool says it ignores, and the masks after when they differ.
+LINE_CASES = [
+    ("220,1,1,11,5", BIOS_MASKS, 0x15, ()),
+    ("220,1,1,7,12", BIOS_MASKS, 0x34, ()),
+    ("220,1,1,1,5", BIOS_MASKS, 0x10, (1,)),          # the keyboard's line stays open
+    ("220,1,1,6,14", BIOS_MASKS, 0x00, (6, 14)),      # the floppy's and the hard disk's
+    ("220,1,1,9,9", BIOS_MASKS, 0x00, (9,)),
+    ("220,1,1,4,10", (0xFF, 0xFF), 0x00, (4, 10)),    # no line: nothing opened either
+    ("220,1,1,2,9", BIOS_MASKS, 0x01, (9,)),          # line 2 hooked, open before and after
+    ("220,1,1,11,11", BIOS_MASKS, 0x45, ()),
+    ("220,1,1,11,5", (0x98, 0x94), 0x15, ()),         # another driver's lines 5 and 11 stay open
+    ("220,1,1,15,3", (0x00, 0x00), 0x1F, ()),
+    ("220,1,1,11,5", (0xBC, 0x9C), 0x15, (), BIOS_MASKS),  # the cascade opened for line 11 stays open
+]
+
+
+def line_cases():
+    for ultrasnd, before, latch, ignored, *after in LINE_CASES:
+        yield Case(name="ULTRASND=%s on masks %02x %02x: each line's mask as before" % ((ultrasnd,) + before),
+                   program="ruvoroze", env=dict(ENV, ULTRASND=ultrasnd), state=saved_pc(before),
+                   stdout=INIT_BANNER + unusable(*ignored), exit=0, runners=CARD, after={INI: default_section()},
+                   check=card_after(irq_latch=latch, masks=after[0] if after else before))
 
 
 def no_card(name, stdout, exit=1, **case):
@@ -193,7 +225,7 @@ def cases():
              after={INI: default_section()},
              check=all_of(card_after(irq_latch=0x21), count("out 21 38", 1), count("out 21 b8", 2))),
         Case(name="numbers beyond the tables reach no vector and no controller", program="ruvoroze",
-             env=dict(ENV, ULTRASND="220,9,-1,16,99"), stdout=INIT_BANNER, exit=0, runners=CARD,
+             env=dict(ENV, ULTRASND="220,9,-1,16,99"), stdout=INIT_BANNER + unusable(16, 99), exit=0, runners=CARD,
              after={INI: default_section()},
              check=all_of(card_after(irq_latch=0, dma_latch=0), never("out 20 ", "out 21 ", "out a0 ", "out a1 ",
                                                                        "in 21 ", "in a1 "))),
@@ -207,6 +239,7 @@ def cases():
              after={INI: default_section()}, check=all_of(card_after(), count("in 226 10 cli", 64))),
     ]
     listed += settings_survive(mine, mine_file)
+    listed += line_cases()
     for kb in (256, 300, 512, 768):
         listed.append(Case(name="%d KB of sound memory" % kb, program="ruvoroze",
                            env=dict(ENV, VCARD="rev=0a,ram=%d" % kb), stdout=INIT_BANNER, exit=0, runners=CARD,

@@ -388,6 +388,8 @@ TEST_F(Gf1Test, VectorsHookedAndGivenBackAndLinesUnmaskedAndMasked)
         {3, 15, {3, 15}, 0xB0, 0x1C, 0xB8, 0x9C},
         {0, 0, {}, 0xB8, 0x9C, 0xB8, 0x9C},
         {16, -1, {}, 0xB8, 0x9C, 0xB8, 0x9C},    // beyond the table: no line at all
+        {1, 5, {5}, 0x98, 0x9C, 0xB8, 0x9C},     // no latch code: no line either
+        {9, 14, {}, 0xB8, 0x9C, 0xB8, 0x9C},
         {99, 7, {7}, 0x38, 0x9C, 0xB8, 0x9C},
     };
     for (const Case& c : CASES) {
@@ -408,6 +410,31 @@ TEST_F(Gf1Test, VectorsHookedAndGivenBackAndLinesUnmaskedAndMasked)
         if (c.hooked.empty()) {
             EXPECT_TRUE(trace::At(Trace(), {0x20, 0x21, 0xA0, 0xA1}).empty()) << Describe(Trace());
         }
+    }
+}
+
+TEST_F(Gf1Test, CloseGivesEachLineTheMaskBitItHadBeforeTheOpen)
+{
+    struct Case {
+        int16_t irq1, irq2;
+        uint8_t master, slave;  // before the open, and again after the close
+    } const CASES[] = {
+        {11, 5, 0x98, 0x94},   // both open before: another driver's
+        {5, 7, 0x98, 0x9C},    // one open, one masked
+        {11, 11, 0xB8, 0x94},  // one line for both, masked twice
+        {3, 15, 0x00, 0x00},
+        {2, 12, 0xB8, 0xEF},
+        {7, 0, 0x7F, 0xFF},
+    };
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(std::to_string(c.irq1) + "," + std::to_string(c.irq2));
+        Use("rev=0a");
+        card->Out(0x21, c.master, true);
+        card->Out(0xA1, c.slave, true);
+        ASSERT_EQ(Open(1, 1, c.irq1, c.irq2), GF1_OK);
+        GF1Close();
+        EXPECT_EQ(card->Controllers().Chip(0).mask, c.master);
+        EXPECT_EQ(card->Controllers().Chip(1).mask, c.slave);
     }
 }
 

@@ -27,6 +27,16 @@ struct InitOptions {
     bool joystickEnabled;
 };
 
+// An IRQ of ULTRASND that the card cannot be set to gets no line: one line
+// says so for each such number (0 is none and needs no word).
+void ReportUnusableIrqs(const UltrasndSettings& ultrasnd)
+{
+    const int16_t irqs[2] = {ultrasnd.irq1, ultrasnd.irq2};
+    for (uint8_t i = 0; i < 2; i++)
+        if (irqs[i] && !CardIrq(irqs[i]) && (i == 0 || irqs[1] != irqs[0]))
+            Print("IRQ %d in ULTRASND is not one the card can use: ignored.\n", irqs[i]);
+}
+
 void InitCard(const UltrasndSettings& ultrasnd, bool zerBoard)
 {
     uint16_t base = static_cast<uint16_t>(ultrasnd.port);
@@ -36,6 +46,7 @@ void InitCard(const UltrasndSettings& ultrasnd, bool zerBoard)
         return;
     }
     EmulationReset(base);
+    ReportUnusableIrqs(ultrasnd);
     // 32 voices are always in range: the open fails only without a card.
     if (GF1Open(ultrasnd, OPEN_VOICES) != GF1_OK) {
         PrintString("No card found\n\n\r$");

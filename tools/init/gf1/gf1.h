@@ -55,7 +55,8 @@ void NoMidiReceiveHook(uint8_t, uint8_t);
 struct GF1State {
     uint16_t basePort;
     // The ULTRASND numbers, as GF1Open takes them: a number beyond the tables
-    // (IRQ 0 to 15, DMA 0 to 7) is held as 0, no line or channel.
+    // (IRQ 0 to 15, DMA 0 to 7), and an IRQ the card cannot be set to, is
+    // held as 0, no line or channel.
     int16_t dma1, dma2, irq1, irq2;
     uint16_t ports[GF1_PORT_COUNT];
     uint8_t gf1MixShadow;  // last value meant for the mix control register
@@ -63,6 +64,7 @@ struct GF1State {
     uint8_t voiceCount;
     uint8_t timerControl;  // last value meant for register 0x45
     FarPointer savedVectors[2];
+    uint16_t linesMaskedBefore;  // bit n: IRQ n was masked before the open
     InterruptHooks hooks;
     uint32_t poolStart;  // first address given to the pool
     uint32_t poolHead;   // first free block, 0 when there is none
@@ -73,7 +75,7 @@ constexpr uint8_t GF1_MIX_START = MixControl::LINE_IN_OFF | MixControl::LINE_OUT
 constexpr uint32_t GF1_POOL_START = 0x20;
 
 constexpr GF1State GF1_STATE_START = {
-    0, 0, 0, 0, 0, {}, GF1_MIX_START, 0, 32, 0, {},
+    0, 0, 0, 0, 0, {}, GF1_MIX_START, 0, 32, 0, {}, 0xFFFF,
     {NoVoiceHook, NoMidiReceiveHook, NoHook, NoHook, NoVoiceHook, NoVoiceHook, NoHook, NoHook, NoHook},
     GF1_POOL_START, 0};
 
@@ -120,7 +122,12 @@ void EmulationSetup(uint16_t base);
 
 // ---------------------------------------------------------------- interrupts (gf1_interrupts.cpp)
 
-// Numbers as GF1State holds them (0 to 15, 0 to 7; 0 none).
+// The IRQ number if the card can be set to it (2, 3, 5, 7, 11, 12 or 15: a
+// line with a latch code), else 0: no line.
+int16_t CardIrq(int16_t irq);
+// Numbers as GF1State holds them (0 to 15, 0 to 7; 0 none). The close gives
+// each line the mask bit it had before the open; line 2, the second
+// controller's, is opened for a line above 7 and stays open.
 void SetInterfaceLatches(int16_t dma1, int16_t dma2, int16_t irq1, int16_t irq2);
 void HookInterrupts(int16_t irq1, int16_t irq2);
 void UnmaskInterrupts(int16_t irq1, int16_t irq2);

@@ -75,7 +75,13 @@ uint8_t LatchValueOf(const uint8_t* codes, int16_t first, int16_t second)
     return static_cast<uint8_t>(value | codes[second] << Latch::SECOND_SHIFT);
 }
 
-void UnmaskLine(uint16_t maskPort, uint8_t bit) { PortOut(maskPort, PortIn(maskPort) & static_cast<uint8_t>(~bit)); }
+// Clears the line's bit at its mask port; returns whether it was set.
+bool UnmaskLine(uint16_t maskPort, uint8_t bit)
+{
+    uint8_t mask = PortIn(maskPort);
+    PortOut(maskPort, mask & static_cast<uint8_t>(~bit));
+    return mask & bit;
+}
 
 // ---------------------------------------------------------------- the service
 
@@ -177,6 +183,8 @@ constexpr IrqService SLOT_HANDLERS[2] = {FirstIrqHandler, SecondIrqHandler};
 
 }  // namespace
 
+int16_t CardIrq(int16_t irq) { return irq >= 0 && irq < 16 && IRQ_LATCH_CODES[irq] ? irq : 0; }
+
 void SetInterfaceLatches(int16_t dma1, int16_t dma2, int16_t irq1, int16_t irq2)
 {
     uint8_t irq = LatchValueOf(IRQ_LATCH_CODES, irq1, irq2);
@@ -218,7 +226,11 @@ void UnmaskInterrupts(int16_t irq1, int16_t irq2)
         int16_t irq = SlotIrq(slot, irq1, irq2);
         if (!irq)
             continue;
-        UnmaskLine(MaskPort(irq), MaskBit(irq));
+        uint16_t line = static_cast<uint16_t>(1u << irq);
+        if (UnmaskLine(MaskPort(irq), MaskBit(irq)))
+            gf1State.linesMaskedBefore |= line;
+        else
+            gf1State.linesMaskedBefore &= static_cast<uint16_t>(~line);
         // Whatever was left pending on the line is ended.
         PortOut(CommandPort(irq), EndOfInterrupt(irq));
     }
@@ -231,13 +243,15 @@ void UnmaskInterrupts(int16_t irq1, int16_t irq2)
 void MaskInterrupts(int16_t irq1, int16_t irq2)
 {
     // Line 2 carries the second controller: it stays open. The second IRQ is
-    // masked again even when it is the first.
+    // done again even when it is the first. A line another driver had open
+    // stays open.
     const int16_t irqs[2] = {irq1, irq2};
     for (int16_t irq : irqs) {
         if (irq == 0 || irq == CASCADE_LINE)
             continue;
         uint16_t port = MaskPort(irq);
-        PortOut(port, PortIn(port) | MaskBit(irq));
+        uint8_t before = gf1State.linesMaskedBefore >> irq & 1 ? MaskBit(irq) : 0;
+        PortOut(port, (PortIn(port) & static_cast<uint8_t>(~MaskBit(irq))) | before);
     }
 }
 

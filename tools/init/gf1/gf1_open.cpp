@@ -147,8 +147,8 @@ Gf1Result GF1Open(const UltrasndSettings& settings, int16_t voices)
     gf1State.basePort = static_cast<uint16_t>(settings.port);
     gf1State.dma1 = InTable(settings.dma1, 8);
     gf1State.dma2 = InTable(settings.dma2, 8);
-    gf1State.irq1 = InTable(settings.irq1, 16);
-    gf1State.irq2 = InTable(settings.irq2, 16);
+    gf1State.irq1 = CardIrq(settings.irq1);
+    gf1State.irq2 = CardIrq(settings.irq2);
     gf1State.gf1MixShadow = GF1_MIX_START;
     gf1State.revision = PortIn(gf1State.basePort + CardPorts::BOARD);
     gf1State.voiceCount = static_cast<uint8_t>(voices);
