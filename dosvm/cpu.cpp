@@ -42,6 +42,22 @@ bool IsStringInstruction(uint8_t opcode)
 
 Cpu* Of(void* self) { return static_cast<Cpu*>(self); }
 
+constexpr uint8_t PUSHF_OPCODE = 0x9C;
+constexpr uint8_t TWO_BYTE_OPCODE = 0x0F;  // 386 instructions (on an 8086: POP CS)
+constexpr uint16_t FLAGS_286_LACKS = 0xF000;
+
+// What the 386 added in real mode: the FS and GS overrides and the operand-
+// and address-size prefixes.
+bool Is386Prefix(uint8_t byte) { return byte >= 0x64 && byte <= 0x67; }
+
+// What the 8086 lacks of the 186 and 286: PUSHA, POPA, BOUND, PUSH and IMUL
+// with an immediate, INS, OUTS, shifts by an immediate count, ENTER, LEAVE.
+bool IsAfter8086(uint8_t opcode)
+{
+    return (opcode >= 0x60 && opcode <= 0x62) || (opcode >= 0x68 && opcode <= 0x6F) || opcode == 0xC0 ||
+           opcode == 0xC1 || opcode == 0xC8 || opcode == 0xC9;
+}
+
 }  // namespace
 
 Cpu::Cpu()
@@ -201,6 +217,7 @@ Cpu::Event Cpu::Run()
         switch (event_.stop) {
         case Stop::LIMIT:
         case Stop::IRQ_WINDOW:
+        case Stop::NOT_ON_PROCESSOR:
             SetIpAt(stopAddress_);
             break;
         case Stop::INTERRUPT:
@@ -287,11 +304,36 @@ bool Cpu::InInterruptShadow() const
     return opcode == 0xFB || opcode == 0x17 || (opcode == 0x8E && ((Peek(at + 1) >> 3) & 7) == 2);
 }
 
+bool Cpu::OlderProcessorHas(uint32_t at) const
+{
+    uint32_t prefixes = PrefixLength(at);
+    for (uint32_t i = 0; i < prefixes; i++)
+        if (Is386Prefix(Peek(at + i)))
+            return false;
+    uint8_t opcode = Peek(at + prefixes);
+    return opcode != TWO_BYTE_OPCODE && !(model_ == CpuModel::I8086 && IsAfter8086(opcode));
+}
+
+// The FLAGS word the PUSHF just executed stored, as the older processor
+// would have stored it.
+void Cpu::ShowPushedFlagsAsOlderProcessor()
+{
+    if (!flagsPushed_)
+        return;
+    flagsPushed_ = false;
+    uint32_t at = Linear(Get(Reg::SS), Get(Reg::SP));
+    uint16_t flags = Peek16(at);
+    Poke16(at, model_ == CpuModel::I8086 ? flags | FLAGS_286_LACKS : flags & ~FLAGS_286_LACKS);
+}
+
 void Cpu::OnCode(uc_struct*, uint64_t address, uint32_t size, void* self)
 {
     Cpu* cpu = Of(self);
     if (cpu->stopped_)
         return;
+    bool older = cpu->model_ != CpuModel::I386;
+    if (older)
+        cpu->ShowPushedFlagsAsOlderProcessor();
     if (size > LONGEST_INSTRUCTION) {  // the CPU is about to report it invalid
         cpu->stopAddress_ = address;
         return;
@@ -306,6 +348,14 @@ void Cpu::OnCode(uc_struct*, uint64_t address, uint32_t size, void* self)
         cpu->StopWith(Stop::IRQ_WINDOW);
         return;
     }
+    uint32_t at = static_cast<uint32_t>(address);
+    if (older && !cpu->OlderProcessorHas(at)) {
+        cpu->stopAddress_ = address;
+        cpu->StopWith(Stop::NOT_ON_PROCESSOR);
+        return;
+    }
+    if (older)
+        cpu->flagsPushed_ = cpu->Peek(at + cpu->PrefixLength(at)) == PUSHF_OPCODE;
     if (!cpu->RepeatsLastInstruction(address)) {
         cpu->recent_[cpu->instructions_ % RECENT] = static_cast<uint32_t>(address);
         cpu->instructions_++;

@@ -37,6 +37,13 @@ public:
 
 enum class Reg { AX, BX, CX, DX, SI, DI, BP, SP, CS, DS, ES, SS, IP, FLAGS };
 
+// The processor the PC acts as. Unicorn is a 386 or later; as an older one
+// the PC shows what PUSHF stores as that processor stores it (bits 12 to 15
+// of FLAGS always set on an 8086, always clear on a 286 in real mode: the
+// test that tells them from a 386) and stops before an instruction that
+// processor does not have.
+enum class CpuModel { I8086, I286, I386 };
+
 class Cpu {
 public:
     enum class Stop {
@@ -48,6 +55,7 @@ public:
         INVALID,          // an instruction the CPU does not know
         OUTSIDE_MEMORY,   // a fetch, read or write beyond the PC's memory
         PORT_WIDTH,       // a 32-bit IN or OUT, which no device here answers
+        NOT_ON_PROCESSOR, // an instruction the processor acted as does not have
         OTHER,            // any other Unicorn error; detail says which
     };
     struct Event {
@@ -92,6 +100,8 @@ public:
     // which the CPU accepts an external interrupt.
     void SetInterruptRequest(bool pending) { interruptRequest_ = pending; }
     void SetInstructionLimit(uint64_t limit) { limit_ = limit; }
+    void SetModel(CpuModel model) { model_ = model; }
+    CpuModel Model() const { return model_; }
     Event Run();
 
     // A repeated string instruction counts once, as the CPU retires it; the
@@ -113,11 +123,15 @@ private:
     bool IsSoftwareInterrupt(uint32_t at, uint8_t vector) const;
     bool RepeatsLastInstruction(uint64_t address) const;
     bool InInterruptShadow() const;
+    bool OlderProcessorHas(uint32_t at) const;
+    void ShowPushedFlagsAsOlderProcessor();
     uint32_t PrefixLength(uint32_t at) const;
 
     uc_struct* uc_ = nullptr;
     PortHandler* ports_ = nullptr;
     bool interruptRequest_ = false;
+    CpuModel model_ = CpuModel::I386;
+    bool flagsPushed_ = false;  // the last instruction was PUSHF
     uint64_t limit_ = UINT64_MAX;
     uint64_t steps_ = 0;
     uint64_t instructions_ = 0;

@@ -10,7 +10,9 @@
 // The environment is the one the host programs read: it becomes the DOS
 // environment block, DOS_DRIVE_X maps drive X: (C: is current, at its root),
 // DOS_FAULTS injects file faults, VCARD, VCARD_STATE and VCARD_TRACE describe
-// the card. Screen text (BIOS teletype, handles 0 and 2) goes to standard
+// the card, DOSVM_CPU=8086 or 286 makes the PC act as that older processor
+// (a program alone; a batch file's programs run on a 386). Screen text (BIOS
+// teletype, handles 0 and 2) goes to standard
 // error, handle 1 and the print-string service to standard output, and the
 // program's exit code becomes dosvm's.
 //
@@ -114,6 +116,24 @@ std::unique_ptr<CardSession> SetUp(dosfs::Disk& disk)
     }
 }
 
+// DOSVM_CPU: the processor the PC acts as; false for a name it does not know.
+bool ModelFromEnvironment(dosvm::CpuModel* model)
+{
+    static const struct {
+        const char* name;
+        dosvm::CpuModel model;
+    } MODELS[] = {{"8086", dosvm::CpuModel::I8086}, {"286", dosvm::CpuModel::I286}, {"386", dosvm::CpuModel::I386}};
+    const char* name = std::getenv("DOSVM_CPU");
+    std::string text = name ? name : "386";
+    for (const auto& known : MODELS)
+        if (text == known.name) {
+            *model = known.model;
+            return true;
+        }
+    std::fprintf(stderr, "DOSVM_CPU: %s is none of 8086, 286 and 386\n", text.c_str());
+    return false;
+}
+
 void ToScreen(const char* bytes, size_t count) { WriteAll(2, bytes, count); }
 void ToStdout(const char* bytes, size_t count) { WriteAll(1, bytes, count); }
 
@@ -175,7 +195,8 @@ int main(int argc, char** argv)
 
     dosfs::Disk disk;
     std::unique_ptr<CardSession> session = SetUp(disk);
-    if (!session)
+    dosvm::CpuModel model;
+    if (!session || !ModelFromEnvironment(&model))
         return BAD_SETUP;
 
     dosvm::ProgramStart start;
@@ -185,6 +206,7 @@ int main(int argc, char** argv)
     start.blockParagraphs = blockParagraphs;
 
     dosvm::Pc pc(disk, session->Card());
+    pc.Processor().SetModel(model);
     pc.SetScreen(ToScreen);
     pc.SetStdout(ToStdout);
     if (std::string failure = pc.Load(image, start); !failure.empty()) {

@@ -62,6 +62,15 @@ std::string Pc::Here() const
     return text;
 }
 
+// The first bytes of the instruction at CS:IP.
+std::string Pc::BytesHere() const
+{
+    char text[16];
+    uint32_t at = Linear(cpu_.Get(Reg::CS), cpu_.Get(Reg::IP));
+    std::snprintf(text, sizeof text, "%02X %02X %02X", cpu_.Peek(at), cpu_.Peek(at + 1), cpu_.Peek(at + 2));
+    return text;
+}
+
 RunResult Pc::Run(uint64_t maxInstructions)
 {
     cpu_.SetInstructionLimit(maxInstructions);
@@ -96,15 +105,15 @@ RunResult Pc::Run(uint64_t maxInstructions)
             firmware_.Fail(text);
             break;
         }
-        case Cpu::Stop::INVALID: {
-            char bytes[16];
-            uint32_t at = Linear(cpu_.Get(Reg::CS), cpu_.Get(Reg::IP));
-            std::snprintf(bytes, sizeof bytes, "%02X %02X %02X", cpu_.Peek(at), cpu_.Peek(at + 1), cpu_.Peek(at + 2));
-            firmware_.Fail("invalid instruction at " + Here() + " (" + bytes + ")");
+        case Cpu::Stop::INVALID:
+            firmware_.Fail("invalid instruction at " + Here() + " (" + BytesHere() + ")");
             break;
-        }
         case Cpu::Stop::OUTSIDE_MEMORY:
             firmware_.Fail("memory access beyond FFFF:FFFF at " + Here() + " (" + event.detail + ")");
+            break;
+        case Cpu::Stop::NOT_ON_PROCESSOR:
+            firmware_.Fail("instruction at " + Here() + " (" + BytesHere() + ") that " +
+                           (cpu_.Model() == CpuModel::I8086 ? "an 8086" : "a 286") + " does not have");
             break;
         case Cpu::Stop::PORT_WIDTH:
             firmware_.Fail("32-bit port access at " + Here() + ": the bus has no such device");

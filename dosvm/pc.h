@@ -51,6 +51,7 @@ private:
     void UpdateRequest() { cpu_.SetInterruptRequest(InterruptPending()); }
     void CheckMemoryPastBlock();
     std::string Here() const;
+    std::string BytesHere() const;
     std::string RecentAddresses() const;
 
     Cpu cpu_;

@@ -1,12 +1,45 @@
 /* Start-up of a tiny-model DOS program. DOS enters with DS = ES = the PSP;
    the header's CS:IP points here and SS:SP to the top of our stack. What the
    program needs of the PSP is taken while DS still points there: the
-   environment's segment and the command tail. */
+   environment's segment and the command tail.
+
+   The compiled code is 386 code, so the processor comes first, in 8086
+   instructions only: an 8086 (or 186) keeps FLAGS bits 12 to 15 set, a 286
+   in real mode keeps them clear, and only a 386 or later lets bits 12 to 14
+   be set. On an older one the program says so and ends with exit code 1. */
     .code16
     .section .text.start, "ax"
     .globl _start
 _start:
-    mov     %cs, %ax
+    pushf
+    pop     %ax
+    mov     %ax, %cx                /* the flags as DOS gave them */
+    and     $0x0FFF, %ax
+    push    %ax
+    popf
+    pushf
+    pop     %ax
+    and     $0xF000, %ax
+    cmp     $0xF000, %ax
+    je      1f                      /* bits 12 to 15 stayed set: an 8086 */
+    mov     %cx, %ax
+    or      $0x7000, %ax
+    push    %ax
+    popf
+    pushf
+    pop     %ax
+    push    %cx
+    popf
+    test    $0x7000, %ax
+    jnz     2f                      /* bits 12 to 14 could be set: a 386 */
+1:  push    %cs
+    pop     %ds
+    mov     $needs386, %dx
+    mov     $0x09, %ah
+    int     $0x21
+    mov     $0x4C01, %ax
+    int     $0x21
+2:  mov     %cs, %ax
     mov     %ax, %es
     cld
     mov     $__bss_start, %di       /* clear .bss */
@@ -29,5 +62,9 @@ _start:
     xorl    %ebp, %ebp
     calll   DosStart
     /* DosStart does not return */
+
+    .section .rodata.needs386, "a"
+needs386:
+    .ascii  "This program needs a 386 or later.\r\n$"
 
     .section .note.GNU-stack, "", @progbits

@@ -6,7 +6,7 @@ expectations from here and from nowhere else (not from each other)."""
 
 import os
 
-from harness import dos_exe
+from harness import Case, dos_exe
 
 GOLDEN = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "unit", "golden")
 
@@ -140,6 +140,21 @@ def codec_table(settings):
                      cells(CODEC_MUTES[channel], label(mute_left), label(mute_right)) + "\xb3")
     lines.append(rule("\xc0", "\xc1", "\xd9"))
     return "".join(line + "\r\n" for line in lines).encode("latin-1")
+
+
+# ---------------------------------------------------------------- all three
+
+NEEDS_386 = b"This program needs a 386 or later.\r\n"
+
+
+def older_processor_cases(program, env, **case):
+    """The DOS executable on a test PC that answers the flags test as an 8086
+    and as a 286 would: that one line and exit code 1, before any 32-bit
+    instruction (the test PC would end the run at one) and any file."""
+    return [Case(name="%s on %s says it needs a 386" % (program.upper(), processor), program=program,
+                 env=dict(env, DOSVM_CPU=cpu), screen=b"", stdout=NEEDS_386, exit=1,
+                 runners=["dosvm"], **case)
+            for cpu, processor in (("8086", "an 8086"), ("286", "a 286"))]
 
 
 # ---------------------------------------------------------------- the init tool

@@ -6,10 +6,10 @@ answers at the card's ports."""
 import sys
 
 import harness
-from card import codec_register, count, never, on_card, scalar
+from card import codec_register, count, never, no_port_access, on_card, scalar
 from expected import (BAD_DIREZARO_PORT, BAD_DMA, BAD_IRQ, BAD_PORT, BAK, CANNOT_CREATE, CARD_IW_INI, DIR, FACTORY,
                       INI, INIT_BANNER, NO_CARD, NO_RECORD, NO_ULTRADIR, NOT_FOUND, RESTORED, UNKNOWN, USAGE, changed,
-                      codec_registers, default_section, entries, mix_control, unusable, without)
+                      codec_registers, default_section, entries, mix_control, older_processor_cases, unusable, without)
 from harness import Case, all_of
 
 # The default virtual card: revision 0x0a at 0x220, a DirezAro whose CODEC the
@@ -240,6 +240,7 @@ def cases():
     ]
     listed += settings_survive(mine, mine_file)
     listed += line_cases()
+    listed += older_processor_cases("ruvoroze", ENV, check=no_port_access)
     for kb in (256, 300, 512, 768):
         listed.append(Case(name="%d KB of sound memory" % kb, program="ruvoroze",
                            env=dict(ENV, VCARD="rev=0a,ram=%d" % kb), stdout=INIT_BANNER, exit=0, runners=CARD,

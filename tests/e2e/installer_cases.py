@@ -5,8 +5,9 @@ import sys
 
 import error_location as at
 import harness
+from card import no_port_access
 from expected import (CLOSING, DIR, FINDING, INSTALL_BANNER, INSTALL_ENV, INSTALL_IW_INI, REZORA, SORRY, UNABLE,
-                      batch, error, install_folder, installed_screen, installing, tools_after)
+                      batch, error, install_folder, installed_screen, installing, older_processor_cases, tools_after)
 from harness import Case, dos_exe
 
 
@@ -41,7 +42,7 @@ def long_ultradir_cases():
 
 def cases():
     ruvoroze = dos_exe("RUVOROZE.EXE")
-    return [
+    return older_processor_cases("quillset", INSTALL_ENV, files=install_folder(), check=no_port_access) + [
         Case(name="installs the two tools and the batch file", program="quillset", env=INSTALL_ENV,
              files=install_folder(), screen=installed_screen(b"C:\\ULTRASND"), stdout=b"", exit=0,
              after=tools_after()),

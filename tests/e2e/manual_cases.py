@@ -50,19 +50,21 @@ def listed_messages():
 
 
 def printed_lines():
-    """Every line the end-to-end cases make the host programs print."""
+    """Every line the end-to-end cases make the host programs print, and the
+    DOS executables on the test PC where only they can play a case."""
     import init_cases
     import installer_cases
     import mixer_cases
     lines = set()
     for module in (installer_cases, mixer_cases, init_cases):
         for case in module.cases():
-            if not harness.applies(case, "host"):
+            runner = next((r for r in ("host", "dosvm") if harness.applies(case, r)), None)
+            if not runner:
                 continue
             drive = tempfile.mkdtemp(prefix="quillon-")
             try:
                 harness.lay_out(drive, case.files, case.attrs)
-                result = harness.play_host(case, drive)
+                result = harness.RUNNERS[runner](case, drive)
             finally:
                 subprocess.run(["rm", "-rf", drive, harness.card_folder(drive)])
             for output in (result.screen, result.stdout):

@@ -10,7 +10,7 @@ from card import card_set_to, mixer_untouched, no_port_access
 from expected import (BAK, CANNOT_CREATE, CANNOT_RESTORE, CARD_ENV, CARD_IW_INI, DEEP, DIR, FACTORY, FORMAT_ERROR,
                       HELP, INI, KEPT_IN_BACKUP, KEYS, LONG_ULTRADIR, NO_ULTRADIR, NOT_FOUND, NOT_SAVED, READ_ONLY,
                       RESTORED, SELECTION, UNKNOWN, WINDOWS, ZER, changed, codec_table, default_section, entries,
-                      illegal, invalid, without)
+                      illegal, invalid, older_processor_cases, without)
 from harness import Case, dos_exe
 
 ENV = CARD_ENV
@@ -33,7 +33,8 @@ def winenv():
 def cases():
     """Every case, each with the card's directory and the PnP card's own
     configuration file in it."""
-    return [case.but(files=dict({DIR + "\\IW.INI": CARD_IW_INI}, **case.files)) for case in case_list()]
+    return [case.but(files=dict({DIR + "\\IW.INI": CARD_IW_INI}, **case.files))
+            for case in case_list() + older_processor_cases("ruzuzaru", CARD_ENV, check=no_port_access)]
 
 
 def case_list():

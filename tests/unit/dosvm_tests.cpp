@@ -42,6 +42,7 @@ protected:
         disk = dosfs::Disk();
         EXPECT_TRUE(disk.Configure(faults.c_str(), &error)) << error;
         pc = std::make_unique<dosvm::Pc>(disk, card);
+        pc->Processor().SetModel(model);
         pc->SetScreen([this](const char* bytes, size_t count) { screen.append(bytes, count); });
         pc->SetStdout([this](const char* bytes, size_t count) { out.append(bytes, count); });
         EXPECT_EQ(pc->Load(image, start), "");
@@ -63,6 +64,7 @@ protected:
     dosfs::Disk disk;
     VirtualCard card;
     std::unique_ptr<dosvm::Pc> pc;
+    dosvm::CpuModel model = dosvm::CpuModel::I386;
     std::string screen;
     std::string out;
 };
@@ -209,6 +211,45 @@ TEST_F(TestPc, EndsARunThatGoesWrongWithAClearFailure)
         dosvm::RunResult result = Run(Com(c.code));
         EXPECT_FALSE(result.exited) << c.what;
         EXPECT_NE(result.failure.find(c.failure), std::string::npos) << c.what << ": " << result.failure;
+    }
+}
+
+// Tries to set FLAGS bits 12 to 14, keeps what PUSHF then stores at 0180h,
+// runs the three bytes of a case and exits.
+TEST_F(TestPc, ActsAsAnOlderProcessorInWhatPushfStoresAndInTheInstructionsItHas)
+{
+    struct Case {
+        const char* what;
+        dosvm::CpuModel model;
+        Bytes instruction;
+        uint16_t flagsHigh;   // bits 12 to 15 of the stored FLAGS
+        const char* failure;  // "" when the run ends through DOS
+    };
+    const Bytes NOTHING = {0x90, 0x90, 0x90};
+    const Case CASES[] = {
+        {"a 386 sets them", dosvm::CpuModel::I386, NOTHING, 0x7000, ""},
+        {"a 286 keeps them clear", dosvm::CpuModel::I286, NOTHING, 0x0000, ""},
+        {"an 8086 keeps them all set", dosvm::CpuModel::I8086, NOTHING, 0xF000, ""},
+        {"a 286 has PUSH with an immediate", dosvm::CpuModel::I286, {0x6A, 0x01, 0x58}, 0x0000, ""},
+        {"an 8086 has not", dosvm::CpuModel::I8086, {0x6A, 0x01, 0x58}, 0xF000,
+         "instruction at 1234:010A (6A 01 58) that an 8086 does not have"},
+        {"a 286 has no 32-bit operands", dosvm::CpuModel::I286, {0x66, 0x40, 0x90}, 0x0000,
+         "instruction at 1234:010A (66 40 90) that a 286 does not have"},
+        {"nor MOVZX", dosvm::CpuModel::I286, {0x0F, 0xB6, 0xC0}, 0x0000, "(0F B6 C0) that a 286"},
+        {"nor FS", dosvm::CpuModel::I286, {0x64, 0xA0, 0x00}, 0x0000, "(64 A0 00) that a 286"},
+    };
+    for (const Case& c : CASES) {
+        Bytes code = {0xB8, 0x00, 0x70, 0x50, 0x9D,  // mov ax,7000h; push ax; popf
+                      0x9C, 0x58, 0xA3, 0x80, 0x01}; // pushf; pop ax; mov [0180h],ax
+        code.insert(code.end(), c.instruction.begin(), c.instruction.end());
+        code.insert(code.end(), {0xB8, 0x00, 0x4C, 0xCD, 0x21});
+        model = c.model;
+        dosvm::RunResult result = Run(Com(code));
+        EXPECT_EQ(Word(DATA) & 0xF000, c.flagsHigh) << c.what;
+        EXPECT_EQ(result.exited, !*c.failure) << c.what << ": " << result.failure;
+        if (*c.failure) {
+            EXPECT_NE(result.failure.find(c.failure), std::string::npos) << c.what << ": " << result.failure;
+        }
     }
 }
 
