@@ -141,8 +141,8 @@ bool Faults::Parse(const std::string& rules, std::string* error)
             rule.nth = std::atoi(rule.name.c_str() + hash + 1);
             rule.name.erase(hash);
         }
-        static const char* const OPS[] = {"open", "create", "read", "write",
-                                          "close", "rename", "delete", "attr"};
+        static const char* const OPS[] = {"open", "create", "read", "write", "close",
+                                          "rename", "delete", "attr", "vector"};
         bool known = false;
         for (const char* op : OPS)
             known = known || rule.op == op;
@@ -155,7 +155,8 @@ bool Faults::Parse(const std::string& rules, std::string* error)
         } else {
             rule.fault.error = static_cast<uint16_t>(std::strtoul(right.c_str(), &end, 10));
         }
-        if (!known || (end && *end) || (!rule.fault.ctrlBreak && rule.fault.error == 0)) {
+        bool fileCall = rule.op != "vector";  // a vector call only meets Ctrl-Break
+        if (!known || (end && *end) || (!rule.fault.ctrlBreak && (rule.fault.error == 0 || !fileCall))) {
             *error = "bad fault rule: " + item;
             return false;
         }
@@ -343,6 +344,12 @@ bool Disk::Injected(const char* op, const char* dosName, uint16_t* error)
         return false;
     *error = lastFault_.error;
     return true;
+}
+
+bool Disk::BreakDuring(const char* op, const char* name)
+{
+    Fault fault;
+    return faults_.Match(op, name, &fault) && fault.ctrlBreak;
 }
 
 Disk::OpenFile* Disk::Find(uint16_t handle)

@@ -29,8 +29,12 @@ struct Fault {
 //                    ERROR a DOS error number, "critical" and the critical-error
 //                    code (critical0 write-protected, critical2 drive not ready),
 //                    or "break".
+//   vector:NN=break  Ctrl-Break during DOS's get or set of interrupt vector
+//                    NN (two hex digits) or *, before the call is made.
 //   OP:NAME#K=ERROR  only the K-th such call fails (counted from 1).
 //   diskfull=N       the disk takes N more bytes; later writes come up short.
+// A Ctrl-Break goes to the program's int 23h handler of the moment; DOS's
+// own ends the program there with return code 0, as DOS does.
 // This comment is the grammar's one description (tests/e2e/grammars.py
 // checks it against the parser).
 class Faults {
@@ -99,6 +103,9 @@ public:
 
     // Set when the last call failed through Ctrl-Break or a critical error.
     const Fault& LastFault() const { return lastFault_; }
+    // A DOS call that is no file call (op "vector"): whether Ctrl-Break comes
+    // during it.
+    bool BreakDuring(const char* op, const char* name);
 
     // Host path of a DOS name; 0, the error of ParseDosName, or 3 when the
     // drive or a folder on the way is missing.

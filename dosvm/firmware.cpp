@@ -125,7 +125,8 @@ void Firmware::Service(uint8_t vector)
     case 0x21:
         Dos();
         return;
-    case 0x23:  // the default Ctrl-Break handler: the interrupted call goes on
+    case DOS_BREAK_VECTOR:  // DOS's own Ctrl-Break handler: the program ends
+        Exit(DOS_BREAK_RETURN_CODE);
         return;
     case 0x24:  // the default critical-error handler answers Fail
         cpu_.Set(Reg::AX, static_cast<uint16_t>((cpu_.Get(Reg::AX) & 0xFF00) | ANSWER_FAIL));
@@ -242,10 +243,14 @@ void Firmware::Dos()
         return;
     }
     case 0x25:  // set vector AL to DS:DX
+        if (BreakBeforeVectorCall(al))
+            return;
         cpu_.Poke16(al * 4u, dx);
         cpu_.Poke16(al * 4u + 2, ds);
         return;
     case 0x35:  // get vector AL into ES:BX
+        if (BreakBeforeVectorCall(al))
+            return;
         cpu_.Set(Reg::BX, cpu_.Peek16(al * 4u));
         cpu_.Set(Reg::ES, cpu_.Peek16(al * 4u + 2));
         return;
@@ -399,10 +404,25 @@ void Firmware::ResumeCritical()
     }
 }
 
+// A Ctrl-Break that a fault rule brings during a get or set of a vector:
+// int 23h first, the call once its handler returns.
+bool Firmware::BreakBeforeVectorCall(uint8_t vector)
+{
+    if (callAfterBreak_) {
+        callAfterBreak_ = false;
+        return false;
+    }
+    if (!disk_.BreakDuring("vector", Format("%02X", vector).c_str()))
+        return false;
+    RaiseBreak({}, true);
+    return true;
+}
+
 // As DOS calls int 23h: with the caller's registers, on its stack.
-void Firmware::RaiseBreak(const Answer& answer)
+void Firmware::RaiseBreak(const Answer& answer, bool again)
 {
     breakAnswer_ = answer;
+    breakAgain_ = again;
     handlerStack_ = cpu_.Get(Reg::SP);
     uint16_t flags = cpu_.Get(Reg::FLAGS);
     cpu_.Push(flags);
@@ -417,6 +437,11 @@ void Firmware::ResumeBreak()
 {
     if (cpu_.Get(Reg::SP) != handlerStack_) {
         Fail("the Ctrl-Break (int 23h) handler did not return with IRET");
+        return;
+    }
+    if (breakAgain_) {
+        callAfterBreak_ = true;
+        ReturnFromDos(true);
         return;
     }
     Reply(breakAnswer_);

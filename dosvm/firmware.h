@@ -87,7 +87,10 @@ private:
     void SetCarry(bool carry);  // in the caller's stacked FLAGS
     void RaiseCritical(Operation op, uint8_t drive, uint8_t code);
     void ResumeCritical();
-    void RaiseBreak(const Answer& answer);
+    // again: the call is made once the handler returns; otherwise the
+    // answer is given.
+    void RaiseBreak(const Answer& answer, bool again = false);
+    bool BreakBeforeVectorCall(uint8_t vector);
     void ResumeBreak();
     void ReturnFromDos(bool again = false);
 
@@ -107,6 +110,8 @@ private:
 
     uint16_t handlerStack_ = 0;  // SP that an IRET from the pending handler leaves
     Answer breakAnswer_;
+    bool breakAgain_ = false;       // the call waits for the handler's return
+    bool callAfterBreak_ = false;   // the call comes again: no second break
 };
 
 }  // namespace dosvm

@@ -37,3 +37,11 @@ constexpr uint8_t OPEN_READ_WRITE = 2;
 // Handles 0 to 4 are DOS's own (the console, AUX and PRN); a file opened
 // first gets this one.
 constexpr uint16_t DOS_FIRST_FILE_HANDLE = 5;
+
+// The vectors DOS calls a program's handlers through: Ctrl-Break (and
+// Ctrl-C), and a critical error.
+constexpr uint8_t DOS_BREAK_VECTOR = 0x23;
+constexpr uint8_t DOS_CRITICAL_VECTOR = 0x24;
+// DOS ends a program at Ctrl-Break, when the int 23h handler does not
+// return, with this return code (its termination type says Ctrl-C).
+constexpr uint8_t DOS_BREAK_RETURN_CODE = 0;

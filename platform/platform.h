@@ -129,3 +129,10 @@ int ProgramMain(int argc, char** argv);
 // and no report; a critical error fails the call (150 plus its code) without
 // the Abort, Retry, Fail prompt.
 void InstallBreakPolicy();
+
+// Ctrl-Break and Ctrl-C held back for a span that must not be cut short:
+// from HoldBreak on, a break that DOS meets is noted and the DOS call goes
+// on; ReleaseBreak puts the earlier int 23h handler back and tells whether a
+// break came meanwhile. Without either, DOS's own handler ends the program.
+void HoldBreak();
+bool ReleaseBreak();

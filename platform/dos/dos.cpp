@@ -7,6 +7,9 @@ extern "C" {
 uint16_t criticalErrorCode;
 void BreakHandler();
 void CriticalHandler();
+// Set by HoldingBreakHandler.
+uint8_t breakHeld;
+void HoldingBreakHandler();
 [[noreturn]] void DosStart();
 // The routine each entry stub of irq_entry.S calls.
 IrqService irqServices[IRQ_SERVICE_SLOTS];
@@ -25,6 +28,7 @@ constexpr int MAX_WORDS = 64;
 
 char* words[MAX_WORDS + 1];
 char noName[1];  // word 0: no program looks at its own name
+FarPointer breakHandlerBefore;  // while a break is held
 
 }  // namespace
 
@@ -272,6 +276,19 @@ void ProgramExit(uint8_t code)
 
 void InstallBreakPolicy()
 {
-    SetVector(0x23, OurVector(BreakHandler));
-    SetVector(0x24, OurVector(CriticalHandler));
+    SetVector(DOS_BREAK_VECTOR, OurVector(BreakHandler));
+    SetVector(DOS_CRITICAL_VECTOR, OurVector(CriticalHandler));
+}
+
+void HoldBreak()
+{
+    breakHandlerBefore = GetVector(DOS_BREAK_VECTOR);
+    breakHeld = 0;
+    SetVector(DOS_BREAK_VECTOR, OurVector(HoldingBreakHandler));
+}
+
+bool ReleaseBreak()
+{
+    SetVector(DOS_BREAK_VECTOR, breakHandlerBefore);
+    return breakHeld;
 }

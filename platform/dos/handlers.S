@@ -43,6 +43,14 @@ BreakHandler:
     mov     $0x4CFF, %ax
     int     $0x21
 
+/* Ctrl-Break or Ctrl-C while held: noted; IRET makes DOS go on with the
+   call it was in. CS is our data segment. */
+    .section .text.HoldingBreakHandler, "ax"
+    .globl HoldingBreakHandler
+HoldingBreakHandler:
+    movb    $1, %cs:breakHeld
+    iret
+
 /* Critical error: no Abort, Retry, Fail prompt. Keep the critical-error code
    (low byte of DI) and make the DOS call fail. CS is our data segment. */
     .section .text.CriticalHandler, "ax"

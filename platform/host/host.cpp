@@ -44,25 +44,51 @@ bool interruptsEnabled = true;
 bool breakPolicy = false;
 dosfs::Disk disk;
 
+// What int 23h does at a Ctrl-Break: DOS's own handler ends the program
+// (with return code 0), the installer's with 255; while held, it is noted.
+enum BreakHandler : uint8_t { BREAK_BY_DOS, BREAK_BY_INSTALLER, BREAK_HOLDING };
+constexpr uint8_t EXIT_BY_INSTALLER_BREAK = 255;
+BreakHandler breakHandler = BREAK_BY_DOS;
+BreakHandler breakHandlerBefore = BREAK_BY_DOS;
+bool breakHeld = false;
+
 constexpr int MAX_EXIT_HOOKS = 8;
 void (*exitHooks[MAX_EXIT_HOOKS])();
 int exitHookCount = 0;
 
-// A file call's result, after what an injected fault asks for. Under the
-// installer's policy Ctrl-Break ends the run and a critical error fails the
-// call with 150 plus its code. Without it a critical error fails the call as
-// when the user answers Fail at DOS's prompt, and Ctrl-Break is let pass.
+void CtrlBreak()
+{
+    if (breakHandler == BREAK_HOLDING)
+        breakHeld = true;
+    else
+        ProgramExit(breakHandler == BREAK_BY_INSTALLER ? EXIT_BY_INSTALLER_BREAK : DOS_BREAK_RETURN_CODE);
+}
+
+// A file call's result, after what an injected fault asks for: Ctrl-Break
+// goes to the int 23h handler of the moment. Under the installer's policy a
+// critical error fails the call with 150 plus its code; without it the call
+// fails as when the user answers Fail at DOS's prompt.
 DosError Checked(DosError error)
 {
     const dosfs::Fault& fault = disk.LastFault();
-    if (fault.ctrlBreak && breakPolicy)
-        ProgramExit(255);
+    if (fault.ctrlBreak)
+        CtrlBreak();
     if (fault.critical && !breakPolicy)
         return DOS_FAIL_ON_INT24;
     return error;
 }
 
-void OnBreak(int) { ProgramExit(255); }
+void OnBreak(int) { ProgramExit(EXIT_BY_INSTALLER_BREAK); }
+
+// DOS's get and set of a vector: a Ctrl-Break that comes during one is
+// taken before the call is made.
+void VectorCall(uint8_t number)
+{
+    char name[3];
+    std::snprintf(name, sizeof name, "%02X", number);
+    if (disk.BreakDuring("vector", name))
+        CtrlBreak();
+}
 
 // The interrupt line whose vector this is, or -1.
 int LineOf(uint8_t vector)
@@ -92,7 +118,7 @@ void StandInHandler(uint8_t vector)
 // The handler the vector points to, with interrupts as they are (disabled).
 void RunVector(uint8_t vector)
 {
-    FarPointer handler = GetVector(vector);
+    FarPointer handler = portBus->getVector(vector);
     uint16_t slot = static_cast<uint16_t>((handler.offset - STUB_OFFSET) / 0x10);
     if (handler.segment == STUB_SEGMENT && slot < IRQ_SERVICE_SLOTS && handler.offset == STUB_OFFSET + slot * 0x10 &&
         irqServices[slot])
@@ -189,8 +215,17 @@ void BusyWait(uint16_t steps)
 
 // ---------------------------------------------------------------- interrupt vectors
 
-FarPointer GetVector(uint8_t number) { return portBus->getVector(number); }
-void SetVector(uint8_t number, FarPointer vector) { portBus->setVector(number, vector); }
+FarPointer GetVector(uint8_t number)
+{
+    VectorCall(number);
+    return portBus->getVector(number);
+}
+
+void SetVector(uint8_t number, FarPointer vector)
+{
+    VectorCall(number);
+    portBus->setVector(number, vector);
+}
 
 FarPointer HandlerVector(uint8_t slot, IrqService service)
 {
@@ -279,6 +314,26 @@ void ProgramExit(uint8_t code)
 
 void InstallBreakPolicy()
 {
+    VectorCall(DOS_BREAK_VECTOR);
     breakPolicy = true;
+    breakHandler = BREAK_BY_INSTALLER;
+    VectorCall(DOS_CRITICAL_VECTOR);
     signal(SIGINT, OnBreak);
+}
+
+// The DOS backend's get and set of int 23h, and the same calls.
+void HoldBreak()
+{
+    VectorCall(DOS_BREAK_VECTOR);
+    breakHandlerBefore = breakHandler;
+    breakHeld = false;
+    VectorCall(DOS_BREAK_VECTOR);
+    breakHandler = BREAK_HOLDING;
+}
+
+bool ReleaseBreak()
+{
+    VectorCall(DOS_BREAK_VECTOR);
+    breakHandler = breakHandlerBefore;
+    return breakHeld;
 }

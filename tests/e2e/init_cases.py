@@ -128,6 +128,40 @@ def line_cases():
                    check=card_after(irq_latch=latch, masks=after[0] if after else before))
 
 
+def given_back(jumper):
+    """A check: the PC's vectors and masks as before the run, nothing left in
+    service, and the jumper register as far as the run got (0: not reached)."""
+    def check(card, result):
+        problems = []
+        expect(problems, "IRQ vectors", card.vectors(), IRQ_VECTORS)
+        expect(problems, "controller masks", (card.byte("pic-master-mask"), card.byte("pic-slave-mask")), BIOS_MASKS)
+        expect(problems, "in service", (card.byte("pic-master-in-service"), card.byte("pic-slave-in-service")), (0, 0))
+        expect(problems, "jumper register", card.byte("jumper"), jumper)
+        return "\n".join(problems) or None
+    return on_card(check)
+
+
+# Ctrl-Break at a DOS call (BREAK=ON lets DOS see it at any call): between
+# the GF1 open and close, while the card's vectors point into the program,
+# it is held, and once the card is closed and its vectors are given back the
+# run ends with 255. Before and after that span DOS's own handler ends the
+# run (return code 0). The fault rule, the exit code, the jumper register.
+BREAK_CASES = [
+    ("vector:73#1=break", 255, 0),        # line 11's vector read: nothing hooked yet
+    ("vector:0D#1=break", 255, 0),        # line 11 hooked, line 5's vector read
+    ("vector:0D#3=break", 255, 0),        # line 5's vector given back, the last
+    ("vector:23#1=break", 0, 0),          # before the hold
+    ("open:RUZUZARU.INI=break", 0, 6),    # after it: DOS's handler is back
+]
+
+
+def break_cases():
+    for rule, code, jumper in BREAK_CASES:
+        yield Case(name="Ctrl-Break at %s: the run ends with %d, the PC as it was" % (rule[:-6], code),
+                   program="ruvoroze", env=dict(ENV, DOS_FAULTS=rule), stdout=INIT_BANNER, exit=code, runners=CARD,
+                   check=given_back(jumper))
+
+
 def no_card(name, stdout, exit=1, **case):
     """The same run twice: on the host with no card on the bus, in DOSBox,
     where nothing answers at the card's ports either."""
@@ -240,6 +274,7 @@ def cases():
     ]
     listed += settings_survive(mine, mine_file)
     listed += line_cases()
+    listed += break_cases()
     listed += older_processor_cases("ruvoroze", ENV, check=no_port_access)
     for kb in (256, 300, 512, 768):
         listed.append(Case(name="%d KB of sound memory" % kb, program="ruvoroze",

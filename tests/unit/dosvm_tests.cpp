@@ -369,6 +369,53 @@ TEST_F(TestPc, CallsTheProgramsOwnHandlersOnCriticalErrorsAndCtrlBreak)
     }
 }
 
+TEST_F(TestPc, DosOwnCtrlBreakHandlerEndsTheProgramWithReturnCodeZero)
+{
+    dosvm::RunResult result = Run(CreateWithHandler(0x23, 0, false), "create:X.TXT=break");
+    ASSERT_TRUE(result.exited) << result.failure;
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(Word(RESULT_DI), 0) << "the program went on after the call";
+    EXPECT_FALSE(Exists("X.TXT"));
+}
+
+// Installs a Ctrl-Break handler (unless left out) that counts its calls,
+// then reads vector 08h into 0190h and 0192h and exits.
+TEST_F(TestPc, CtrlBreakAtAVectorCallComesBeforeTheCallWhichIsMadeWhenTheHandlerReturns)
+{
+    struct Case {
+        const char* what;
+        bool install;
+        const char* faults;
+        int calls;
+        uint16_t offset, segment;  // what the program read
+    } const CASES[] = {
+        {"its own handler returns: the call is made", true, "vector:08=break", 1, 0x0080, 0xF000},
+        {"only its own vector counts", true, "vector:09=break", 0, 0x0080, 0xF000},
+        {"DOS's handler: the program ends before the call", false, "vector:08=break", 0, 0, 0},
+    };
+    for (const Case& c : CASES) {
+        Bytes code = {0xB8, 0x23, 0x25,              // 0100 mov ax,2523h
+                      0xBA, 0x20, 0x01,              // 0103 mov dx,0120h (the handler)
+                      0xCD, 0x21,                    // 0106 int 21h
+                      0xB8, 0x08, 0x35,              // 0108 mov ax,3508h
+                      0xCD, 0x21,                    // 010B int 21h
+                      0x89, 0x1E, 0x90, 0x01,        // 010D mov [0190h],bx
+                      0x8C, 0x06, 0x92, 0x01,        // 0111 mov [0192h],es
+                      0xB8, 0x00, 0x4C, 0xCD, 0x21,  // 0115 exit
+                      0x90, 0x90, 0x90, 0x90, 0x90, 0x90,
+                      0x2E, 0xFE, 0x06, 0x9A, 0x01,  // 0120 inc byte [cs:019Ah]
+                      0xCF};                         // 0125 iret
+        if (!c.install)
+            code[6] = code[7] = 0x90;
+        dosvm::RunResult result = Run(Com(code, Bytes(0x20, 0)), c.faults);
+        ASSERT_TRUE(result.exited) << c.what << ": " << result.failure;
+        EXPECT_EQ(result.exitCode, 0) << c.what;
+        EXPECT_EQ(Byte(HANDLER_CALLS), c.calls) << c.what;
+        EXPECT_EQ(Word(0x190), c.offset) << c.what;
+        EXPECT_EQ(Word(0x192), c.segment) << c.what;
+    }
+}
+
 TEST_F(TestPc, TellsTheCriticalErrorHandlerWhatFailedWhereAsDosDoes)
 {
     Run(CreateWithHandler(0x24, 3, true), "create:X.TXT=critical2");

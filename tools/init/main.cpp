@@ -21,6 +21,7 @@ constexpr uint8_t NO_ANSWER = 0xFF;  // nothing on the bus
 
 constexpr int EXIT_DONE = 0;
 constexpr int EXIT_STOPPED = 1;  // ended before the mixer was touched
+constexpr int EXIT_BREAK = 255;  // Ctrl-Break or Ctrl-C, taken once the card was closed
 
 struct InitOptions {
     bool help;
@@ -37,24 +38,32 @@ void ReportUnusableIrqs(const UltrasndSettings& ultrasnd)
             Print("IRQ %d in ULTRASND is not one the card can use: ignored.\n", irqs[i]);
 }
 
-void InitCard(const UltrasndSettings& ultrasnd, bool zerBoard)
+// False when a Ctrl-Break came while the card's handlers were installed.
+bool InitCard(const UltrasndSettings& ultrasnd, bool zerBoard)
 {
     uint16_t base = static_cast<uint16_t>(ultrasnd.port);
     PrintString("\n\rVoduzEdadu Initialization. Version 2.28a\n\n\r$");
     if (GF1Present(base) != GF1_OK) {
         PrintString("No card found\n\r$");
-        return;
+        return true;
     }
     EmulationReset(base);
     ReportUnusableIrqs(ultrasnd);
+    // Ended at a break between the open and the close, the program would
+    // leave the card's vectors pointing into the memory DOS frees: the
+    // break waits for the close.
+    HoldBreak();
     // 32 voices are always in range: the open fails only without a card.
-    if (GF1Open(ultrasnd, OPEN_VOICES) != GF1_OK) {
+    bool opened = GF1Open(ultrasnd, OPEN_VOICES) == GF1_OK;
+    if (opened)
+        GF1Close();
+    if (ReleaseBreak())
+        return false;
+    if (!opened)
         PrintString("No card found\n\n\r$");
-        return;
-    }
-    GF1Close();
-    if (!zerBoard)
+    else if (!zerBoard)
         EmulationSetup(base);
+    return true;
 }
 
 bool RegisterControlPresent(uint16_t base)
@@ -134,7 +143,8 @@ int ProgramMain(int argc, char** argv)
     uint16_t base = static_cast<uint16_t>(ultrasnd.port);
     bool zerBoard = PortIn(base + CardPorts::BOARD) == ZER_REVISION;
 
-    InitCard(ultrasnd, zerBoard);
+    if (!InitCard(ultrasnd, zerBoard))
+        return EXIT_BREAK;
 
     bool hasUltra16 = ReadUltra16(ultrasnd, ultra16);
     if (hasUltra16 && !CheckUltra16(ultrasnd, ultra16))
