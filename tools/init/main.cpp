@@ -30,12 +30,17 @@ struct InitOptions {
 
 // An IRQ of ULTRASND that the card cannot be set to gets no line: one line
 // says so for each such number (0 is none and needs no word).
+void ReportUnusableIrq(int16_t irq)
+{
+    if (irq && !CardIrq(irq))
+        Print("IRQ %d in ULTRASND is not one the card can use: ignored.\n", irq);
+}
+
 void ReportUnusableIrqs(const UltrasndSettings& ultrasnd)
 {
-    const int16_t irqs[2] = {ultrasnd.irq1, ultrasnd.irq2};
-    for (uint8_t i = 0; i < 2; i++)
-        if (irqs[i] && !CardIrq(irqs[i]) && (i == 0 || irqs[1] != irqs[0]))
-            Print("IRQ %d in ULTRASND is not one the card can use: ignored.\n", irqs[i]);
+    ReportUnusableIrq(ultrasnd.irq1);
+    if (ultrasnd.irq2 != ultrasnd.irq1)
+        ReportUnusableIrq(ultrasnd.irq2);
 }
 
 // False when a Ctrl-Break came while the card's handlers were installed.

@@ -64,7 +64,7 @@ struct GF1State {
     uint8_t voiceCount;
     uint8_t timerControl;  // last value meant for register 0x45
     FarPointer savedVectors[2];
-    uint16_t linesMaskedBefore;  // bit n: IRQ n was masked before the open
+    uint16_t linesMaskedBefore;  // bit n clear: the open found IRQ n open (all set at start)
     InterruptHooks hooks;
     uint32_t poolStart;  // first address given to the pool
     uint32_t poolHead;   // first free block, 0 when there is none

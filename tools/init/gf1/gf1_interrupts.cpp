@@ -226,11 +226,8 @@ void UnmaskInterrupts(int16_t irq1, int16_t irq2)
         int16_t irq = SlotIrq(slot, irq1, irq2);
         if (!irq)
             continue;
-        uint16_t line = static_cast<uint16_t>(1u << irq);
-        if (UnmaskLine(MaskPort(irq), MaskBit(irq)))
-            gf1State.linesMaskedBefore |= line;
-        else
-            gf1State.linesMaskedBefore &= static_cast<uint16_t>(~line);
+        if (!UnmaskLine(MaskPort(irq), MaskBit(irq)))
+            gf1State.linesMaskedBefore &= static_cast<uint16_t>(~(1u << irq));
         // Whatever was left pending on the line is ended.
         PortOut(CommandPort(irq), EndOfInterrupt(irq));
     }
