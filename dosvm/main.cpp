@@ -12,9 +12,9 @@
 // DOS_FAULTS injects file faults, VCARD, VCARD_STATE and VCARD_TRACE describe
 // the card, DOSVM_CPU=8086 or 286 makes the PC act as that older processor
 // (a program alone; a batch file's programs run on a 386). Screen text (BIOS
-// teletype, handles 0 and 2) goes to standard
-// error, handle 1 and the print-string service to standard output, and the
-// program's exit code becomes dosvm's.
+// teletype, handles 0 and 2) goes to standard error, handle 1 and the
+// print-string service to standard output, and the program's exit code
+// becomes dosvm's.
 //
 //   --stats FILE          writes "instructions N" and "ports N" lines: the
 //                         instructions executed (the BIOS's and DOS's entry

@@ -321,7 +321,8 @@ void InstallBreakPolicy()
     signal(SIGINT, OnBreak);
 }
 
-// The DOS backend's get and set of int 23h, and the same calls.
+// Int 23h read and set, then set back, as the DOS backend does: each a DOS
+// call that a break can come at.
 void HoldBreak()
 {
     VectorCall(DOS_BREAK_VECTOR);

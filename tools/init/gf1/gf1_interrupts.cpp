@@ -183,7 +183,10 @@ constexpr IrqService SLOT_HANDLERS[2] = {FirstIrqHandler, SecondIrqHandler};
 
 }  // namespace
 
-int16_t CardIrq(int16_t irq) { return irq >= 0 && irq < 16 && IRQ_LATCH_CODES[irq] ? irq : 0; }
+int16_t CardIrq(int16_t irq)
+{
+    return irq >= 0 && irq < static_cast<int16_t>(sizeof IRQ_LATCH_CODES) && IRQ_LATCH_CODES[irq] ? irq : 0;
+}
 
 void SetInterfaceLatches(int16_t dma1, int16_t dma2, int16_t irq1, int16_t irq2)
 {
