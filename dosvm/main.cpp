@@ -134,6 +134,16 @@ bool ModelFromEnvironment(dosvm::CpuModel* model)
     return false;
 }
 
+}  // namespace
+
+// LeakSanitizer, in the sanitized build: Unicorn can leave a page's code
+// bitmap (tb_invalidate_phys_page_fast) allocated past uc_close, as a run
+// acting as an older processor shows. That memory is Unicorn's own.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libunicorn.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
+namespace {
+
 void ToScreen(const char* bytes, size_t count) { WriteAll(2, bytes, count); }
 void ToStdout(const char* bytes, size_t count) { WriteAll(1, bytes, count); }
 
