@@ -165,12 +165,13 @@ bool Faults::Parse(const std::string& rules, std::string* error)
     return true;
 }
 
-bool Faults::Match(const char* op, const char* dosName, Fault* fault)
+bool Faults::Match(const char* op, const char* dosName, bool breaks, Fault* fault)
 {
     std::string last = LastPart(dosName);
     for (int i = 0; i < ruleCount_; i++) {
         Rule& rule = rules_[i];
-        if (rule.op != op || (rule.name != "*" && strcasecmp(rule.name.c_str(), last.c_str()) != 0))
+        if (rule.fault.ctrlBreak != breaks || rule.op != op ||
+            (rule.name != "*" && strcasecmp(rule.name.c_str(), last.c_str()) != 0))
             continue;
         rule.seen++;
         if (rule.nth == 0 || rule.nth == rule.seen) {
@@ -340,7 +341,7 @@ bool Disk::Configure(const char* faultRules, std::string* error)
 bool Disk::Injected(const char* op, const char* dosName, uint16_t* error)
 {
     lastFault_ = Fault();
-    if (!faults_.Match(op, dosName, &lastFault_))
+    if (!faults_.Match(op, dosName, false, &lastFault_))
         return false;
     *error = lastFault_.error;
     return true;
@@ -349,16 +350,31 @@ bool Disk::Injected(const char* op, const char* dosName, uint16_t* error)
 bool Disk::BreakDuring(const char* op, const char* name)
 {
     Fault fault;
-    return faults_.Match(op, name, &fault) && fault.ctrlBreak;
+    return faults_.Match(op, name, true, &fault);
+}
+
+// DOS has not looked at the handle yet: one that names no open file meets
+// only the rules for any name.
+bool Disk::BreakDuring(const char* op, uint16_t handle)
+{
+    if (handle < DOS_FIRST_FILE_HANDLE)  // the console
+        return false;
+    OpenFile* file = Opened(handle);
+    return BreakDuring(op, file ? file->dosName.c_str() : "");
+}
+
+Disk::OpenFile* Disk::Opened(uint16_t handle)
+{
+    if (handle < DOS_FIRST_FILE_HANDLE || handle >= DOS_FIRST_FILE_HANDLE + MAX_HANDLES)
+        return nullptr;
+    OpenFile* file = &files_[handle - DOS_FIRST_FILE_HANDLE];
+    return file->fd >= 0 ? file : nullptr;
 }
 
 Disk::OpenFile* Disk::Find(uint16_t handle)
 {
     lastFault_ = Fault();  // a bad handle fails before any fault rule is asked
-    if (handle < DOS_FIRST_FILE_HANDLE || handle >= DOS_FIRST_FILE_HANDLE + MAX_HANDLES)
-        return nullptr;
-    OpenFile* file = &files_[handle - DOS_FIRST_FILE_HANDLE];
-    return file->fd >= 0 ? file : nullptr;
+    return Opened(handle);
 }
 
 uint16_t Disk::NewHandle(int fd, bool writable, const char* dosName, uint16_t* handle)

@@ -20,7 +20,7 @@ constexpr const char* ATTRIBUTE_FILE = ".dosattr";
 struct Fault {
     uint16_t error = 0;       // DOS error code; for a critical error DOS_CRITICAL_BASE + its code
     bool critical = false;    // raised through the critical-error handler
-    bool ctrlBreak = false;   // the user presses Ctrl-Break during the call
+    bool ctrlBreak = false;   // the user presses Ctrl-Break as the call is entered
 };
 
 // Fault rules, comma-separated:
@@ -30,18 +30,23 @@ struct Fault {
 //                    code (critical0 write-protected, critical2 drive not ready),
 //                    or "break".
 //   vector:NN=break  Ctrl-Break during DOS's get or set of interrupt vector
-//                    NN (two hex digits) or *, before the call is made.
-//   OP:NAME#K=ERROR  only the K-th such call fails (counted from 1).
+//                    NN (two hex digits) or *.
+//   OP:NAME#K=ERROR  only the K-th such call fails or breaks (counted from 1).
 //   diskfull=N       the disk takes N more bytes; later writes come up short.
-// A Ctrl-Break goes to the program's int 23h handler of the moment; DOS's
-// own ends the program there with return code 0, as DOS does.
+// DOS meets a Ctrl-Break as it enters the call, before the call is made, and
+// gives it to the program's int 23h handler of the moment. When the handler
+// returns, DOS makes the call, which breaks no more; DOS's own handler ends
+// the program there with return code 0. A read, write or close goes by the
+// name its handle was opened with; the console's handles are no file.
 // This comment is the grammar's one description (tests/e2e/grammars.py
 // checks it against the parser).
 class Faults {
 public:
     bool Parse(const std::string& rules, std::string* error);
-    // Counts the call and tells whether a rule makes it fail.
-    bool Match(const char* op, const char* dosName, Fault* fault);
+    // Counts the call and tells whether a rule makes it fail, or (breaks)
+    // whether a break rule brings Ctrl-Break at its entry: the two kinds
+    // count apart, the one at entry, the other where the call is made.
+    bool Match(const char* op, const char* dosName, bool breaks, Fault* fault);
     // How many of count bytes the disk still takes; counts them as taken.
     uint32_t Take(uint32_t count);
 
@@ -101,11 +106,14 @@ public:
     uint16_t Delete(const char* name);
     uint16_t GetAttributes(const char* name, uint16_t* attributes);
 
-    // Set when the last call failed through Ctrl-Break or a critical error.
+    // The fault rule that made the last call fail, if one did.
     const Fault& LastFault() const { return lastFault_; }
-    // A DOS call that is no file call (op "vector"): whether Ctrl-Break comes
-    // during it.
+    // Whether Ctrl-Break comes as a DOS call is entered, before it is made:
+    // asked once per call by who serves it (not again when the call is made
+    // after the int 23h handler returned), with the op of the fault rules
+    // and the call's name or handle. The file calls above never ask it.
     bool BreakDuring(const char* op, const char* name);
+    bool BreakDuring(const char* op, uint16_t handle);
 
     // Host path of a DOS name; 0, the error of ParseDosName, or 3 when the
     // drive or a folder on the way is missing.
@@ -119,7 +127,8 @@ private:
     };
     static constexpr int MAX_HANDLES = 20;
     bool Injected(const char* op, const char* dosName, uint16_t* error);
-    OpenFile* Find(uint16_t handle);
+    OpenFile* Opened(uint16_t handle);  // nullptr: no open file
+    OpenFile* Find(uint16_t handle);    // the same, for a call on it
     uint16_t NewHandle(int fd, bool writable, const char* dosName, uint16_t* handle);
 
     OpenFile files_[MAX_HANDLES];

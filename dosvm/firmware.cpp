@@ -30,6 +30,21 @@ constexpr size_t NAME_LIMIT = 256;
 uint8_t High(uint16_t value) { return static_cast<uint8_t>(value >> 8); }
 uint8_t Low(uint16_t value) { return static_cast<uint8_t>(value); }
 
+// The DOS calls that Ctrl-Break can come at, by their op in the fault rules
+// and what the rule's name is matched with.
+enum BreakSubject : uint8_t { BY_VECTOR, BY_NAME, BY_HANDLE };
+struct BreakableCall {
+    uint8_t function;
+    const char* op;
+    BreakSubject subject;
+};
+constexpr BreakableCall BREAKABLE_CALLS[] = {
+    {0x25, "vector", BY_VECTOR}, {0x35, "vector", BY_VECTOR}, {0x3C, "create", BY_NAME},
+    {0x3D, "open", BY_NAME},     {0x3E, "close", BY_HANDLE},  {0x3F, "read", BY_HANDLE},
+    {0x40, "write", BY_HANDLE},  {0x41, "delete", BY_NAME},   {0x43, "attr", BY_NAME},
+    {0x56, "rename", BY_NAME},
+};
+
 uint8_t DriveOf(const std::string& name)
 {
     if (name.size() >= 2 && name[1] == ':') {
@@ -226,6 +241,8 @@ void Firmware::Dos()
             return;
         }
     }
+    if (BreakAtEntry(function, al, bx, name))
+        return;
 
     uint16_t handle = 0;
     uint16_t done = 0;
@@ -243,14 +260,10 @@ void Firmware::Dos()
         return;
     }
     case 0x25:  // set vector AL to DS:DX
-        if (BreakBeforeVectorCall(al))
-            return;
         cpu_.Poke16(al * 4u, dx);
         cpu_.Poke16(al * 4u + 2, ds);
         return;
     case 0x35:  // get vector AL into ES:BX
-        if (BreakBeforeVectorCall(al))
-            return;
         cpu_.Set(Reg::BX, cpu_.Peek16(al * 4u));
         cpu_.Set(Reg::ES, cpu_.Peek16(al * 4u + 2));
         return;
@@ -320,7 +333,7 @@ void Firmware::Dos()
 }
 
 // A file call's end: through int 24h when the disk raised a critical error,
-// through int 23h when Ctrl-Break came during it, else straight back.
+// else straight back.
 void Firmware::FileCall(Operation op, uint8_t drive, uint16_t error, Answer ok)
 {
     const dosfs::Fault& fault = disk_.LastFault();
@@ -328,12 +341,7 @@ void Firmware::FileCall(Operation op, uint8_t drive, uint16_t error, Answer ok)
         RaiseCritical(op, drive, static_cast<uint8_t>(error - DOS_CRITICAL_BASE));
         return;
     }
-    Answer answer = error ? Answer{error} : ok;
-    if (fault.ctrlBreak && error == fault.error) {
-        RaiseBreak(answer);
-        return;
-    }
-    Reply(answer);
+    Reply(error ? Answer{error} : ok);
 }
 
 void Firmware::Reply(const Answer& answer)
@@ -360,6 +368,7 @@ void Firmware::SetCarry(bool carry)
 // Back through the int 21h entry's IRET, or through its INT once more.
 void Firmware::ReturnFromDos(bool again)
 {
+    callAgain_ = again;
     cpu_.JumpTo(ROM_SEGMENT, static_cast<uint16_t>(0x21 * ENTRY_BYTES + (again ? 0 : 2)));
 }
 
@@ -404,25 +413,31 @@ void Firmware::ResumeCritical()
     }
 }
 
-// A Ctrl-Break that a fault rule brings during a get or set of a vector:
-// int 23h first, the call once its handler returns.
-bool Firmware::BreakBeforeVectorCall(uint8_t vector)
+// A Ctrl-Break that a fault rule brings as DOS enters a call: int 23h first,
+// the call once its handler returns. A call made once more (after int 23h
+// or a Retry at int 24h) was entered before and meets no break.
+bool Firmware::BreakAtEntry(uint8_t function, uint8_t al, uint16_t bx, const std::string& name)
 {
-    if (callAfterBreak_) {
-        callAfterBreak_ = false;
+    if (callAgain_) {
+        callAgain_ = false;
         return false;
     }
-    if (!disk_.BreakDuring("vector", Format("%02X", vector).c_str()))
-        return false;
-    RaiseBreak({}, true);
-    return true;
+    for (const BreakableCall& call : BREAKABLE_CALLS) {
+        if (call.function != function)
+            continue;
+        bool breaks = call.subject == BY_HANDLE ? disk_.BreakDuring(call.op, bx)
+                      : call.subject == BY_VECTOR ? disk_.BreakDuring(call.op, Format("%02X", al).c_str())
+                                                  : disk_.BreakDuring(call.op, name.c_str());
+        if (breaks)
+            RaiseBreak();
+        return breaks;
+    }
+    return false;
 }
 
 // As DOS calls int 23h: with the caller's registers, on its stack.
-void Firmware::RaiseBreak(const Answer& answer, bool again)
+void Firmware::RaiseBreak()
 {
-    breakAnswer_ = answer;
-    breakAgain_ = again;
     handlerStack_ = cpu_.Get(Reg::SP);
     uint16_t flags = cpu_.Get(Reg::FLAGS);
     cpu_.Push(flags);
@@ -432,20 +447,14 @@ void Firmware::RaiseBreak(const Answer& answer, bool again)
     cpu_.JumpTo(cpu_.Peek16(0x23 * 4 + 2), cpu_.Peek16(0x23 * 4));
 }
 
-// The handler returned with IRET: the interrupted call goes on.
+// The handler returned with IRET: DOS makes the call it had entered.
 void Firmware::ResumeBreak()
 {
     if (cpu_.Get(Reg::SP) != handlerStack_) {
         Fail("the Ctrl-Break (int 23h) handler did not return with IRET");
         return;
     }
-    if (breakAgain_) {
-        callAfterBreak_ = true;
-        ReturnFromDos(true);
-        return;
-    }
-    Reply(breakAnswer_);
-    ReturnFromDos();
+    ReturnFromDos(true);
 }
 
 }  // namespace dosvm

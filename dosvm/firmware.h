@@ -87,11 +87,10 @@ private:
     void SetCarry(bool carry);  // in the caller's stacked FLAGS
     void RaiseCritical(Operation op, uint8_t drive, uint8_t code);
     void ResumeCritical();
-    // again: the call is made once the handler returns; otherwise the
-    // answer is given.
-    void RaiseBreak(const Answer& answer, bool again = false);
-    bool BreakBeforeVectorCall(uint8_t vector);
+    bool BreakAtEntry(uint8_t function, uint8_t al, uint16_t bx, const std::string& name);
+    void RaiseBreak();
     void ResumeBreak();
+    // again: the call is made once more, through the INT of the ROM's entry.
     void ReturnFromDos(bool again = false);
 
     std::string ReadName(uint16_t segment, uint16_t offset, bool* ok) const;
@@ -109,9 +108,7 @@ private:
     std::string failure_;
 
     uint16_t handlerStack_ = 0;  // SP that an IRET from the pending handler leaves
-    Answer breakAnswer_;
-    bool breakAgain_ = false;       // the call waits for the handler's return
-    bool callAfterBreak_ = false;   // the call comes again: no second break
+    bool callAgain_ = false;     // the next call is one entered before: no second break
 };
 
 }  // namespace dosvm

@@ -64,30 +64,34 @@ void CtrlBreak()
         ProgramExit(breakHandler == BREAK_BY_INSTALLER ? EXIT_BY_INSTALLER_BREAK : DOS_BREAK_RETURN_CODE);
 }
 
-// A file call's result, after what an injected fault asks for: Ctrl-Break
-// goes to the int 23h handler of the moment. Under the installer's policy a
-// critical error fails the call with 150 plus its code; without it the call
-// fails as when the user answers Fail at DOS's prompt.
+// A file call's result, after what an injected fault asks for. Under the
+// installer's policy a critical error fails the call with 150 plus its code;
+// without it the call fails as when the user answers Fail at DOS's prompt.
 DosError Checked(DosError error)
 {
-    const dosfs::Fault& fault = disk.LastFault();
-    if (fault.ctrlBreak)
-        CtrlBreak();
-    if (fault.critical && !breakPolicy)
+    if (disk.LastFault().critical && !breakPolicy)
         return DOS_FAIL_ON_INT24;
     return error;
 }
 
 void OnBreak(int) { ProgramExit(EXIT_BY_INSTALLER_BREAK); }
 
-// DOS's get and set of a vector: a Ctrl-Break that comes during one is
-// taken before the call is made.
+// A DOS call is entered: a Ctrl-Break that DOS meets there goes to the
+// int 23h handler of the moment; when that returns, the call is made.
+// subject: the call's name or handle.
+template <typename Subject>
+void Enter(const char* op, Subject subject)
+{
+    if (disk.BreakDuring(op, subject))
+        CtrlBreak();
+}
+
+// DOS's get and set of a vector.
 void VectorCall(uint8_t number)
 {
     char name[3];
     std::snprintf(name, sizeof name, "%02X", number);
-    if (disk.BreakDuring("vector", name))
-        CtrlBreak();
+    Enter("vector", name);
 }
 
 // The interrupt line whose vector this is, or -1.
@@ -258,21 +262,25 @@ int EnvGet(const char* name, char* value, uint16_t size)
 
 DosError FileCreate(const char* name, uint16_t attributes, uint16_t* handle)
 {
+    Enter("create", name);
     return Checked(disk.Create(name, attributes, handle));
 }
 
 DosError FileOpen(const char* name, uint8_t mode, uint16_t* handle)
 {
+    Enter("open", name);
     return Checked(disk.Open(name, mode, handle));
 }
 
 DosError FileRead(uint16_t handle, void* buffer, uint16_t count, uint16_t* done)
 {
+    Enter("read", handle);
     return Checked(disk.Read(handle, buffer, count, done));
 }
 
 DosError FileWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done)
 {
+    Enter("write", handle);
     return Checked(disk.Write(handle, buffer, count, done));
 }
 
@@ -281,12 +289,27 @@ DosError FileWriteFar(uint16_t handle, FarBytes data, uint16_t count, uint16_t* 
     return FileWrite(handle, data.bytes, count, done);
 }
 
-DosError FileClose(uint16_t handle) { return Checked(disk.Close(handle)); }
-DosError FileRename(const char* from, const char* to) { return Checked(disk.Rename(from, to)); }
-DosError FileDelete(const char* name) { return Checked(disk.Delete(name)); }
+DosError FileClose(uint16_t handle)
+{
+    Enter("close", handle);
+    return Checked(disk.Close(handle));
+}
+
+DosError FileRename(const char* from, const char* to)
+{
+    Enter("rename", from);
+    return Checked(disk.Rename(from, to));
+}
+
+DosError FileDelete(const char* name)
+{
+    Enter("delete", name);
+    return Checked(disk.Delete(name));
+}
 
 DosError FileGetAttributes(const char* name, uint16_t* attributes)
 {
+    Enter("attr", name);
     return Checked(disk.GetAttributes(name, attributes));
 }
 

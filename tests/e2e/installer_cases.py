@@ -133,6 +133,11 @@ def cases():
              b"\r\n" + installing(b"C:\\ULTRASND\\RUZUZARU.EXE"),
              stdout=b"", exit=255,
              after={DIR + "\\RUVOROZE.EXE": ruvoroze, DIR + "\\RUZUZARU.EXE": b""}),
+        # DOS meets the break as it enters the create, before the file is made.
+        Case(name="Ctrl-Break at the create of QUILLON.BAT: 255, and no QUILLON.BAT", program="quillset",
+             env=dict(INSTALL_ENV, DOS_FAULTS="create:QUILLON.BAT=break"), files=install_folder(),
+             screen=installed_screen(b"C:\\ULTRASND")[:-len(b"\r\n" + CLOSING)], stdout=b"", exit=255,
+             after=dict(tools_after(), **{DIR + "\\QUILLON.BAT": None})),
     ]
 
 

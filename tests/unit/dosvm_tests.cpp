@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,11 @@ protected:
     }
     uint16_t Word(uint16_t offset) { return pc->Processor().Peek16(Linear(PSP_SEGMENT, offset)); }
     bool Exists(const char* name) { return std::filesystem::exists(drive + "/" + name); }
+    std::string Contents(const char* name)
+    {
+        std::ifstream in(drive + "/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
 
     TempDrive temp{"dosvm-tests"};
     const std::string& drive = temp.Path();
@@ -353,8 +359,8 @@ TEST_F(TestPc, CallsTheProgramsOwnHandlersOnCriticalErrorsAndCtrlBreak)
         {"Retry: the call is made again", 0x24, true, 1, "create:X.TXT#1=critical0", 1, false, 5, true},
         {"no handler of its own: DOS's fails the call", 0x24, false, 0, "create:X.TXT=critical2", 0, true, 83,
          false},
-        {"Ctrl-Break: the handler returns, the call goes on", 0x23, true, 0, "create:x.txt=break", 1, false, 0,
-         false},
+        {"Ctrl-Break: the handler returns, the call is made", 0x23, true, 0, "create:x.txt=break", 1, false, 5,
+         true},
         {"no fault: no handler runs", 0x24, true, 3, "", 0, false, 5, true},
     };
     for (const Case& c : CASES) {
@@ -376,6 +382,101 @@ TEST_F(TestPc, DosOwnCtrlBreakHandlerEndsTheProgramWithReturnCodeZero)
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(Word(RESULT_DI), 0) << "the program went on after the call";
     EXPECT_FALSE(Exists("X.TXT"));
+}
+
+// What the program's int 23h handler does.
+enum BreakHandler { DOS_OWN, RETURNS, EXITS_255 };
+
+// Installs a Ctrl-Break handler that counts its calls at 019Ah (unless DOS's
+// own is kept) and a critical-error handler that answers Retry; creates
+// X.TXT, writes "hi" to it and closes it; creates Y.TXT, closes it; exits.
+Bytes WritesTwoFiles(BreakHandler handler)
+{
+    Bytes code = {
+        0xB8, 0x23, 0x25,               // 0100 mov ax,2523h
+        0xBA, 0x40, 0x01,               // 0103 mov dx,0140h (the break handler)
+        0xCD, 0x21,                     // 0106 int 21h
+        0xB8, 0x24, 0x25,               // 0108 mov ax,2524h
+        0xBA, 0x3D, 0x01,               // 010B mov dx,013Dh (the critical-error handler)
+        0xCD, 0x21,                     // 010E int 21h
+        0xB4, 0x3C,                     // 0110 mov ah,3Ch
+        0x31, 0xC9,                     // 0112 xor cx,cx
+        0xBA, 0x80, 0x01,               // 0114 mov dx,0180h ("X.TXT")
+        0xCD, 0x21,                     // 0117 int 21h
+        0x89, 0xC3,                     // 0119 mov bx,ax
+        0xB4, 0x40,                     // 011B mov ah,40h
+        0xB9, 0x02, 0x00,               // 011D mov cx,2
+        0xBA, 0x8C, 0x01,               // 0120 mov dx,018Ch ("hi")
+        0xCD, 0x21,                     // 0123 int 21h
+        0xB4, 0x3E,                     // 0125 mov ah,3Eh
+        0xCD, 0x21,                     // 0127 int 21h
+        0xB4, 0x3C,                     // 0129 mov ah,3Ch
+        0x31, 0xC9,                     // 012B xor cx,cx
+        0xBA, 0x86, 0x01,               // 012D mov dx,0186h ("Y.TXT")
+        0xCD, 0x21,                     // 0130 int 21h
+        0x89, 0xC3,                     // 0132 mov bx,ax
+        0xB4, 0x3E,                     // 0134 mov ah,3Eh
+        0xCD, 0x21,                     // 0136 int 21h
+        0xB8, 0x00, 0x4C,               // 0138 mov ax,4C00h
+        0xCD, 0x21,                     // 013B int 21h
+        0xB0, 0x01,                     // 013D mov al,1 (Retry)
+        0xCF,                           // 013F iret
+        0x2E, 0xFE, 0x06, 0x9A, 0x01,   // 0140 inc byte [cs:019Ah]
+    };
+    if (handler == DOS_OWN)
+        code[6] = code[7] = 0x90;
+    if (handler == EXITS_255)
+        code.insert(code.end(), {0xB8, 0xFF, 0x4C, 0xCD, 0x21});  // 0145 mov ax,4CFFh; int 21h
+    else
+        code.push_back(0xCF);  // 0145 iret
+    Bytes data = {'X', '.', 'T', 'X', 'T', 0, 'Y', '.', 'T', 'X', 'T', 0, 'h', 'i'};
+    data.resize(0x20, 0);
+    return Com(code, data);
+}
+
+// DOS meets a Ctrl-Break as it enters the call: the handler runs before the
+// call is made, and the call is made (once, and breaks no more) only when
+// the handler returns.
+TEST_F(TestPc, CtrlBreakAtAFileCallComesBeforeTheCallWhichIsMadeOnceWhenTheHandlerReturns)
+{
+    struct Case {
+        const char* what;
+        BreakHandler handler;
+        const char* faults;
+        int calls;         // of the program's break handler
+        uint8_t exitCode;
+        const char* x;     // X.TXT afterwards; nullptr: not there
+        bool y;            // Y.TXT there
+    } const CASES[] = {
+        {"a create: made once the handler returns", RETURNS, "create:X.TXT=break", 1, 0, "hi", true},
+        {"a write: its bytes once", RETURNS, "write:X.TXT=break", 1, 0, "hi", true},
+        {"a close, by the name its handle was opened with", RETURNS, "close:x.txt=break", 1, 0, "hi", true},
+        {"a rule without #K: each matching call breaks once", RETURNS, "create:*=break", 2, 0, "hi", true},
+        {"#2: only the second call", RETURNS, "create:*#2=break", 1, 0, "hi", true},
+        {"a Retry at int 24h after it: no second break", RETURNS,
+         "create:X.TXT=break,create:X.TXT#1=critical0", 1, 0, "hi", true},
+        {"the handler ends the run: the call is never made", EXITS_255, "create:X.TXT=break", 1, 255, nullptr,
+         false},
+        {"DOS's own handler ends the program before the create", DOS_OWN, "create:X.TXT=break", 0, 0, nullptr,
+         false},
+        {"DOS's own handler before the write: the file stays empty", DOS_OWN, "write:X.TXT=break", 0, 0, "",
+         false},
+        {"#2 under DOS's own handler: the first create made, the second never", DOS_OWN, "create:*#2=break", 0, 0,
+         "hi", false},
+    };
+    for (const Case& c : CASES) {
+        std::filesystem::remove(drive + "/X.TXT");
+        std::filesystem::remove(drive + "/Y.TXT");
+        dosvm::RunResult result = Run(WritesTwoFiles(c.handler), c.faults);
+        ASSERT_TRUE(result.exited) << c.what << ": " << result.failure;
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.what;
+        EXPECT_EQ(Byte(HANDLER_CALLS), c.calls) << c.what;
+        EXPECT_EQ(Exists("X.TXT"), c.x != nullptr) << c.what;
+        if (c.x) {
+            EXPECT_EQ(Contents("X.TXT"), c.x) << c.what;
+        }
+        EXPECT_EQ(Exists("Y.TXT"), c.y) << c.what;
+    }
 }
 
 // Installs a Ctrl-Break handler (unless left out) that counts its calls,
