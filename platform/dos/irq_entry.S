@@ -46,8 +46,10 @@ IrqCommon:
     .balign 4
 irqSavedStack:
     .space  8
+/* The card's routine and all it calls take under 64 bytes, and with
+   interrupts off nothing nests on top: 256 bytes leave a wide margin. */
 irqStack:
-    .space  1024
+    .space  256
 irqStackTop:
 
     .section .note.GNU-stack, "", @progbits
