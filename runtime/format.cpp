@@ -6,29 +6,43 @@
 
 namespace {
 
-void Put(FormatSink* sink, char c) { sink->put(sink, c); }
+void FlushTextMode(TextModeOutput* output)
+{
+    if (output->used)
+        output->write(output, output->buffer, output->used);
+    output->used = 0;
+}
 
-void Repeat(FormatSink* sink, char c, int count)
+void PutTextMode(TextModeOutput* output, char c)
+{
+    if (output->used + 2 > static_cast<uint16_t>(sizeof output->buffer))
+        FlushTextMode(output);
+    if (c == '\n')
+        output->buffer[output->used++] = '\r';
+    output->buffer[output->used++] = c;
+}
+
+void Repeat(TextModeOutput* output, char c, int count)
 {
     while (count-- > 0)
-        Put(sink, c);
+        PutTextMode(output, c);
 }
 
 // One field: its text, padded to width on the left or, with "-", the right.
-void Field(FormatSink* sink, const char* text, int length, int width, bool left, char pad)
+void Field(TextModeOutput* output, const char* text, int length, int width, bool left, char pad)
 {
     // A zero pad goes after the sign.
     if (pad == '0' && !left && length > 0 && *text == '-') {
-        Put(sink, *text++);
+        PutTextMode(output, *text++);
         length--;
         width--;
     }
     if (!left)
-        Repeat(sink, pad, width - length);
+        Repeat(output, pad, width - length);
     for (int i = 0; i < length; i++)
-        Put(sink, text[i]);
+        PutTextMode(output, text[i]);
     if (left)
-        Repeat(sink, ' ', width - length);
+        Repeat(output, ' ', width - length);
 }
 
 // The digits of value, written backwards so that they end at end; returns
@@ -54,30 +68,13 @@ int Number(const char** p)
     return number;
 }
 
-void FlushTextMode(TextModeOutput* output)
-{
-    if (output->used)
-        output->write(output, output->buffer, output->used);
-    output->used = 0;
-}
-
-void PutTextMode(FormatSink* sink, char c)
-{
-    TextModeOutput* output = reinterpret_cast<TextModeOutput*>(sink);
-    if (output->used + 2 > static_cast<uint16_t>(sizeof output->buffer))
-        FlushTextMode(output);
-    if (c == '\n')
-        output->buffer[output->used++] = '\r';
-    output->buffer[output->used++] = c;
-}
-
 void WriteStdout(TextModeOutput*, const char* bytes, uint16_t count) { StdoutWrite(bytes, count); }
 
-void FormatTo(FormatSink* sink, const char* format, va_list args)
+void FormatTo(TextModeOutput* output, const char* format, va_list args)
 {
     for (const char* p = format; *p; p++) {
         if (*p != '%') {
-            Put(sink, *p);
+            PutTextMode(output, *p);
             continue;
         }
         bool left = false;
@@ -129,17 +126,17 @@ void FormatTo(FormatSink* sink, const char* format, va_list args)
             int n = static_cast<int>(TextLength(s));
             if (precision >= 0 && precision < n)
                 n = precision;
-            Field(sink, s, n, width, left, ' ');
+            Field(output, s, n, width, left, ' ');
             continue;
         }
         case '%':
             *--text = '%';
             break;
         default:  // not a conversion: shown as written
-            Put(sink, '%');
+            PutTextMode(output, '%');
             if (!*p)
                 return;
-            Put(sink, *p);
+            PutTextMode(output, *p);
             continue;
         }
         if (base) {
@@ -147,7 +144,7 @@ void FormatTo(FormatSink* sink, const char* format, va_list args)
             if (negative)
                 *--text = '-';
         }
-        Field(sink, text, static_cast<int>(end - text), width, left, left ? ' ' : pad);
+        Field(output, text, static_cast<int>(end - text), width, left, left ? ' ' : pad);
     }
 }
 
@@ -155,9 +152,8 @@ void FormatTo(FormatSink* sink, const char* format, va_list args)
 
 void FormatTextMode(TextModeOutput* output, const char* format, va_list args)
 {
-    output->sink.put = PutTextMode;
     output->used = 0;
-    FormatTo(&output->sink, format, args);
+    FormatTo(output, format, args);
     FlushTextMode(output);
 }
 

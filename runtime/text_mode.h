@@ -5,15 +5,10 @@
 #include <stdarg.h>
 #include <stdint.h>
 
-struct FormatSink {
-    void (*put)(FormatSink* sink, char c);
-};
-
 // Text-mode output, as DOS text streams write it: each "\n" becomes CR LF.
 // The bytes are gathered and handed to write whenever the buffer fills and
 // once more at the end of the call.
 struct TextModeOutput {
-    FormatSink sink;
     void (*write)(TextModeOutput* output, const char* bytes, uint16_t count);
     uint16_t used;
     char buffer[128];
