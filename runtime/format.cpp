@@ -13,7 +13,12 @@ void FlushTextMode(TextModeOutput* output)
     output->used = 0;
 }
 
-void PutTextMode(TextModeOutput* output, char c)
+void WriteStdout(TextModeOutput*, const char* bytes, uint16_t count) { StdoutWrite(bytes, count); }
+
+}  // namespace
+
+// One character to a text-mode output; the DOS build's FormatTo calls it too.
+extern "C" void PutTextMode(TextModeOutput* output, char c)
 {
     if (output->used + 2 > static_cast<uint16_t>(sizeof output->buffer))
         FlushTextMode(output);
@@ -21,6 +26,12 @@ void PutTextMode(TextModeOutput* output, char c)
         output->buffer[output->used++] = '\r';
     output->buffer[output->used++] = c;
 }
+
+#ifdef QUILLON_DOS
+// The DOS build runs the FormatTo below as 16-bit instructions (format_dos.S).
+extern "C" void FormatTo(TextModeOutput* output, const char* format, va_list args);
+#else
+namespace {
 
 void Repeat(TextModeOutput* output, char c, int count)
 {
@@ -67,8 +78,6 @@ int Number(const char** p)
         number = number * 10 + (*(*p)++ - '0');
     return number;
 }
-
-void WriteStdout(TextModeOutput*, const char* bytes, uint16_t count) { StdoutWrite(bytes, count); }
 
 void FormatTo(TextModeOutput* output, const char* format, va_list args)
 {
@@ -149,6 +158,7 @@ void FormatTo(TextModeOutput* output, const char* format, va_list args)
 }
 
 }  // namespace
+#endif
 
 void FormatTextMode(TextModeOutput* output, const char* format, va_list args)
 {

@@ -48,9 +48,9 @@ DOS = os.path.join(OUT, "dos")
 TIMEOUT = 60
 
 
-# The three programs, and NAMES, the test program that makes the file calls
-# of a script (tests/dos/names.cpp).
-PROGRAMS = ("quillset", "ruvoroze", "ruzuzaru", "names")
+# The three programs; NAMES, the test program that makes the file calls of a
+# script (tests/dos/names.cpp), and FORMATS, which prints a script of formats.
+PROGRAMS = ("quillset", "ruvoroze", "ruzuzaru", "names", "formats")
 
 
 @dataclasses.dataclass(kw_only=True)

@@ -1,0 +1,60 @@
+// FORMATS: prints each line of a script through the formatter, so that the
+// host build and the DOS build can be held to the same output. One format a
+// line, then a TAB and its argument: "#" and a decimal number, "s" and a
+// string, or nothing. Each result is followed by a line end.
+//   FORMATS SCRIPT
+#include "platform/platform.h"
+#include "runtime/format.h"
+
+namespace {
+
+constexpr uint16_t SCRIPT_SIZE = 8192;
+
+char script[SCRIPT_SIZE + 1];
+
+int Decimal(const char* text)
+{
+    bool negative = *text == '-';
+    unsigned value = 0;
+    for (text += negative; *text >= '0' && *text <= '9'; text++)
+        value = value * 10 + static_cast<unsigned>(*text - '0');
+    return static_cast<int>(negative ? 0u - value : value);
+}
+
+void PrintLine(const char* format, const char* argument)
+{
+    if (*argument == '#')
+        Print(format, Decimal(argument + 1));
+    else if (*argument == 's')
+        Print(format, argument + 1);
+    else
+        Print(format, 0);
+    Print("\n");
+}
+
+}  // namespace
+
+int ProgramMain(int argc, char** argv)
+{
+    uint16_t handle, size = 0;
+    if (argc < 2 || FileOpen(argv[1], OPEN_READ, &handle) != DOS_OK)
+        return 1;
+    FileRead(handle, script, SCRIPT_SIZE, &size);
+    FileClose(handle);
+    script[size] = 0;
+    for (char* line = script; *line;) {
+        char* end = line;
+        while (*end && *end != '\n')
+            end++;
+        char* next = *end ? end + 1 : end;
+        *end = 0;
+        char* argument = line;
+        while (*argument && *argument != '\t')
+            argument++;
+        if (*argument)
+            *argument++ = 0;
+        PrintLine(line, argument);
+        line = next;
+    }
+    return 0;
+}

@@ -1,0 +1,61 @@
+"""The formatter, held to C's printf on every runner: the host build's C++
+and the DOS build's own routine print one table of formats (FORMATS,
+tests/dos/formats.cpp), and each line must be what Python's % operator,
+which follows printf, makes of it. Where our formatter shows a format it
+does not take as written, the row gives that text."""
+
+import sys
+
+import harness
+from harness import Case
+
+SCRIPT = "FORMATS.TXT"
+
+# (format, argument, what it prints where % says otherwise)
+ROWS = [
+    # numbers: sign, the largest and smallest, width, "-" and "0" in either order
+    ("%d", 0, None), ("%d", -7, None), ("%i", 2147483647, None), ("%d", -2147483648, None),
+    ("%5d|", -42, None), ("%-5d|", -42, None), ("%05d", -42, None), ("%05d", 42, None),
+    ("%0-5d|", 42, None), ("%-05d|", -42, None), ("%03d", 123456, None), ("%010d", -2147483648, None),
+    ("%u", 4294967295, None), ("%u", 3000000000, None), ("%6u|", 65536, None),
+    ("%x", 255, None), ("%X", 48879, None), ("%08X", 0xDEADBEEF, None), ("%4x|", 0, None),
+    ("%-4x|", 0xabc, None), ("%x", 4294967295, None),
+    # characters and strings: width, side, precision
+    ("%c", 65, None), ("%3c|", 66, None), ("%-3c|", 67, None),
+    ("%s", "abc", None), ("%6s|", "abc", None), ("%-6s|", "abc", None), ("%06s|", "ab", None),
+    ("%.2s|", "abc", None), ("%6.2s|", "abc", None), ("%-6.2s|", "abc", None), ("%.0s|", "abc", None),
+    ("%.9s|", "abc", None), ("%s|", "", None), ("%3s|", "", None), ("%2s|", "abcdef", None),
+    # more than the output's buffer at once, and text around conversions
+    ("%140d|", 5, None), ("%-140s|", "x", None),
+    ("[%%]", None, None), ("100%%", None, None),
+    # not a conversion, and a format that ends in "%"
+    ("%q|", None, "%q|"), ("%5q|", None, "%q|"), ("ends %", None, "ends %"),
+]
+
+
+def line(fmt, arg):
+    """A script line: a string as "s" and its text, a number as "#" and
+    its value as a 32-bit int."""
+    if arg is None:
+        return fmt + "\t"
+    if isinstance(arg, str):
+        return fmt + "\ts" + arg
+    return fmt + "\t#%d" % (arg - (1 << 32) if arg >= 1 << 31 else arg)
+
+
+def expected(fmt, arg, shown):
+    if shown is not None:
+        return shown
+    return fmt % arg if arg is not None else fmt % ()
+
+
+def cases():
+    script = "".join(line(f, a) + "\n" for f, a, _ in ROWS)
+    out = "".join(expected(f, a, s) + "\r\n" for f, a, s in ROWS)
+    return [Case(name="the formats of a table, as printf prints them", program="formats",
+                 args=["C:\\" + SCRIPT], files={SCRIPT: script.encode()},
+                 stdout=out.encode(), exit=0)]
+
+
+if __name__ == "__main__":
+    sys.exit(harness.main(cases(), sys.argv))
