@@ -19,5 +19,5 @@
 // an unknown one); what was not assigned keeps its previous value.
 //
 // Returns the number of fields assigned. Unlike sscanf it never returns EOF:
-// an empty text gives 0.
-int ScanString(const char* text, const char* format, ...) __attribute__((format(scanf, 2, 3)));
+// an empty text gives 0. (C linkage: the DOS build's is scan_dos.S.)
+extern "C" int ScanString(const char* text, const char* format, ...) __attribute__((format(scanf, 2, 3)));

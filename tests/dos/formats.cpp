@@ -1,10 +1,13 @@
-// FORMATS: prints each line of a script through the formatter, so that the
-// host build and the DOS build can be held to the same output. One format a
-// line, then a TAB and its argument: "#" and a decimal number, "s" and a
-// string, or nothing. Each result is followed by a line end.
+// FORMATS: prints each line of a script through the formatter, or scans it,
+// so that the host build and the DOS build can be held to the same results.
+// One format a line, then a TAB and its argument: "#" and a decimal number,
+// "s" and a string, or nothing. A format that starts with "?" is the rest of
+// it scanned from the argument into five numbers that start at -1: the
+// count and the numbers are printed. Each result is followed by a line end.
 //   FORMATS SCRIPT
 #include "platform/platform.h"
 #include "runtime/format.h"
+#include "runtime/scan.h"
 
 namespace {
 
@@ -21,9 +24,18 @@ int Decimal(const char* text)
     return static_cast<int>(negative ? 0u - value : value);
 }
 
+void ScanLine(const char* format, const char* text)
+{
+    int v[5] = {-1, -1, -1, -1, -1};
+    int count = ScanString(text, format, &v[0], &v[1], &v[2], &v[3], &v[4]);
+    Print("%d: %d %d %d %d %d", count, v[0], v[1], v[2], v[3], v[4]);
+}
+
 void PrintLine(const char* format, const char* argument)
 {
-    if (*argument == '#')
+    if (*format == '?')
+        ScanLine(format + 1, argument);
+    else if (*argument == '#')
         Print(format, Decimal(argument + 1));
     else if (*argument == 's')
         Print(format, argument + 1);

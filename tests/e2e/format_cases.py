@@ -1,8 +1,9 @@
-"""The formatter, held to C's printf on every runner: the host build's C++
-and the DOS build's own routine print one table of formats (FORMATS,
-tests/dos/formats.cpp), and each line must be what Python's % operator,
-which follows printf, makes of it. Where our formatter shows a format it
-does not take as written, the row gives that text."""
+"""The formatter and the scanner of both builds on every runner: the host
+build's C++ and the DOS build's own routines go through one table (FORMATS,
+tests/dos/formats.cpp). Each printed line must be what Python's % operator,
+which follows printf, makes of it; where our formatter shows a format it
+does not take as written, the row gives that text. Each scan gives the
+count and the five numbers (-1 where nothing was assigned)."""
 
 import sys
 
@@ -32,6 +33,18 @@ ROWS = [
     ("%q|", None, "%q|"), ("%5q|", None, "%q|"), ("ends %", None, "ends %"),
 ]
 
+# (format, text, the count and numbers printed)
+SCANS = [
+    ("%x,%i,%i,%i,%i", "220,1,1,5,5", "5: 544 1 1 5 5"),
+    ("%x,%d,%d,%d,%x", " 0x34C, -3,+7 ,9,Ab", "3: 844 -3 7 -1 -1"),
+    ("%i %i %i", "0x1F 017 19", "3: 31 15 19 -1 -1"),
+    ("%i%i", "08", "2: 0 8 -1 -1 -1"),
+    ("%x", "0X", "0: -1 -1 -1 -1 -1"), ("%d", "-", "0: -1 -1 -1 -1 -1"), ("%d", "", "0: -1 -1 -1 -1 -1"),
+    ("%x", "-1", "1: -1 -1 -1 -1 -1"), ("%d", "4294967297", "1: 1 -1 -1 -1 -1"),
+    ("%d,%q", "1,2", "1: 1 -1 -1 -1 -1"), ("a %d", "a\t\r 5", "1: 5 -1 -1 -1 -1"),
+    ("a%d", "b5", "0: -1 -1 -1 -1 -1"), ("%xg", "fg", "1: 15 -1 -1 -1 -1"),
+]
+
 
 def line(fmt, arg):
     """A script line: a string as "s" and its text, a number as "#" and
@@ -50,9 +63,10 @@ def expected(fmt, arg, shown):
 
 
 def cases():
-    script = "".join(line(f, a) + "\n" for f, a, _ in ROWS)
-    out = "".join(expected(f, a, s) + "\r\n" for f, a, s in ROWS)
-    return [Case(name="the formats of a table, as printf prints them", program="formats",
+    script = "".join(line(f, a) + "\n" for f, a, _ in ROWS) + \
+        "".join("?%s\t%s\n" % (f, t) for f, t, _ in SCANS)
+    out = "".join(expected(f, a, s) + "\r\n" for f, a, s in ROWS) + "".join(r + "\r\n" for _, _, r in SCANS)
+    return [Case(name="a table of formats as printf prints them, and of scans", program="formats",
                  args=["C:\\" + SCRIPT], files={SCRIPT: script.encode()},
                  stdout=out.encode(), exit=0)]
 
