@@ -79,7 +79,8 @@ FarPointer HandlerVector(uint8_t slot, IrqService service);
 // Looks NAME up in the environment, matched exactly (case and all). Copies at
 // most size - 1 bytes of the value and a terminating zero into value (when size
 // is not 0) and returns the full length of the value, or -1 when it is not set.
-int EnvGet(const char* name, char* value, uint16_t size);
+// (C linkage: the DOS build's is in assembly.)
+extern "C" int EnvGet(const char* name, char* value, uint16_t size);
 
 // ---------------------------------------------------------------- files
 

@@ -15,8 +15,9 @@ void HoldingBreakHandler();
 IrqService irqServices[IRQ_SERVICE_SLOTS];
 void IrqEntry0();
 void IrqEntry1();
-// Copied from the PSP by crt0.S: the environment's segment, and the command
-// tail (its length, up to 127 characters and a carriage return).
+// Copied from the PSP by crt0.S: the environment's segment (EnvGet in
+// handlers.S reads it), and the command tail (its length, up to 127
+// characters and a carriage return).
 uint16_t environmentSegment;
 char commandTail[128];
 }
@@ -45,36 +46,6 @@ namespace {
 bool Dos(Registers& r) { return DosCall(&r); }
 
 uint16_t Address(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
-
-// EnvGet reads the environment through FS, which the compiled code never
-// uses: set once a call, it makes a far byte one instruction, and the string
-// instructions scan and copy a whole string at a time.
-void ReachEnvironment() { asm volatile("mov %w0, %%fs" : : "r"(environmentSegment)); }
-
-uint8_t EnvironmentByte(uint16_t offset)
-{
-    uint8_t value;
-    asm volatile("movb %%fs:(%k1), %0" : "=q"(value) : "r"(static_cast<uint32_t>(offset)));
-    return value;
-}
-
-// The length of the environment string at offset, up to its zero (SCASB
-// scans ES:DI only).
-uint16_t EnvironmentLength(uint16_t offset)
-{
-    uint32_t end = offset, left = 0xFFFF;
-    asm volatile("pushl %%es\n\tmov %w2, %%es\n\trepne scasb\n\tpopl %%es"
-                 : "+D"(end), "+c"(left)
-                 : "r"(environmentSegment), "a"(0)
-                 : "cc");
-    return static_cast<uint16_t>(end - offset - 1);
-}
-
-void CopyFromEnvironment(char* to, uint16_t offset, uint16_t count)
-{
-    uint32_t at = Address(to), from = offset, left = count;
-    asm volatile("rep movsb %%fs:(%%esi), %%es:(%%edi)" : "+D"(at), "+S"(from), "+c"(left) : : "memory");
-}
 
 uint16_t CodeSegment()
 {
@@ -167,30 +138,6 @@ FarPointer HandlerVector(uint8_t slot, IrqService service)
     slot %= IRQ_SERVICE_SLOTS;
     irqServices[slot] = service;
     return OurVector(ENTRIES[slot]);
-}
-
-// ---------------------------------------------------------------- environment
-
-int EnvGet(const char* name, char* value, uint16_t size)
-{
-    ReachEnvironment();
-    // The empty string ends the environment.
-    for (uint16_t at = 0; EnvironmentByte(at); at += EnvironmentLength(at) + 1) {
-        uint16_t i = 0;
-        while (name[i] && EnvironmentByte(at + i) == static_cast<uint8_t>(name[i]))
-            i++;
-        if (name[i] || EnvironmentByte(at + i) != '=')
-            continue;
-        uint16_t start = at + i + 1;
-        uint16_t length = EnvironmentLength(start);
-        if (size > 0) {
-            uint16_t copy = length < size - 1 ? length : size - 1;
-            CopyFromEnvironment(value, start, copy);
-            value[copy] = 0;
-        }
-        return length;
-    }
-    return -1;
 }
 
 // ---------------------------------------------------------------- files

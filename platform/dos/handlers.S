@@ -1,5 +1,5 @@
-/* The DOS call used by the backend, and the installer's Ctrl-Break and
-   critical-error handlers (int 23h, int 24h). */
+/* The DOS call used by the backend, the environment lookup, and the
+   installer's Ctrl-Break and critical-error handlers (int 23h, int 24h). */
     .code16
     .section .text.DosCall, "ax"
 
@@ -34,6 +34,75 @@ DosCall:
     popl    %edi
     popl    %esi
     popl    %ebx
+    retl
+
+/* int EnvGet(const char* name, char* value, uint16_t size), regparm (EAX =
+   name, EDX = value, ECX = size): the first string NAME=... of the
+   environment, matched exactly; at most size - 1 bytes of its value and a
+   zero into value (when size is not 0). Returns the value's full length,
+   or -1. The strings are scanned with ES on the environment; the value is
+   copied from there through FS, which the compiled code never uses. */
+    .section .text.EnvGet, "ax"
+    .globl EnvGet
+EnvGet:
+    pushl   %ebp
+    pushl   %esi
+    pushl   %edi
+    pushl   %ebx
+    push    %es
+    mov     %cx, %bp                /* BP: size */
+    mov     %ax, %bx                /* BX: name */
+    mov     environmentSegment, %ax
+    mov     %ax, %es
+    mov     %ax, %fs
+    xor     %di, %di                /* ES:DI: a string of the environment */
+.Lentry:
+    cmpb    $0, %es:(%di)           /* the empty string ends the environment */
+    je      .Lnone
+    mov     %bx, %si
+1:  lodsb                           /* the name, as far as it matches */
+    test    %al, %al
+    jz      2f
+    scasb
+    je      1b
+    dec     %di                     /* back to the first that differs */
+    jmp     .Lskip
+2:  cmpb    $'=', %es:(%di)
+    je      .Lfound
+.Lskip:
+    xor     %al, %al                /* past the string's zero */
+    mov     $-1, %cx
+    repne scasb
+    jmp     .Lentry
+.Lfound:
+    inc     %di
+    mov     %di, %si                /* FS:SI: the value */
+    xor     %al, %al
+    mov     $-1, %cx
+    repne scasb
+    not     %cx
+    dec     %cx                     /* CX: its length */
+    mov     %cx, %ax
+    push    %ds
+    pop     %es
+    mov     %dx, %di
+    test    %bp, %bp
+    jz      4f
+    dec     %bp
+    cmp     %bp, %cx
+    jbe     3f
+    mov     %bp, %cx
+3:  rep movsb %fs:(%si), %es:(%di)
+    movb    $0, (%di)
+4:  movzwl  %ax, %eax
+    jmp     5f
+.Lnone:
+    orl     $-1, %eax
+5:  pop     %es
+    popl    %ebx
+    popl    %edi
+    popl    %esi
+    popl    %ebp
     retl
 
 /* Ctrl-Break or Ctrl-C: end the run with exit code 255, without a report. */
