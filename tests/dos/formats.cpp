@@ -8,12 +8,9 @@
 #include "platform/platform.h"
 #include "runtime/format.h"
 #include "runtime/scan.h"
+#include "tests/dos/script.h"
 
 namespace {
-
-constexpr uint16_t SCRIPT_SIZE = 8192;
-
-char script[SCRIPT_SIZE + 1];
 
 int Decimal(const char* text)
 {
@@ -44,29 +41,17 @@ void PrintLine(const char* format, const char* argument)
     Print("\n");
 }
 
+// The format, then its argument after the first TAB.
+void PlayLine(char* line)
+{
+    char* argument = line;
+    while (*argument && *argument != '\t')
+        argument++;
+    if (*argument)
+        *argument++ = 0;
+    PrintLine(line, argument);
+}
+
 }  // namespace
 
-int ProgramMain(int argc, char** argv)
-{
-    uint16_t handle, size = 0;
-    if (argc < 2 || FileOpen(argv[1], OPEN_READ, &handle) != DOS_OK)
-        return 1;
-    FileRead(handle, script, SCRIPT_SIZE, &size);
-    FileClose(handle);
-    script[size] = 0;
-    for (char* line = script; *line;) {
-        char* end = line;
-        while (*end && *end != '\n')
-            end++;
-        char* next = *end ? end + 1 : end;
-        *end = 0;
-        char* argument = line;
-        while (*argument && *argument != '\t')
-            argument++;
-        if (*argument)
-            *argument++ = 0;
-        PrintLine(line, argument);
-        line = next;
-    }
-    return 0;
-}
+int ProgramMain(int argc, char** argv) { return PlayScript(argc, argv, PlayLine); }

@@ -8,13 +8,11 @@
 //   NAMES SCRIPT
 #include "platform/platform.h"
 #include "runtime/format.h"
+#include "tests/dos/script.h"
 
 namespace {
 
-constexpr uint16_t SCRIPT_SIZE = 8192;
 constexpr char FIELD = '\t';
-
-char script[SCRIPT_SIZE + 1];
 
 // Cuts the line at the next TAB or line end; returns what follows.
 char* Field(char* text)
@@ -58,29 +56,16 @@ void Call(char op, const char* name, const char* other)
     Print("%u\n", error);
 }
 
+void PlayLine(char* line)
+{
+    char op = line[0];
+    char* name = line[0] && line[1] == FIELD ? line + 2 : line + 1;
+    char* other = Field(name);
+    Field(other);
+    if (op)
+        Call(op, name, other);
+}
+
 }  // namespace
 
-int ProgramMain(int argc, char** argv)
-{
-    uint16_t handle, size = 0;
-    if (argc < 2 || FileOpen(argv[1], OPEN_READ, &handle) != DOS_OK)
-        return 1;
-    FileRead(handle, script, SCRIPT_SIZE, &size);
-    FileClose(handle);
-    script[size] = 0;
-    for (char* line = script; *line;) {
-        char* end = line;
-        while (*end && *end != '\n')
-            end++;
-        char* next = *end ? end + 1 : end;
-        *end = 0;
-        char op = line[0];
-        char* name = line[0] && line[1] == FIELD ? line + 2 : line + 1;
-        char* other = Field(name);
-        Field(other);
-        if (op)
-            Call(op, name, other);
-        line = next;
-    }
-    return 0;
-}
+int ProgramMain(int argc, char** argv) { return PlayScript(argc, argv, PlayLine); }
