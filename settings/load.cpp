@@ -83,10 +83,30 @@ SettingsLoad CloseRead(LfTextFile* file, SettingsLoad loaded)
     return error == DOS_OK ? loaded : SETTINGS_UNREAD;
 }
 
+// Whether the file opens and holds the section, read through.
+bool HoldsSection(const char* name)
+{
+    LfTextFile file;
+    if (TextOpen(&file, name, TEXT_READ) != DOS_OK)
+        return false;
+    bool found = ReadSection(&file) && !file.error;
+    TextClose(&file);
+    return found;
+}
+
+// The factory levels into force, and the default section where the text of
+// a file open for update ends.
+SettingsLoad AppendDefaultSection(LfTextFile* file)
+{
+    if (TextSeekTextEnd(file) == DOS_OK)
+        WriteDefaultLevels(file);
+    return Outcome(TextClose(file));
+}
+
 // The section of an open file read. Without one the factory levels go into
 // force, and a file opened for update (loaded SETTINGS_LOADED) gets the
-// default section where its text ends. After a read error the file is left
-// alone: its section may lie in the part that was not read.
+// default section. After a read error the file is left alone: its section
+// may lie in the part that was not read.
 SettingsLoad ReadFile(LfTextFile* file, SettingsLoad loaded)
 {
     if (ReadSection(file) || file->error)
@@ -95,9 +115,7 @@ SettingsLoad ReadFile(LfTextFile* file, SettingsLoad loaded)
         ResetChannelDefaults();
         return CloseRead(file, loaded);
     }
-    if (TextSeekTextEnd(file) == DOS_OK)
-        WriteDefaultLevels(file);
-    return Outcome(TextClose(file));
+    return AppendDefaultSection(file);
 }
 
 // Only a file that is not there is made afresh: creating empties a file, and
@@ -105,14 +123,23 @@ SettingsLoad ReadFile(LfTextFile* file, SettingsLoad loaded)
 // moment) holds the user's levels. A read-only file does not open for update
 // (DOS denies the access); it is read, and left as the user protected it.
 // When the file is missing after an update that failed twice, or a delete by
-// mistake, the backup holds the user's levels: the file is made from it, and
-// from the factory levels only without a backup (which the next update would
-// otherwise replace with them).
+// mistake, or holds no section beside a backup that does (an update cut short
+// by a reset leaves it empty), the backup holds the user's levels: the file
+// is made from it, and from the factory levels only without such a backup
+// (which the next update would otherwise replace with them).
 SettingsLoad LoadFrom(const char* name, const char* backupName)
 {
     SettingsLoad loaded = SETTINGS_LOADED;
     LfTextFile file;
     DosError error = TextOpen(&file, name, TEXT_UPDATE);
+    if (error == DOS_OK) {
+        if (ReadSection(&file) || file.error)
+            return CloseRead(&file, loaded);
+        if (!HoldsSection(backupName))
+            return AppendDefaultSection(&file);
+        TextClose(&file);
+        error = DOS_FILE_NOT_FOUND;
+    }
     if (error == DOS_FILE_NOT_FOUND) {
         switch (CopyFile(backupName, name)) {
         case COPY_OK:

@@ -7,8 +7,12 @@
 
 namespace {
 
-char settingsName[SETTINGS_NAME_SIZE];
-char backupName[SETTINGS_NAME_SIZE];
+// The two files' names, on the update's stack: memory the program needs only
+// while it saves.
+struct FileNames {
+    char settings[SETTINGS_NAME_SIZE];
+    char backup[SETTINGS_NAME_SIZE];
+};
 
 // The line last read from the backup, byte for byte.
 void CopyLine(LfTextFile* to, const LfTextFile* from) { TextWriteLine(to, settingsLine, from->lineLength); }
@@ -61,11 +65,11 @@ void NotSaved() { Print("Error updating RUZUZARU.INI: settings not saved.\n"); }
 // This run's backup back into place as RUZUZARU.INI, after removing what was
 // written of the new one; when DOS refuses the delete or the rename, it is
 // copied over instead.
-void PutBackup(bool newFileMade)
+void PutBackup(const FileNames& names, bool newFileMade)
 {
-    bool renamed = (!newFileMade || FileDelete(settingsName) == DOS_OK) &&
-                   FileRename(backupName, settingsName) == DOS_OK;
-    if (!renamed && CopyFile(backupName, settingsName) != COPY_OK) {
+    bool renamed = (!newFileMade || FileDelete(names.settings) == DOS_OK) &&
+                   FileRename(names.backup, names.settings) == DOS_OK;
+    if (!renamed && CopyFile(names.backup, names.settings) != COPY_OK) {
         Print("Error updating RUZUZARU.INI: previous version kept in RUZUZARU.BAK.\n");
         return;
     }
@@ -76,15 +80,15 @@ void PutBackup(bool newFileMade)
 // DOS does not rename onto an existing name; it stays when there is no
 // settings file to take its place, and a read-only settings file is kept as
 // the user protected it.
-bool MoveToBackup()
+bool MoveToBackup(const FileNames& names)
 {
     uint16_t attributes = 0;
-    if (FileGetAttributes(settingsName, &attributes) != DOS_OK || (attributes & ATTR_READ_ONLY))
+    if (FileGetAttributes(names.settings, &attributes) != DOS_OK || (attributes & ATTR_READ_ONLY))
         return false;
-    DosError error = FileDelete(backupName);
+    DosError error = FileDelete(names.backup);
     if (error != DOS_OK && error != DOS_FILE_NOT_FOUND)
         return false;
-    return FileRename(settingsName, backupName) == DOS_OK;
+    return FileRename(names.settings, names.backup) == DOS_OK;
 }
 
 }  // namespace
@@ -99,27 +103,28 @@ void SaveMixerSettings(SettingsLoad loaded)
         NotSaved();
         return;
     }
-    if (BuildSettingsName(settingsName, SETTINGS_FILE_NAME) != SETTINGS_NAME_OK ||
-        BuildSettingsName(backupName, BACKUP_FILE_NAME) != SETTINGS_NAME_OK)
+    FileNames names;
+    if (BuildSettingsName(names.settings, SETTINGS_FILE_NAME) != SETTINGS_NAME_OK ||
+        BuildSettingsName(names.backup, BACKUP_FILE_NAME) != SETTINGS_NAME_OK)
         return;
-    if (!MoveToBackup()) {
+    if (!MoveToBackup(names)) {
         NotSaved();
         return;
     }
     LfTextFile backup;
-    if (TextOpen(&backup, backupName, TEXT_READ) != DOS_OK) {
-        PutBackup(false);
+    if (TextOpen(&backup, names.backup, TEXT_READ) != DOS_OK) {
+        PutBackup(names, false);
         return;
     }
     LfTextFile fresh;
-    if (TextOpen(&fresh, settingsName, TEXT_CREATE) != DOS_OK) {
+    if (TextOpen(&fresh, names.settings, TEXT_CREATE) != DOS_OK) {
         TextClose(&backup);
-        PutBackup(false);
+        PutBackup(names, false);
         return;
     }
     CopyUpdated(&backup, &fresh);
     DosError writeError = TextClose(&fresh);
     DosError readError = TextClose(&backup);
     if (writeError != DOS_OK || readError != DOS_OK)
-        PutBackup(true);
+        PutBackup(names, true);
 }

@@ -180,6 +180,8 @@ def settings_survive(mine, mine_file):
     restored = Case(name="no RUZUZARU.INI beside RUZUZARU.BAK: made from the backup", program="ruvoroze", env=ENV,
                     files={BAK: mine_file}, stdout=INIT_BANNER + RESTORED, exit=0, runners=CARD,
                     after={INI: mine_file}, check=card_after(settings=mine))
+    emptied = restored.but(name="an empty RUZUZARU.INI beside RUZUZARU.BAK: made from the backup",
+                           files={INI: b"", BAK: mine_file})
     read_only = Case(name="a read-only RUZUZARU.INI: read, left alone, nothing said", program="ruvoroze", env=ENV,
                      files={INI: mine_file}, attrs={INI: 0x01}, stdout=INIT_BANNER, exit=0, runners=CARD,
                      check=card_after(settings=mine))
@@ -189,6 +191,7 @@ def settings_survive(mine, mine_file):
     return [
         restored,
         restored.then(name="no RUZUZARU.INI beside RUZUZARU.BAK, the run after", stdout=INIT_BANNER),
+        emptied,
         read_only,
         read_only.then(name="a read-only RUZUZARU.INI, the run after"),
         cannot_copy,

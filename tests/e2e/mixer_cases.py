@@ -239,6 +239,21 @@ def settings_survive(mine, mine_file):
     plain_run = double_failure.then(name="the plain run after the double failure restores RUZUZARU.INI",
                                     env=ENV, args=["-q"], stdout=RESTORED, after={INI: mine_file},
                                     check=card_set_to(mine))
+    # An update cut short by a reset leaves RUZUZARU.INI empty on DOS.
+    emptied = restored.but(name="an empty RUZUZARU.INI beside RUZUZARU.BAK: made from the backup",
+                           files={INI: b"", BAK: mine_file})
+    # A backup without the section holds no levels: the file gets the default section.
+    no_levels = Case(name="RUZUZARU.INI and RUZUZARU.BAK both without the section: the section appended",
+                     program="ruzuzaru", args=["-q"], env=ENV, files={INI: b"[Other]\r\nA=1", BAK: b"older"},
+                     stdout=b"", exit=0,
+                     after={INI: b"[Other]\r\nA=1\r\n[DOS Levels]\r\n" + entries(FACTORY),
+                            BAK: b"[Other]\r\nA=1" + default_section()},
+                     check=card_set_to(FACTORY), runners=CARD)
+    typed_file = mine_file.replace(entries(mine), entries(typed))
+    held_break = Case(name="a Ctrl-Break during the update waits until RUZUZARU.INI is written, then ends the run",
+                      program="ruzuzaru", args=["-q", "l5"], env=dict(ENV, DOS_FAULTS="write:RUZUZARU.INI#1=break"),
+                      files={INI: mine_file}, stdout=b"", exit=255, after={INI: typed_file, BAK: mine_file},
+                      check=card_set_to(typed), runners=CARD)
     unreadable = Case(name="a RUZUZARU.BAK that does not read: kept, no factory file", program="ruzuzaru",
                       args=["-q"], env=dict(ENV, DOS_FAULTS="open:RUZUZARU.BAK=5"), files={BAK: mine_file},
                       stdout=CANNOT_RESTORE + NOT_SAVED, exit=0, check=card_set_to(SELECTION), runners=CARD)
@@ -255,6 +270,12 @@ def settings_survive(mine, mine_file):
                        args=["-q", "l5"], stdout=READ_ONLY, check=card_set_to(typed)),
         restored,
         restored.then(name="no RUZUZARU.INI beside RUZUZARU.BAK, the run after", stdout=b""),
+        emptied,
+        emptied.then(name="an empty RUZUZARU.INI beside RUZUZARU.BAK, the run after", stdout=b""),
+        no_levels,
+        held_break,
+        held_break.then(name="a Ctrl-Break during the update, the run after", env=ENV, args=["-q"], exit=0,
+                        after={BAK: typed_file}),
         double_failure,
         plain_run,
         plain_run.then(name="and the run after that keeps it", stdout=b""),

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_STOPPED = 1;
+constexpr int EXIT_BREAK = 255;  // Ctrl-Break or Ctrl-C, taken once the settings were written
 
 // Boards the tool stops at, before anything is loaded, programmed or saved.
 struct BoardStop {
@@ -130,6 +131,9 @@ int ProgramMain(int argc, char** argv)
     if (showStatus)
         PrintStatusTable();
     ApplyAllChannels();
+    // Ended at a break in the middle of the update, the program would leave
+    // RUZUZARU.INI cut short: the break waits until the update is done.
+    HoldBreak();
     SaveMixerSettings(loaded);
-    return EXIT_OK;
+    return ReleaseBreak() ? EXIT_BREAK : EXIT_OK;
 }
