@@ -94,9 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::string rule = data[0] < RULES.size() ? RULES[data[0]] : "";
     bool faultyLoad = data[1] & 1;
-    // What a load without faults makes of the file.
+    // What a load without faults makes of the file, with no backup beside
+    // it (a backup with the section would stand in for a file without one).
     SetFaults("");
     WriteDriveFile(INI, data + HEAD, size - HEAD);
+    RemoveDriveFile(BAK);
     Load();
     std::optional<std::string> clean = ReadDriveFile(INI);
     uint8_t cleanFields[SETTINGS_KEY_COUNT];
