@@ -83,17 +83,6 @@ SettingsLoad CloseRead(LfTextFile* file, SettingsLoad loaded)
     return error == DOS_OK ? loaded : SETTINGS_UNREAD;
 }
 
-// Whether the file opens and holds the section, read through.
-bool HoldsSection(const char* name)
-{
-    LfTextFile file;
-    if (TextOpen(&file, name, TEXT_READ) != DOS_OK)
-        return false;
-    bool found = ReadSection(&file) && !file.error;
-    TextClose(&file);
-    return found;
-}
-
 // The factory levels into force, and the default section where the text of
 // a file open for update ends.
 SettingsLoad AppendDefaultSection(LfTextFile* file)
@@ -123,10 +112,10 @@ SettingsLoad ReadFile(LfTextFile* file, SettingsLoad loaded)
 // moment) holds the user's levels. A read-only file does not open for update
 // (DOS denies the access); it is read, and left as the user protected it.
 // When the file is missing after an update that failed twice, or a delete by
-// mistake, or holds no section beside a backup that does (an update cut short
-// by a reset leaves it empty), the backup holds the user's levels: the file
-// is made from it, and from the factory levels only without such a backup
-// (which the next update would otherwise replace with them).
+// mistake, or empty (a reset while the update wrote it leaves it so on DOS),
+// the backup holds the user's levels: the file is made from it, and from the
+// factory levels only without a backup (which the next update would
+// otherwise replace with them).
 SettingsLoad LoadFrom(const char* name, const char* backupName)
 {
     SettingsLoad loaded = SETTINGS_LOADED;
@@ -135,9 +124,9 @@ SettingsLoad LoadFrom(const char* name, const char* backupName)
     if (error == DOS_OK) {
         if (ReadSection(&file) || file.error)
             return CloseRead(&file, loaded);
-        if (!HoldsSection(backupName))
+        if (file.readBefore + file.filled != 0)  // text, without the section
             return AppendDefaultSection(&file);
-        TextClose(&file);
+        TextClose(&file);  // empty: as good as missing
         error = DOS_FILE_NOT_FOUND;
     }
     if (error == DOS_FILE_NOT_FOUND) {

@@ -103,10 +103,9 @@ void SaveMixerSettings(SettingsLoad loaded)
         NotSaved();
         return;
     }
-    FileNames names;
-    if (BuildSettingsName(names.settings, SETTINGS_FILE_NAME) != SETTINGS_NAME_OK ||
-        BuildSettingsName(names.backup, BACKUP_FILE_NAME) != SETTINGS_NAME_OK)
-        return;
+    FileNames names;  // a load that gave SETTINGS_LOADED found ULTRADIR fit for both
+    BuildSettingsName(names.settings, SETTINGS_FILE_NAME);
+    BuildSettingsName(names.backup, BACKUP_FILE_NAME);
     if (!MoveToBackup(names)) {
         NotSaved();
         return;
