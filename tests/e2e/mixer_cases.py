@@ -242,9 +242,10 @@ def settings_survive(mine, mine_file):
     # An update cut short by a reset leaves RUZUZARU.INI empty on DOS.
     emptied = restored.but(name="an empty RUZUZARU.INI beside RUZUZARU.BAK: made from the backup",
                            files={INI: b"", BAK: mine_file})
-    # A backup without the section holds no levels: the file gets the default section.
-    no_levels = Case(name="RUZUZARU.INI and RUZUZARU.BAK both without the section: the section appended",
-                     program="ruzuzaru", args=["-q"], env=ENV, files={INI: b"[Other]\r\nA=1", BAK: b"older"},
+    # Only an empty file stands for a missing one: text without the section
+    # gets the default section, whatever the backup holds.
+    no_levels = Case(name="a RUZUZARU.INI with text but no section beside RUZUZARU.BAK: the section appended",
+                     program="ruzuzaru", args=["-q"], env=ENV, files={INI: b"[Other]\r\nA=1", BAK: mine_file},
                      stdout=b"", exit=0,
                      after={INI: b"[Other]\r\nA=1\r\n[DOS Levels]\r\n" + entries(FACTORY),
                             BAK: b"[Other]\r\nA=1" + default_section()},
