@@ -29,9 +29,9 @@ enum SettingsLoad : uint8_t {
 constexpr bool SettingsEndRun(SettingsLoad loaded) { return loaded >= SETTINGS_NO_ULTRADIR; }
 
 // Fills channelSettings from the section, for every key found in it. A file
-// without the section gets the default section appended; a missing file is
-// made from RUZUZARU.BAK when there is one (a line says so), else with the
-// default section. The factory levels go into force on the card when the
+// with text but without the section gets the default section appended; a
+// missing or empty file is made from RUZUZARU.BAK when there is one (a line
+// says so), else with the default section. The factory levels go into force on the card when the
 // default section does (ResetChannelDefaults). A read-only file is read and
 // left alone; another that is there but does not open is neither read nor
 // made afresh. Call after SelectMixerDriver. Prints what went wrong.
