@@ -122,8 +122,9 @@ bool Faults::Parse(const std::string& rules, std::string* error)
         }
         std::string left = item.substr(0, equals);
         std::string right = item.substr(equals + 1);
-        if (left == "diskfull") {
+        if (left == "diskfull" || left == "silentfull") {
             diskLimited_ = true;
+            silent_ = left == "silentfull";
             diskLeft_ = static_cast<uint32_t>(std::strtoul(right.c_str(), nullptr, 10));
             continue;
         }
@@ -465,7 +466,7 @@ uint16_t Disk::Write(uint16_t handle, const void* buffer, uint16_t count, uint16
     ssize_t put = room ? write(file->fd, buffer, room) : 0;
     if (put < 0)
         return DOS_ACCESS_DENIED;
-    *done = static_cast<uint16_t>(put);
+    *done = faults_.Silent() ? count : static_cast<uint16_t>(put);
     return DOS_OK;
 }
 

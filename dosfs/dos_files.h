@@ -33,6 +33,9 @@ struct Fault {
 //                    NN (two hex digits) or *.
 //   OP:NAME#K=ERROR  only the K-th such call fails or breaks (counted from 1).
 //   diskfull=N       the disk takes N more bytes; later writes come up short.
+//   silentfull=N     the same disk behind a cache that fails later: every
+//                    write and close reports success with all its bytes, and
+//                    the file keeps only what fit (seen as read back).
 // DOS meets a Ctrl-Break as it enters the call, before the call is made, and
 // gives it to the program's int 23h handler of the moment. When the handler
 // returns, DOS makes the call, which breaks no more; DOS's own handler ends
@@ -49,6 +52,8 @@ public:
     bool Match(const char* op, const char* dosName, bool breaks, Fault* fault);
     // How many of count bytes the disk still takes; counts them as taken.
     uint32_t Take(uint32_t count);
+    // Whether a short write still reports every byte as written.
+    bool Silent() const { return silent_; }
 
 private:
     struct Rule {
@@ -63,6 +68,7 @@ private:
     int ruleCount_ = 0;
     bool diskLimited_ = false;
     uint32_t diskLeft_ = 0;
+    bool silent_ = false;
 };
 
 // A name as DOS reads it: its drive letter in capitals and its parts below

@@ -66,7 +66,8 @@ def check_faults():
     ops = documented_fault_ops()
     problems = [] if len(ops) > 1 else ["no operations found in the DOS_FAULTS comment"]
     taken = ["%s:X=5" % op for op in ops] + ["open:*#2=critical0", "write:X.TXT=critical2", "read:X=break",
-                                              "vector:08=break", "vector:*#2=break", "diskfull=10"]
+                                              "vector:08=break", "vector:*#2=break", "diskfull=10",
+                                              "silentfull=10"]
     for rule in taken:
         code, said = run(VCARD="none", DOS_FAULTS=rule)
         if code == 2 or "DOS_FAULTS" in said:
