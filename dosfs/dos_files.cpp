@@ -256,6 +256,11 @@ uint16_t ParseDosName(const char* dosName, DosName* parsed)
         parsed->drive = Upper(name.substr(0, 1))[0];
         name.erase(0, 2);
     }
+    // Two separators first, with or without the drive, are a network name,
+    // which DOS without a network refuses (further in, a doubled one is an
+    // empty part, passed over).
+    if (name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1]))
+        return DOS_PATH_NOT_FOUND;
     std::vector<std::string> pieces(1);
     for (char c : name) {
         if (IsSeparator(c))

@@ -84,7 +84,8 @@ struct DosName {
 // dots and spaces included). Each part: spaces dropped, the name cut to 8
 // characters and the extension to 3, a trailing dot meaning no extension;
 // " * , : ; < = > ? [ ] | and control characters refused; bytes above 127
-// taken. "\" and "/" both part the folders. Returns 0, or the DOS error a
+// taken. "\" and "/" both part the folders; two of them at the start, or
+// right after the drive, make a network name, refused (3). Returns 0, or the DOS error a
 // name gives before any directory is searched: 3 for a name too long, a
 // refused character or a second dot in a folder part; 2 for an empty name or
 // a second dot in the last part. (tests/e2e/name_cases.py plays the rules in

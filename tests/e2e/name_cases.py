@@ -66,6 +66,11 @@ def cuts():
         row("o", "DIR.\\FILE.TXT", answer="0"),
         row("o", "DIR/FILE.TXT", answer="0"),
         row("o", "DIR\\\\FILE.TXT", answer="0"),
+        # Two separators first, with or without the drive, name a network
+        # share, which DOS without a network refuses; DOSBox takes them.
+        row("o", "C:\\\\DIR\\FILE.TXT", answer="3", dosbox="0"),
+        row("o", "\\\\DIR\\FILE.TXT", answer="3", dosbox="0"),
+        row("a", "C://DIR/FILE.TXT", answer="3", dosbox="0 20"),
         row("o", "\\..\\DIR\\.\\FILE.TXT", answer="0"),
         row("o", "C:\\DIR\\..\\DIR\\FILE.TXT", answer="0"),
         row("o", "DIRXXXXXXX\\FILE.TXT", answer="3"),  # DIRXXXXX
