@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_codes.h"
+#include "dosdefs/dos_codes.h"
 
 namespace dosfs {
 

@@ -8,7 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "platform/dos_codes.h"
+#include "dosdefs/dos_codes.h"
 
 // ---------------------------------------------------------------- ports, interrupt flag, busy wait
 

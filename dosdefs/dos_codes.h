@@ -1,10 +1,13 @@
 // DOS's numbers: error codes, attributes, open modes, handles. The program
 // side (platform.h) and the host's stand-ins of DOS (the DOS file layer, the
 // host backend, the test PC) take them from here, so that both speak the
-// same DOS. Only <stdint.h>: it builds for DOS unchanged.
+// same DOS. Only <stdint.h>: it builds for DOS unchanged. The calls' own
+// numbers are in dos_calls.h, the executable's header in mz_header.h.
 #pragma once
 
 #include <stdint.h>
+
+#include "dosdefs/dos_calls.h"
 
 // Every file call returns a DOS error code; 0 is success.
 typedef uint16_t DosError;
@@ -21,8 +24,8 @@ constexpr DosError DOS_FAIL_ON_INT24 = 83;
 // Under the installer's policy a critical error fails the call with 150 plus
 // the critical-error code instead.
 constexpr DosError DOS_CRITICAL_BASE = 150;
-constexpr DosError DOS_WRITE_PROTECTED = DOS_CRITICAL_BASE + 0;
-constexpr DosError DOS_DRIVE_NOT_READY = DOS_CRITICAL_BASE + 2;
+constexpr DosError DOS_WRITE_PROTECTED = DOS_CRITICAL_BASE + CRITICAL_WRITE_PROTECTED;
+constexpr DosError DOS_DRIVE_NOT_READY = DOS_CRITICAL_BASE + CRITICAL_DRIVE_NOT_READY;
 
 constexpr uint16_t ATTR_READ_ONLY = 0x01;
 constexpr uint16_t ATTR_HIDDEN = 0x02;
