@@ -28,3 +28,4 @@ struct MzHeader {
 };
 
 static_assert(sizeof(MzHeader) == 28, "the header's words follow each other unpadded");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the header is copied to and from the file as it lies in memory");

@@ -20,11 +20,7 @@ constexpr uint32_t NO_MEMORY_START = 0xA0000;
 constexpr uint32_t ROM_START = 0xF0000;
 constexpr uint8_t NO_MEMORY = 0xFF;
 
-constexpr uint8_t CURRENT_DRIVE = 2;     // C:
-constexpr uint8_t FAIL_ALLOWED = 0x08;   // int 24h AH bits
-constexpr uint8_t RETRY_ALLOWED = 0x10;
-constexpr uint8_t ANSWER_RETRY = 1;
-constexpr uint8_t ANSWER_FAIL = 3;
+constexpr uint8_t CURRENT_DRIVE = 2;  // C:
 constexpr size_t NAME_LIMIT = 256;
 
 uint8_t High(uint16_t value) { return static_cast<uint8_t>(value >> 8); }
@@ -39,10 +35,11 @@ struct BreakableCall {
     BreakSubject subject;
 };
 constexpr BreakableCall BREAKABLE_CALLS[] = {
-    {0x25, "vector", BY_VECTOR}, {0x35, "vector", BY_VECTOR}, {0x3C, "create", BY_NAME},
-    {0x3D, "open", BY_NAME},     {0x3E, "close", BY_HANDLE},  {0x3F, "read", BY_HANDLE},
-    {0x40, "write", BY_HANDLE},  {0x41, "delete", BY_NAME},   {0x43, "attr", BY_NAME},
-    {0x56, "rename", BY_NAME},
+    {DOS_FN_SET_VECTOR, "vector", BY_VECTOR}, {DOS_FN_GET_VECTOR, "vector", BY_VECTOR},
+    {DOS_FN_CREATE, "create", BY_NAME},       {DOS_FN_OPEN, "open", BY_NAME},
+    {DOS_FN_CLOSE, "close", BY_HANDLE},       {DOS_FN_READ, "read", BY_HANDLE},
+    {DOS_FN_WRITE, "write", BY_HANDLE},       {DOS_FN_DELETE, "delete", BY_NAME},
+    {DOS_FN_ATTRIBUTES, "attr", BY_NAME},     {DOS_FN_RENAME, "rename", BY_NAME},
 };
 
 uint8_t DriveOf(const std::string& name)
@@ -87,7 +84,7 @@ void Firmware::SaveVectors(bool restoreFromPsp)
     if (restoreFromPsp) {
         uint8_t saved[12];
         cpu_.Read(Linear(PSP_SEGMENT, PSP_SAVED_VECTORS), saved, sizeof saved);
-        cpu_.Write(0x22 * 4, saved, sizeof saved);
+        cpu_.Write(DOS_TERMINATE_ADDRESS_VECTOR * 4, saved, sizeof saved);
     }
     for (int vector = 0; vector < 256; vector++) {
         uint32_t address = uint32_t{cpu_.Peek16(vector * 4u + 2)} << 16 | cpu_.Peek16(vector * 4u);
@@ -131,20 +128,20 @@ std::string Firmware::Caller(uint16_t length) const
 void Firmware::Service(uint8_t vector)
 {
     switch (vector) {
-    case 0x10:
+    case BIOS_VIDEO_VECTOR:
         Video();
         return;
-    case 0x20:
+    case DOS_TERMINATE_VECTOR:
         Exit(0);
         return;
-    case 0x21:
+    case DOS_CALL_VECTOR:
         Dos();
         return;
     case DOS_BREAK_VECTOR:  // DOS's own Ctrl-Break handler: the program ends
         Exit(DOS_BREAK_RETURN_CODE);
         return;
-    case 0x24:  // the default critical-error handler answers Fail
-        cpu_.Set(Reg::AX, static_cast<uint16_t>((cpu_.Get(Reg::AX) & 0xFF00) | ANSWER_FAIL));
+    case DOS_CRITICAL_VECTOR:  // the default critical-error handler answers Fail
+        cpu_.Set(Reg::AX, static_cast<uint16_t>((cpu_.Get(Reg::AX) & 0xFF00) | CRITICAL_FAIL));
         return;
     }
     for (int slave = 0; slave < 2; slave++) {
@@ -186,8 +183,8 @@ void Firmware::UnexpectedInterrupt(int irq)
 void Firmware::Video()
 {
     uint16_t ax = cpu_.Get(Reg::AX);
-    if (High(ax) != 0x0E) {
-        Unsupported(0x10);
+    if (High(ax) != BIOS_TELETYPE) {
+        Unsupported(BIOS_VIDEO_VECTOR);
         return;
     }
     char c = static_cast<char>(Low(ax));
@@ -234,7 +231,8 @@ void Firmware::Dos()
 
     bool nameOk = true;
     std::string name;
-    if (function == 0x3C || function == 0x3D || function == 0x41 || function == 0x43 || function == 0x56) {
+    if (function == DOS_FN_CREATE || function == DOS_FN_OPEN || function == DOS_FN_DELETE ||
+        function == DOS_FN_ATTRIBUTES || function == DOS_FN_RENAME) {
         name = ReadName(ds, dx, &nameOk);
         if (!nameOk) {
             Reply({DOS_PATH_NOT_FOUND});
@@ -247,7 +245,7 @@ void Firmware::Dos()
     uint16_t handle = 0;
     uint16_t done = 0;
     switch (function) {
-    case 0x09: {  // print string: up to the "$"
+    case DOS_FN_PRINT_STRING: {  // up to the "$"
         std::string text;
         for (uint32_t i = 0; i < 0x10000; i++) {
             char c = static_cast<char>(cpu_.Peek(buffer + i));
@@ -255,32 +253,32 @@ void Firmware::Dos()
                 break;
             text += c;
         }
-        Console(1, text.data(), text.size());
+        Console(DOS_STDOUT, text.data(), text.size());
         cpu_.Set(Reg::AX, static_cast<uint16_t>((ax & 0xFF00) | '$'));
         return;
     }
-    case 0x25:  // set vector AL to DS:DX
+    case DOS_FN_SET_VECTOR:  // AL to DS:DX
         cpu_.Poke16(al * 4u, dx);
         cpu_.Poke16(al * 4u + 2, ds);
         return;
-    case 0x35:  // get vector AL into ES:BX
+    case DOS_FN_GET_VECTOR:  // AL into ES:BX
         cpu_.Set(Reg::BX, cpu_.Peek16(al * 4u));
         cpu_.Set(Reg::ES, cpu_.Peek16(al * 4u + 2));
         return;
-    case 0x3C: {
+    case DOS_FN_CREATE: {
         uint16_t error = disk_.Create(name.c_str(), cx, &handle);
-        FileCall({true, 2}, DriveOf(name), error, {0, true, handle});
+        FileCall({true, CRITICAL_AREA_DIRECTORY}, DriveOf(name), error, {0, true, handle});
         return;
     }
-    case 0x3D: {
+    case DOS_FN_OPEN: {
         uint16_t error = disk_.Open(name.c_str(), al, &handle);
-        FileCall({false, 2}, DriveOf(name), error, {0, true, handle});
+        FileCall({false, CRITICAL_AREA_DIRECTORY}, DriveOf(name), error, {0, true, handle});
         return;
     }
-    case 0x3E:
-        FileCall({true, 1}, CURRENT_DRIVE, disk_.Close(bx), {});
+    case DOS_FN_CLOSE:
+        FileCall({true, CRITICAL_AREA_FAT}, CURRENT_DRIVE, disk_.Close(bx), {});
         return;
-    case 0x3F: {
+    case DOS_FN_READ: {
         if (bx < DOS_FIRST_FILE_HANDLE) {  // no keyboard: the console has nothing to read
             Reply({0, true, 0});
             return;
@@ -289,10 +287,10 @@ void Firmware::Dos()
         uint16_t error = disk_.Read(bx, bytes.data(), cx, &done);
         if (!error && done)
             cpu_.Write(buffer, bytes.data(), done);
-        FileCall({false, 3}, CURRENT_DRIVE, error, {0, true, done});
+        FileCall({false, CRITICAL_AREA_DATA}, CURRENT_DRIVE, error, {0, true, done});
         return;
     }
-    case 0x40: {
+    case DOS_FN_WRITE: {
         std::vector<uint8_t> bytes(cx);
         if (cx)
             cpu_.Read(buffer, bytes.data(), cx);
@@ -302,34 +300,34 @@ void Firmware::Dos()
             return;
         }
         uint16_t error = disk_.Write(bx, bytes.data(), cx, &done);
-        FileCall({true, 3}, CURRENT_DRIVE, error, {0, true, done});
+        FileCall({true, CRITICAL_AREA_DATA}, CURRENT_DRIVE, error, {0, true, done});
         return;
     }
-    case 0x41:
-        FileCall({true, 2}, DriveOf(name), disk_.Delete(name.c_str()), {});
+    case DOS_FN_DELETE:
+        FileCall({true, CRITICAL_AREA_DIRECTORY}, DriveOf(name), disk_.Delete(name.c_str()), {});
         return;
-    case 0x43: {
-        if (al != 0)
+    case DOS_FN_ATTRIBUTES: {
+        if (al != DOS_ATTRIBUTES_GET)
             break;
         uint16_t attributes = 0;
         uint16_t error = disk_.GetAttributes(name.c_str(), &attributes);
-        FileCall({false, 2}, DriveOf(name), error, {0, false, 0, true, attributes});
+        FileCall({false, CRITICAL_AREA_DIRECTORY}, DriveOf(name), error, {0, false, 0, true, attributes});
         return;
     }
-    case 0x4C:
+    case DOS_FN_EXIT:
         Exit(al);
         return;
-    case 0x56: {
+    case DOS_FN_RENAME: {
         std::string to = ReadName(cpu_.Get(Reg::ES), cpu_.Get(Reg::DI), &nameOk);
         if (!nameOk) {
             Reply({DOS_PATH_NOT_FOUND});
             return;
         }
-        FileCall({true, 2}, DriveOf(name), disk_.Rename(name.c_str(), to.c_str()), {});
+        FileCall({true, CRITICAL_AREA_DIRECTORY}, DriveOf(name), disk_.Rename(name.c_str(), to.c_str()), {});
         return;
     }
     }
-    Unsupported(0x21);
+    Unsupported(DOS_CALL_VECTOR);
 }
 
 // A file call's end: through int 24h when the disk raised a critical error,
@@ -369,7 +367,7 @@ void Firmware::SetCarry(bool carry)
 void Firmware::ReturnFromDos(bool again)
 {
     callAgain_ = again;
-    cpu_.JumpTo(ROM_SEGMENT, static_cast<uint16_t>(0x21 * ENTRY_BYTES + (again ? 0 : 2)));
+    cpu_.JumpTo(ROM_SEGMENT, static_cast<uint16_t>(DOS_CALL_VECTOR * ENTRY_BYTES + (again ? 0 : 2)));
 }
 
 // As DOS calls int 24h: the caller's registers and its int 21h frame on the
@@ -384,13 +382,14 @@ void Firmware::RaiseCritical(Operation op, uint8_t drive, uint8_t code)
     cpu_.Push(flags);
     cpu_.Push(ROM_SEGMENT);
     cpu_.Push(RESUME_CRITICAL);
-    uint8_t what = static_cast<uint8_t>((op.write ? 1 : 0) | op.area << 1 | FAIL_ALLOWED | RETRY_ALLOWED);
+    uint8_t what = static_cast<uint8_t>((op.write ? CRITICAL_WRITING : 0) | op.area << CRITICAL_AREA_SHIFT |
+                                        CRITICAL_FAIL_ALLOWED | CRITICAL_RETRY_ALLOWED);
     cpu_.Set(Reg::AX, static_cast<uint16_t>(what << 8 | drive));
     cpu_.Set(Reg::DI, code);
     cpu_.Set(Reg::BP, ROM_SEGMENT);
     cpu_.Set(Reg::SI, DEVICE_HEADER);
     cpu_.Set(Reg::FLAGS, static_cast<uint16_t>(flags & ~(FLAG_INTERRUPT | FLAG_TRAP)));
-    cpu_.JumpTo(cpu_.Peek16(0x24 * 4 + 2), cpu_.Peek16(0x24 * 4));
+    cpu_.JumpTo(cpu_.Peek16(DOS_CRITICAL_VECTOR * 4 + 2), cpu_.Peek16(DOS_CRITICAL_VECTOR * 4));
 }
 
 void Firmware::ResumeCritical()
@@ -402,14 +401,14 @@ void Firmware::ResumeCritical()
     uint8_t answer = Low(cpu_.Get(Reg::AX));
     for (Reg reg : {Reg::ES, Reg::DS, Reg::BP, Reg::DI, Reg::SI, Reg::DX, Reg::CX, Reg::BX, Reg::AX})
         cpu_.Set(reg, cpu_.Pop());
-    if (answer == ANSWER_FAIL) {
+    if (answer == CRITICAL_FAIL) {
         Reply({DOS_FAIL_ON_INT24});
         ReturnFromDos();
-    } else if (answer == ANSWER_RETRY) {
+    } else if (answer == CRITICAL_RETRY) {
         ReturnFromDos(true);
     } else {
-        Fail(Format("the critical-error (int 24h) handler answered %u; this PC takes only Retry (1) and Fail (3)",
-                    answer));
+        Fail(Format("the critical-error (int 24h) handler answered %u; this PC takes only Retry (%u) and Fail (%u)",
+                    answer, CRITICAL_RETRY, CRITICAL_FAIL));
     }
 }
 
@@ -444,7 +443,7 @@ void Firmware::RaiseBreak()
     cpu_.Push(ROM_SEGMENT);
     cpu_.Push(RESUME_BREAK);
     cpu_.Set(Reg::FLAGS, static_cast<uint16_t>(flags & ~(FLAG_INTERRUPT | FLAG_TRAP)));
-    cpu_.JumpTo(cpu_.Peek16(0x23 * 4 + 2), cpu_.Peek16(0x23 * 4));
+    cpu_.JumpTo(cpu_.Peek16(DOS_BREAK_VECTOR * 4 + 2), cpu_.Peek16(DOS_BREAK_VECTOR * 4));
 }
 
 // The handler returned with IRET: DOS makes the call it had entered.

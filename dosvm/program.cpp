@@ -1,20 +1,19 @@
 #include "dosvm/program.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "dosdefs/dos_codes.h"
+#include "dosdefs/mz_header.h"
 #include "dosvm/cpu.h"
 
 namespace dosvm {
 
 namespace {
 
-constexpr uint32_t PARAGRAPH = 16;
-constexpr uint32_t PAGE = 512;
-constexpr uint32_t MZ_HEADER_BYTES = 28;
-constexpr uint16_t COM_START = 0x100;
+constexpr uint16_t COM_START = PSP_BYTES;
 constexpr uint32_t PSP_PARAGRAPHS = LOAD_SEGMENT - PSP_SEGMENT;
 constexpr uint32_t COM_LIMIT = 0x10000 - COM_START - 2;  // the stack's first word stays free
-constexpr uint16_t JOB_FILE_TABLE = 0x18;
 constexpr int HANDLES = 20;
 constexpr uint16_t UPPER_HALVES = 0xDEAD;  // what DOS leaves there is anybody's guess
 
@@ -25,7 +24,7 @@ uint16_t Word(const std::vector<uint8_t>& bytes, size_t at)
 
 bool IsMz(const std::vector<uint8_t>& image)
 {
-    return image.size() >= MZ_HEADER_BYTES &&
+    return image.size() >= sizeof(MzHeader) &&
            ((image[0] == 'M' && image[1] == 'Z') || (image[0] == 'Z' && image[1] == 'M'));
 }
 
@@ -58,30 +57,30 @@ std::string BuildPsp(Cpu& cpu, const ProgramStart& start, uint16_t memoryTop)
     if (tail.size() > COMMAND_TAIL_LIMIT)
         return "the command line is longer than the 126 characters DOS passes";
 
-    uint8_t psp[256] = {};
+    uint8_t psp[PSP_BYTES] = {};
     auto put16 = [&psp](size_t at, uint16_t value) {
         psp[at] = static_cast<uint8_t>(value);
         psp[at + 1] = static_cast<uint8_t>(value >> 8);
     };
     psp[0x00] = 0xCD;  // INT 20h: a COM program's RET ends here
-    psp[0x01] = 0x20;
+    psp[0x01] = DOS_TERMINATE_VECTOR;
     put16(PSP_MEMORY_TOP, memoryTop);
     for (int i = 0; i < 3; i++) {  // the vectors of INT 22h to 24h, restored at exit
-        put16(PSP_SAVED_VECTORS + 4 * i, cpu.Peek16((0x22 + i) * 4u));
-        put16(PSP_SAVED_VECTORS + 2 + 4 * i, cpu.Peek16((0x22 + i) * 4u + 2));
+        put16(PSP_SAVED_VECTORS + 4 * i, cpu.Peek16((DOS_TERMINATE_ADDRESS_VECTOR + i) * 4u));
+        put16(PSP_SAVED_VECTORS + 2 + 4 * i, cpu.Peek16((DOS_TERMINATE_ADDRESS_VECTOR + i) * 4u + 2));
     }
-    put16(0x16, PSP_SEGMENT);  // parent: the shell, here the program itself
+    put16(PSP_PARENT, PSP_SEGMENT);  // the shell, here the program itself
     static const uint8_t STANDARD_HANDLES[] = {1, 1, 1, 0, 2};
     for (int i = 0; i < HANDLES; i++)
-        psp[JOB_FILE_TABLE + i] = i < 5 ? STANDARD_HANDLES[i] : 0xFF;
+        psp[PSP_JOB_FILE_TABLE + i] = i < DOS_FIRST_FILE_HANDLE ? STANDARD_HANDLES[i] : 0xFF;
     put16(PSP_ENVIRONMENT, ENVIRONMENT_SEGMENT);
-    put16(0x32, HANDLES);
-    put16(0x34, JOB_FILE_TABLE);
-    put16(0x36, PSP_SEGMENT);
-    psp[0x50] = 0xCD;  // INT 21h, RETF: the far-call entry to DOS
-    psp[0x51] = 0x21;
-    psp[0x52] = 0xCB;
-    for (size_t fcb : {0x5C, 0x6C})
+    put16(PSP_HANDLE_COUNT, HANDLES);
+    put16(PSP_HANDLE_TABLE, PSP_JOB_FILE_TABLE);
+    put16(PSP_HANDLE_TABLE + 2, PSP_SEGMENT);
+    psp[PSP_FAR_CALL] = 0xCD;  // INT 21h, RETF: the far-call entry to DOS
+    psp[PSP_FAR_CALL + 1] = DOS_CALL_VECTOR;
+    psp[PSP_FAR_CALL + 2] = 0xCB;
+    for (size_t fcb : {PSP_FIRST_FCB, PSP_SECOND_FCB})
         for (int i = 1; i <= 11; i++)
             psp[fcb + i] = ' ';
     psp[PSP_COMMAND_TAIL] = static_cast<uint8_t>(tail.size());
@@ -107,19 +106,21 @@ void SetSegments(Cpu& cpu, uint16_t cs, uint16_t ip, uint16_t ss, uint16_t sp)
 
 std::string LoadMz(Cpu& cpu, const std::vector<uint8_t>& image, const ProgramStart& start)
 {
-    uint16_t lastPageBytes = Word(image, 2);
-    uint32_t fileBytes = Word(image, 4) * PAGE - (lastPageBytes ? PAGE - lastPageBytes : 0);
-    uint32_t headerBytes = Word(image, 8) * PARAGRAPH;
-    uint16_t relocations = Word(image, 6);
-    uint16_t relocationTable = Word(image, 24);
-    uint16_t minAlloc = Word(image, 10);
-    uint16_t maxAlloc = Word(image, 12);
+    MzHeader header;
+    std::memcpy(&header, image.data(), sizeof header);
+    uint16_t lastPageBytes = header.lastPageBytes;
+    uint32_t fileBytes = header.pages * MZ_PAGE_BYTES - (lastPageBytes ? MZ_PAGE_BYTES - lastPageBytes : 0);
+    uint32_t headerBytes = header.headerParagraphs * PARAGRAPH_BYTES;
+    uint16_t relocations = header.relocations;
+    uint16_t relocationTable = header.relocationTable;
+    uint16_t minAlloc = header.minAllocation;
+    uint16_t maxAlloc = header.maxAllocation;
     if (fileBytes > image.size() || headerBytes > fileBytes ||
         (relocations && relocationTable + relocations * 4u > headerBytes))
         return "the MZ header does not match the file";
 
     uint32_t moduleBytes = fileBytes - headerBytes;
-    uint32_t moduleParagraphs = (moduleBytes + PARAGRAPH - 1) / PARAGRAPH;
+    uint32_t moduleParagraphs = (moduleBytes + PARAGRAPH_BYTES - 1) / PARAGRAPH_BYTES;
     uint32_t available = MEMORY_TOP_SEGMENT - LOAD_SEGMENT;
     uint32_t allocated;
     if (start.blockParagraphs) {
@@ -144,8 +145,8 @@ std::string LoadMz(Cpu& cpu, const std::vector<uint8_t>& image, const ProgramSta
         uint32_t at = Linear(static_cast<uint16_t>(LOAD_SEGMENT + segment), offset);
         cpu.Poke16(at, static_cast<uint16_t>(cpu.Peek16(at) + LOAD_SEGMENT));
     }
-    SetSegments(cpu, static_cast<uint16_t>(LOAD_SEGMENT + Word(image, 22)), Word(image, 20),
-                static_cast<uint16_t>(LOAD_SEGMENT + Word(image, 14)), Word(image, 16));
+    SetSegments(cpu, static_cast<uint16_t>(LOAD_SEGMENT + header.cs), header.ip,
+                static_cast<uint16_t>(LOAD_SEGMENT + header.ss), header.sp);
     return "";
 }
 

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "dosdefs/dos_calls.h"
+
 namespace dosvm {
 
 class Cpu;
@@ -29,10 +31,6 @@ constexpr uint16_t LOAD_SEGMENT = PSP_SEGMENT + 0x10;
 constexpr uint16_t MEMORY_TOP_SEGMENT = 0xA000;
 constexpr uint8_t UNWRITTEN_MEMORY = 0xCC;  // INT 3, should the program ever run into it
 
-constexpr uint16_t PSP_MEMORY_TOP = 0x02;
-constexpr uint16_t PSP_SAVED_VECTORS = 0x0A;  // int 22h, 23h and 24h as they were at the start
-constexpr uint16_t PSP_ENVIRONMENT = 0x2C;
-constexpr uint16_t PSP_COMMAND_TAIL = 0x80;
 constexpr size_t COMMAND_TAIL_LIMIT = 126;
 
 struct ProgramStart {

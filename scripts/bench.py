@@ -34,6 +34,7 @@ way one of the two is to be mended, so that "required" stays a count made
 apart from the code."""
 
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -192,12 +193,28 @@ def init_tool(kb, settings_made=False):
 # ---------------------------------------------------------------- the runs
 
 
+def mz_layout():
+    """The MZ header as dosdefs/mz_header.h lays it out: the struct format of
+    its fields, their names in order, and the header's named sizes."""
+    with open(os.path.join(ROOT, "dosdefs", "mz_header.h")) as f:
+        text = f.read()
+    sizes = {name: int(value) for name, value in re.findall(r"constexpr uint16_t (\w+) = (\d+);", text)}
+    body = re.search(r"struct MzHeader \{(.*?)\};", text, re.S).group(1)
+    fmt, names = "<", []
+    for width, name, count in re.findall(r"uint(8|16)_t (\w+)(?:\[(\d+)\])?;", body):
+        fmt += (count + "s") if count else ("B" if width == "8" else "H")
+        names.append(name)
+    return fmt, names, sizes
+
+
 def exe_memory(path):
     """File size, and load image plus minimum allocation, from the MZ header."""
+    fmt, names, sizes = mz_layout()
     with open(path, "rb") as f:
-        _, last_bytes, pages, _, header_paragraphs, minimum = struct.unpack("<2s5H", f.read(12))
-    size = (pages - 1) * 512 + (last_bytes or 512)
-    return os.path.getsize(path), size - header_paragraphs * 16 + minimum * 16
+        header = dict(zip(names, struct.unpack(fmt, f.read(struct.calcsize(fmt)))))
+    page, paragraph = sizes["MZ_PAGE_BYTES"], sizes["PARAGRAPH_BYTES"]
+    size = (header["pages"] - 1) * page + (header["lastPageBytes"] or page)
+    return os.path.getsize(path), size - (header["headerParagraphs"] - header["minAllocation"]) * paragraph
 
 
 def fresh_drive():

@@ -7,6 +7,7 @@
    instructions only: an 8086 (or 186) keeps FLAGS bits 12 to 15 set, a 286
    in real mode keeps them clear, and only a 386 or later lets bits 12 to 14
    be set. On an older one the program says so and ends with exit code 1. */
+#include "dosdefs/dos_calls.h"
     .code16
     .section .text.start, "ax"
     .globl _start
@@ -35,10 +36,10 @@ _start:
 1:  push    %cs
     pop     %ds
     mov     $needs386, %dx
-    mov     $0x09, %ah
-    int     $0x21
-    mov     $0x4C01, %ax
-    int     $0x21
+    mov     $DOS_FN_PRINT_STRING, %ah
+    int     $DOS_CALL_VECTOR
+    mov     $(DOS_FN_EXIT << 8 | 1), %ax
+    int     $DOS_CALL_VECTOR
 2:  mov     %cs, %ax
     mov     %ax, %es
     cld
@@ -47,9 +48,9 @@ _start:
     sub     %di, %cx
     xor     %al, %al
     rep stosb
-    mov     0x2C, %ax               /* PSP:2Ch, the environment's segment */
+    mov     PSP_ENVIRONMENT, %ax    /* the environment's segment */
     mov     %ax, %es:environmentSegment
-    mov     $0x80, %si              /* PSP:80h, the command tail: its length, */
+    mov     $PSP_COMMAND_TAIL, %si  /* the command tail: its length, */
     mov     $commandTail, %di       /* its text and a carriage return */
     mov     $128, %cx
     rep movsb

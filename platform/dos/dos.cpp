@@ -117,18 +117,19 @@ int SplitCommandTail()
 FarPointer GetVector(uint8_t number)
 {
     uint16_t segment, offset;
-    asm volatile("pushl %%es\n\tint $0x21\n\tmov %%es, %0\n\tpopl %%es"
+    asm volatile("pushl %%es\n\tint %[dos]\n\tmov %%es, %0\n\tpopl %%es"
                  : "=r"(segment), "=b"(offset)
-                 : "a"(static_cast<uint16_t>(0x3500 | number))
+                 : "a"(static_cast<uint16_t>(DOS_FN_GET_VECTOR << 8 | number)), [dos] "i"(DOS_CALL_VECTOR)
                  : "memory");
     return {offset, segment};
 }
 
 void SetVector(uint8_t number, FarPointer vector)
 {
-    asm volatile("pushl %%ds\n\tmov %w1, %%ds\n\tint $0x21\n\tpopl %%ds"
+    asm volatile("pushl %%ds\n\tmov %w1, %%ds\n\tint %[dos]\n\tpopl %%ds"
                  :
-                 : "a"(static_cast<uint16_t>(0x2500 | number)), "b"(vector.segment), "d"(vector.offset)
+                 : "a"(static_cast<uint16_t>(DOS_FN_SET_VECTOR << 8 | number)), "b"(vector.segment), "d"(vector.offset),
+                   [dos] "i"(DOS_CALL_VECTOR)
                  : "memory");
 }
 
@@ -144,51 +145,51 @@ FarPointer HandlerVector(uint8_t slot, IrqService service)
 
 DosError FileCreate(const char* name, uint16_t attributes, uint16_t* handle)
 {
-    return Call(0x3C00, 0, attributes, Address(name), handle);
+    return Call(DOS_FN_CREATE << 8, 0, attributes, Address(name), handle);
 }
 
 DosError FileOpen(const char* name, uint8_t mode, uint16_t* handle)
 {
-    return Call(static_cast<uint16_t>(0x3D00 | mode), 0, 0, Address(name), handle);
+    return Call(static_cast<uint16_t>(DOS_FN_OPEN << 8 | mode), 0, 0, Address(name), handle);
 }
 
 DosError FileRead(uint16_t handle, void* buffer, uint16_t count, uint16_t* done)
 {
-    return Call(0x3F00, handle, count, Address(buffer), done);
+    return Call(DOS_FN_READ << 8, handle, count, Address(buffer), done);
 }
 
 DosError FileWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done)
 {
-    return Call(0x4000, handle, count, Address(buffer), done);
+    return Call(DOS_FN_WRITE << 8, handle, count, Address(buffer), done);
 }
 
 DosError FileWriteFar(uint16_t handle, FarBytes data, uint16_t count, uint16_t* done)
 {
     uint16_t segment = static_cast<uint16_t>(CodeSegment() - data.paragraphsBelow);
-    Registers r = {0x4000, handle, count, 0, 0, 0};
+    Registers r = {DOS_FN_WRITE << 8, handle, count, 0, 0, 0};
     bool carry;
-    asm volatile("pushl %%ds\n\tmov %w[segment], %%ds\n\tint $0x21\n\tpopl %%ds"
+    asm volatile("pushl %%ds\n\tmov %w[segment], %%ds\n\tint %[dos]\n\tpopl %%ds"
                  : "=@ccc"(carry), "+a"(r.ax)
-                 : "b"(r.bx), "c"(r.cx), "d"(r.dx), [segment] "S"(segment)
+                 : "b"(r.bx), "c"(r.cx), "d"(r.dx), [segment] "S"(segment), [dos] "i"(DOS_CALL_VECTOR)
                  : "memory");
     *done = carry ? 0 : r.ax;
     return Result(carry, r);
 }
 
-DosError FileClose(uint16_t handle) { return Call(0x3E00, handle, 0, 0, nullptr); }
+DosError FileClose(uint16_t handle) { return Call(DOS_FN_CLOSE << 8, handle, 0, 0, nullptr); }
 
 DosError FileRename(const char* from, const char* to)
 {
-    Registers r = {0x5600, 0, 0, Address(from), 0, Address(to)};  // ES:DI, ES = DS
+    Registers r = {DOS_FN_RENAME << 8, 0, 0, Address(from), 0, Address(to)};  // ES:DI, ES = DS
     bool carry = Dos(r);
     return Result(carry, r);
 }
 
-DosError FileDelete(const char* name) { return Call(0x4100, 0, 0, Address(name), nullptr); }
+DosError FileDelete(const char* name) { return Call(DOS_FN_DELETE << 8, 0, 0, Address(name), nullptr); }
 
 DosError FileGetAttributes(const char* name, uint16_t* attributes)
 {
-    Registers r = {0x4300, 0, 0, Address(name), 0, 0};
+    Registers r = {DOS_FN_ATTRIBUTES << 8 | DOS_ATTRIBUTES_GET, 0, 0, Address(name), 0, 0};
     bool carry = Dos(r);
     *attributes = carry ? 0 : r.cx;
     return Result(carry, r);
@@ -199,17 +200,20 @@ DosError FileGetAttributes(const char* name, uint16_t* attributes)
 void StdoutWrite(const void* data, uint16_t count)
 {
     if (count)
-        Call(0x4000, 1, count, Address(data), nullptr);
+        Call(DOS_FN_WRITE << 8, DOS_STDOUT, count, Address(data), nullptr);
 }
 
-void PrintString(const char* text) { Call(0x0900, 0, 0, Address(text), nullptr); }
+void PrintString(const char* text) { Call(DOS_FN_PRINT_STRING << 8, 0, 0, Address(text), nullptr); }
 
 void ScreenWrite(const char* text, uint16_t count)
 {
     for (uint16_t i = 0; i < count; i++) {
-        uint16_t ax = static_cast<uint16_t>(0x0E00 | static_cast<uint8_t>(text[i]));
+        uint16_t ax = static_cast<uint16_t>(BIOS_TELETYPE << 8 | static_cast<uint8_t>(text[i]));
         // Some BIOSes lose BP while they scroll.
-        asm volatile("push %%bp\n\tint $0x10\n\tpop %%bp" : "+a"(ax) : "b"(0x0007) : "memory");
+        asm volatile("push %%bp\n\tint %[video]\n\tpop %%bp"
+                     : "+a"(ax)
+                     : "b"(0x0007), [video] "i"(BIOS_VIDEO_VECTOR)
+                     : "memory");
     }
 }
 
@@ -217,7 +221,7 @@ void ScreenWrite(const char* text, uint16_t count)
 
 void ProgramExit(uint8_t code)
 {
-    Call(static_cast<uint16_t>(0x4C00 | code), 0, 0, 0, nullptr);
+    Call(static_cast<uint16_t>(DOS_FN_EXIT << 8 | code), 0, 0, 0, nullptr);
     __builtin_unreachable();
 }
 

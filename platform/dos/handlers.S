@@ -1,5 +1,6 @@
 /* The DOS call used by the backend, the environment lookup, and the
    installer's Ctrl-Break and critical-error handlers (int 23h, int 24h). */
+#include "dosdefs/dos_calls.h"
     .code16
     .section .text.DosCall, "ax"
 
@@ -20,7 +21,7 @@ DosCall:
     mov     10(%bp), %di
     mov     0(%bp), %ax
     push    %bp
-    int     $0x21
+    int     $DOS_CALL_VECTOR
     pop     %bp
     mov     %ax, 0(%bp)
     mov     %bx, 2(%bp)
@@ -109,8 +110,8 @@ EnvGet:
     .section .text.BreakHandler, "ax"   /* a section each: only the installer links them */
     .globl BreakHandler
 BreakHandler:
-    mov     $0x4CFF, %ax
-    int     $0x21
+    mov     $(DOS_FN_EXIT << 8 | 0xFF), %ax
+    int     $DOS_CALL_VECTOR
 
 /* Ctrl-Break or Ctrl-C while held: noted; IRET makes DOS go on with the
    call it was in. CS is our data segment. */
@@ -127,7 +128,7 @@ HoldingBreakHandler:
 CriticalHandler:
     mov     %di, %cs:criticalErrorCode
     movb    $1, %cs:criticalErrorCode+1
-    mov     $3, %al
+    mov     $CRITICAL_FAIL, %al
     iret
 
     .section .note.GNU-stack, "", @progbits

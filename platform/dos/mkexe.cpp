@@ -22,17 +22,19 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "dosdefs/mz_header.h"
 #include "platform/dos/lz.h"
 
 namespace {
 
-constexpr size_t HEADER_BYTES = 32;
-constexpr size_t PARAGRAPH = 16;
+// The header in whole paragraphs, with no relocations after it.
+constexpr size_t HEADER_BYTES = (sizeof(MzHeader) + PARAGRAPH_BYTES - 1) / PARAGRAPH_BYTES * PARAGRAPH_BYTES;
 constexpr size_t SEGMENT = 0x10000;
 constexpr size_t MAX_PAYLOAD = 0xFFFF;  // one write with a 16-bit count
 
@@ -49,7 +51,7 @@ bool Load(const std::string& path, Bytes* bytes)
     return true;
 }
 
-size_t Paragraphs(size_t bytes) { return (bytes + PARAGRAPH - 1) / PARAGRAPH; }
+size_t Paragraphs(size_t bytes) { return (bytes + PARAGRAPH_BYTES - 1) / PARAGRAPH_BYTES; }
 
 size_t Get(const Bytes& bytes, size_t at, size_t width)
 {
@@ -182,8 +184,8 @@ bool PackedModule(const Program& program, const Program& stub, Module* module)
         std::fprintf(stderr, "mkexe: the packed image does not decode to the program\n");
         return false;
     }
-    size_t stubAt = Paragraphs(packed.size()) * PARAGRAPH;
-    size_t climb = Paragraphs(std::max(packedEnd, stubAt + stub.image.size())) * PARAGRAPH;
+    size_t stubAt = Paragraphs(packed.size()) * PARAGRAPH_BYTES;
+    size_t climb = Paragraphs(std::max(packedEnd, stubAt + stub.image.size())) * PARAGRAPH_BYTES;
     module->memoryEnd = std::max(program.memoryEnd, climb + stub.image.size() + STUB_STACK);
     if (program.entry != 0 || stub.image.size() < lz::STUB_WORDS * 2 || module->memoryEnd >= SEGMENT) {
         std::fprintf(stderr, "mkexe: the packed program does not fit its segment or does not start at 0\n");
@@ -191,9 +193,9 @@ bool PackedModule(const Program& program, const Program& stub, Module* module)
     }
     Bytes words = stub.image;
     size_t values[lz::STUB_WORDS];
-    values[lz::NEED_PARAS] = Paragraphs(module->memoryEnd) - stubAt / PARAGRAPH;
-    values[lz::CLIMB_PARAS] = (climb - stubAt) / PARAGRAPH;
-    values[lz::BASE_PARAS] = climb / PARAGRAPH;
+    values[lz::NEED_PARAS] = Paragraphs(module->memoryEnd) - stubAt / PARAGRAPH_BYTES;
+    values[lz::CLIMB_PARAS] = (climb - stubAt) / PARAGRAPH_BYTES;
+    values[lz::BASE_PARAS] = climb / PARAGRAPH_BYTES;
     values[lz::PACKED_BYTES] = packed.size();
     values[lz::PACKED_END] = packedEnd;
     values[lz::IMAGE_BYTES] = image.size();
@@ -203,7 +205,7 @@ bool PackedModule(const Program& program, const Program& stub, Module* module)
     module->bytes.resize(stubAt, 0);
     module->bytes.insert(module->bytes.end(), words.begin(), words.end());
     module->ip = stub.entry;
-    module->csParagraphs = stubAt / PARAGRAPH;
+    module->csParagraphs = stubAt / PARAGRAPH_BYTES;
     return true;
 }
 
@@ -211,28 +213,27 @@ bool PackedModule(const Program& program, const Program& stub, Module* module)
 bool WriteMz(const std::vector<Placed>& placed, size_t payloadParagraphs, const Module& module,
              const std::string& outPath, const std::string& note)
 {
-    Bytes out(HEADER_BYTES + payloadParagraphs * PARAGRAPH, 0);
+    Bytes out(HEADER_BYTES + payloadParagraphs * PARAGRAPH_BYTES, 0);
     for (const Placed& p : placed)
-        std::copy(p.bytes.begin(), p.bytes.end(), out.begin() + HEADER_BYTES + p.paragraph * PARAGRAPH);
+        std::copy(p.bytes.begin(), p.bytes.end(), out.begin() + HEADER_BYTES + p.paragraph * PARAGRAPH_BYTES);
     out.insert(out.end(), module.bytes.begin(), module.bytes.end());
 
     size_t fileSize = out.size();
     size_t extra = Paragraphs(module.memoryEnd) - Paragraphs(module.bytes.size());  // .bss and stack
-    out[0] = 'M';
-    out[1] = 'Z';
-    Put16(&out, 2, fileSize % 512);
-    Put16(&out, 4, (fileSize + 511) / 512);
-    Put16(&out, 6, 0);                                        // no relocations
-    Put16(&out, 8, HEADER_BYTES / PARAGRAPH);                 // header paragraphs
-    Put16(&out, 10, extra);                                   // minimum allocation
-    Put16(&out, 12, extra);                                   // maximum allocation
-    Put16(&out, 14, payloadParagraphs);                       // SS
-    Put16(&out, 16, module.memoryEnd & ~1u);                  // SP
-    Put16(&out, 18, 0);                                       // checksum
-    Put16(&out, 20, module.ip);                               // IP
-    Put16(&out, 22, payloadParagraphs + module.csParagraphs); // CS
-    Put16(&out, 24, 0x1C);                                    // relocation table offset
-    Put16(&out, 26, 0);                                       // overlay number
+    MzHeader header = {};
+    header.signature[0] = 'M';
+    header.signature[1] = 'Z';
+    header.lastPageBytes = static_cast<uint16_t>(fileSize % MZ_PAGE_BYTES);
+    header.pages = static_cast<uint16_t>((fileSize + MZ_PAGE_BYTES - 1) / MZ_PAGE_BYTES);
+    header.headerParagraphs = HEADER_BYTES / PARAGRAPH_BYTES;
+    header.minAllocation = static_cast<uint16_t>(extra);
+    header.maxAllocation = static_cast<uint16_t>(extra);
+    header.ss = static_cast<uint16_t>(payloadParagraphs);
+    header.sp = static_cast<uint16_t>(module.memoryEnd & ~1u);
+    header.ip = static_cast<uint16_t>(module.ip);
+    header.cs = static_cast<uint16_t>(payloadParagraphs + module.csParagraphs);
+    header.relocationTable = sizeof(MzHeader);  // empty
+    std::memcpy(out.data(), &header, sizeof header);
 
     std::ofstream file(outPath, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
@@ -242,7 +243,7 @@ bool WriteMz(const std::vector<Placed>& placed, size_t payloadParagraphs, const 
     }
     std::string name = outPath.substr(outPath.find_last_of('/') + 1);
     std::printf("%s: %zu bytes (%s, memory %zu", name.c_str(), fileSize, note.c_str(),
-                fileSize - HEADER_BYTES + extra * PARAGRAPH);
+                fileSize - HEADER_BYTES + extra * PARAGRAPH_BYTES);
     for (const Placed& p : placed)
         std::printf(", %s %zu", p.path.substr(p.path.find_last_of('/') + 1).c_str(), p.bytes.size());
     std::printf(")\n");

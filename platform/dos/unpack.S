@@ -12,6 +12,7 @@
 
    8086 instructions only: on an older processor the program's own start
    must get the chance to say that it needs a 386. */
+#include "dosdefs/dos_calls.h"
     .code16
     .arch i8086
     .section .text.start, "ax"
@@ -38,7 +39,7 @@ _start:
     cli                     /* SS:SP may lie past a block that is too short */
     mov     %cs, %ax
     add     %cs:needParas, %ax
-    cmp     %ax, 2          /* DS = the PSP */
+    cmp     %ax, PSP_MEMORY_TOP /* DS = the PSP */
     jb      short
     sti
     push    %ds             /* the PSP, for the start */
@@ -121,15 +122,15 @@ done:
 short:
     mov     %ds, %ax
     mov     %ax, %ss
-    mov     $0x100, %sp
+    mov     $PSP_BYTES, %sp
     sti
     push    %cs
     pop     %ds
     mov     $message, %dx
-    mov     $0x09, %ah
-    int     $0x21
-    mov     $0x4C08, %ax
-    int     $0x21
+    mov     $DOS_FN_PRINT_STRING, %ah
+    int     $DOS_CALL_VECTOR
+    mov     $(DOS_FN_EXIT << 8 | 8), %ax
+    int     $DOS_CALL_VECTOR
 
 message:
     .ascii  "Not enough memory to run this program.\r\n$"

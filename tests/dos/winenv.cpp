@@ -19,9 +19,6 @@ bool DosCall(Registers* r);
 
 namespace {
 
-constexpr uint16_t PSP_ENVIRONMENT = 0x2C;
-constexpr uint16_t PSP_FIRST_FCB = 0x5C;
-constexpr uint16_t PSP_SECOND_FCB = 0x6C;
 constexpr uint16_t PARAGRAPH = 16;
 constexpr uint8_t FAILED = 255;
 

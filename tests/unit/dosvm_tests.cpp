@@ -115,7 +115,7 @@ TEST_F(TestPc, LoadsAnMzAtTheLoadSegmentAsItsHeaderSays)
     EXPECT_EQ(cpu.Get(Reg::DS), PSP_SEGMENT);
     EXPECT_EQ(cpu.Get(Reg::ES), PSP_SEGMENT);
     EXPECT_EQ(cpu.Peek16(Linear(dosvm::LOAD_SEGMENT + 1, 5)), dosvm::LOAD_SEGMENT);
-    EXPECT_EQ(cpu.Peek16(Linear(PSP_SEGMENT, dosvm::PSP_MEMORY_TOP)), dosvm::MEMORY_TOP_SEGMENT);
+    EXPECT_EQ(cpu.Peek16(Linear(PSP_SEGMENT, PSP_MEMORY_TOP)), dosvm::MEMORY_TOP_SEGMENT);
 
     dosvm::RunResult result = mz.Run(LIMIT);
     ASSERT_TRUE(result.exited) << result.failure;
@@ -145,7 +145,7 @@ TEST_F(TestPc, GivesTheBlockItIsToldToWhateverTheHeaderAsksWhenTheModuleFits)
     dosvm::Pc mz(ownDisk, ownCard);
     constexpr uint32_t JUST_THE_MODULE = 0x10 + 30;
     ASSERT_EQ(mz.Load(greedy, {"C:\\GREEDY.EXE", {}, {}, JUST_THE_MODULE}), "");
-    EXPECT_EQ(mz.Processor().Peek16(Linear(PSP_SEGMENT, dosvm::PSP_MEMORY_TOP)), PSP_SEGMENT + JUST_THE_MODULE);
+    EXPECT_EQ(mz.Processor().Peek16(Linear(PSP_SEGMENT, PSP_MEMORY_TOP)), PSP_SEGMENT + JUST_THE_MODULE);
     EXPECT_NE(mz.Load(greedy, {"C:\\GREEDY.EXE", {}, {}, JUST_THE_MODULE - 1}).find("does not hold"),
               std::string::npos);
 }
@@ -186,9 +186,9 @@ TEST_F(TestPc, EndsARunThatWrotePastItsMemoryBlockAsDosWouldFindAtTheExit)
 TEST_F(TestPc, PutsTheCommandTailEnvironmentAndProgramNameWhereDosDoes)
 {
     Run(Com({0xB8, 0x00, 0x4C, 0xCD, 0x21}), "", LIMIT, {"C:\\MIXER.EXE", {"l", "-10"}, {"A=1", "windir=W"}});
-    EXPECT_EQ(Text(Linear(PSP_SEGMENT, dosvm::PSP_COMMAND_TAIL), 8), "\x06 l -10\r");
+    EXPECT_EQ(Text(Linear(PSP_SEGMENT, PSP_COMMAND_TAIL), 8), "\x06 l -10\r");
     const std::string ENVIRONMENT("A=1\0windir=W\0\0\1\0C:\\MIXER.EXE\0", 29);
-    EXPECT_EQ(Text(Linear(Word(dosvm::PSP_ENVIRONMENT), 0), ENVIRONMENT.size()), ENVIRONMENT);
+    EXPECT_EQ(Text(Linear(Word(PSP_ENVIRONMENT), 0), ENVIRONMENT.size()), ENVIRONMENT);
 }
 
 // ---------------------------------------------------------------- ending
