@@ -1,4 +1,4 @@
-/* The decoder at the front of a packed program (the format: lz.h). The file
+/* The decoder at the front of a packed program (the format: buildtools/lz.h). The file
    holds the packed stream from the program's segment S, and this stub on the
    paragraph after it; mkexe fills in the words below (lz::StubWord). The stub
 

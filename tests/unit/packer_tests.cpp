@@ -1,4 +1,4 @@
-// The packer (platform/dos/lz.h) and the packed executables: round trips
+// The packer (buildtools/lz.h) and the packed executables: round trips
 // through the reference decoder, in place as the DOS decoder works, and the
 // decoder stub's memory check on the test PC.
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dosvm/pc.h"
-#include "platform/dos/lz.h"
+#include "buildtools/lz.h"
 #include "dosfs/dos_files.h"
 #include "sim/virtual_card.h"
 #include "temp_drive.h"

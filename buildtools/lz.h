@@ -1,5 +1,5 @@
 // The packed form of our DOS program images (host side: the packer, and the
-// reference decoder, which takes the steps unpack.S takes).
+// reference decoder, which takes the steps platform/dos/unpack.S takes).
 //
 // One stream of bytes with the control bits woven in: a bit is taken from the
 // top of a control byte, and a new control byte is read from the stream when

@@ -1,4 +1,4 @@
-#include "platform/dos/lz.h"
+#include "buildtools/lz.h"
 
 #include <algorithm>
 #include <limits>

@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "buildtools/lz.h"
 #include "dosdefs/mz_header.h"
-#include "platform/dos/lz.h"
 
 namespace {
 
