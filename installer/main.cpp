@@ -1,3 +1,4 @@
+// The program QUILLSET's main flow (ProgramMain); the rest of installer/ is what only it uses.
 // QUILLSET: checks for the PnP card's own program, finds the CODEC port in
 // IW.INI and installs the two tools and QUILLON.BAT into ULTRADIR.
 #include "installer/install.h"

@@ -1,3 +1,4 @@
+// The program RUVOROZE's main flow (ProgramMain); the rest of tools/init/ is what only it uses.
 // RUVOROZE, the card initialisation tool: the GF1 side of the card brought
 // into a defined state, the 16-bit settings checked and the CODEC enabled,
 // the joystick bit of the jumper register set, then the mixer levels of

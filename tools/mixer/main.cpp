@@ -1,3 +1,4 @@
+// The program RUZUZARU's main flow (ProgramMain); the rest of tools/mixer/ is what only it uses.
 // RUZUZARU, the command-line mixer: restores the mixer from RUZUZARU.INI,
 // changes channels as the command line asks, shows the result, programs the
 // card and writes the settings back.
