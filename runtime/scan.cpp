@@ -54,9 +54,16 @@ const Conversion* FindConversion(char letter)
     return nullptr;
 }
 
+// Where a magnitude stops growing, and the largest one an int holds above
+// zero (one more below it).
+constexpr uint32_t LARGEST = 0xFFFFFFFFu;
+constexpr uint32_t INT_MAX_MAGNITUDE = 0x7FFFFFFFu;
+
 // Reads one integer at *cursor and moves the cursor past it. False when the
 // text there is not an integer of that base; the cursor is then left alone.
-bool ScanInteger(const char** cursor, uint8_t base, uint32_t* value)
+// However many digits it has, they are all read: a magnitude beyond 32 bits
+// stays at LARGEST, and a signed conversion keeps the value within an int.
+bool ScanInteger(const char** cursor, uint8_t base, bool intoSigned, uint32_t* value)
 {
     const char* text = SkipSpace(*cursor);
     bool negative = *text == '-';
@@ -70,10 +77,15 @@ bool ScanInteger(const char** cursor, uint8_t base, uint32_t* value)
     }
     const char* digits = text;
     uint32_t number = 0;
-    for (uint8_t digit = DigitValue(*text); digit < base; digit = DigitValue(*++text))
-        number = number * base + digit;
+    for (uint8_t digit = DigitValue(*text); digit < base; digit = DigitValue(*++text)) {
+        if (__builtin_mul_overflow(number, base, &number) || __builtin_add_overflow(number, digit, &number))
+            number = LARGEST;
+    }
     if (text == digits)
         return false;
+    uint32_t limit = intoSigned ? INT_MAX_MAGNITUDE + (negative ? 1 : 0) : LARGEST;
+    if (number > limit)
+        number = limit;
     *value = negative ? 0u - number : number;
     *cursor = text;
     return true;
@@ -97,7 +109,7 @@ int ScanStringV(const char* text, const char* format, va_list arguments)
         }
         const Conversion* conversion = FindConversion(format[1]);
         uint32_t value;
-        if (!conversion || !ScanInteger(&text, conversion->base, &value))
+        if (!conversion || !ScanInteger(&text, conversion->base, !conversion->intoUnsigned, &value))
             break;
         if (conversion->intoUnsigned)
             *va_arg(arguments, unsigned*) = value;

@@ -1,7 +1,7 @@
 /* The scanner for the DOS build, in 16-bit instructions: the C++
    ScanString in scan.cpp is the reference, and this routine reads the same
-   (%d, %i, %x into 32-bit integers; white space in the format skips any
-   in the text; other characters must match).
+   (%d, %i, %x into 32-bit integers, never wrapping; white space in the
+   format skips any in the text; other characters must match).
 
    int ScanString(const char* text, const char* format, ...)
    A variadic call: every argument on the stack, the caller pops them.
@@ -88,8 +88,12 @@ SkipSpace:
 
 /* One integer at SI, in base CL (0: "0x" makes it 16, a leading 0 8, else
    10), after white space and one sign; "0x" or "0X" is taken in base 16 as
-   well. EAX its value and SI past it, or CF set when no digit follows. */
+   well. Every digit is read: a magnitude beyond 32 bits stays at
+   0xFFFFFFFF, and unless the directive at DI is %x the value is kept
+   within a signed 32-bit number. EAX its value and SI past it, or CF set
+   when no digit follows. */
 ScanInteger:
+    push    %bx
     call    SkipSpace
     push    %ax                     /* the sign, if AL is one */
     cmp     $'+', %al
@@ -115,33 +119,46 @@ ScanInteger:
     mov     $8, %cl
 4:  movzbl  %cl, %ecx
     xorl    %eax, %eax
+    xorl    %ebx, %ebx              /* EBX: the digit, in BL */
     push    %si                     /* where the digits start */
-5:  mov     (%si), %dl
-    sub     $'0', %dl
-    cmp     $10, %dl
+5:  mov     (%si), %bl
+    sub     $'0', %bl
+    cmp     $10, %bl
     jb      6f
-    mov     (%si), %dl
-    or      $0x20, %dl              /* "A" to "F" as "a" to "f" */
-    sub     $'a'-10, %dl
-    cmp     $10, %dl
+    mov     (%si), %bl
+    or      $0x20, %bl              /* "A" to "F" as "a" to "f" */
+    sub     $'a'-10, %bl
+    cmp     $10, %bl
     jb      7f                      /* not a digit */
-6:  cmp     %cl, %dl
+6:  cmp     %cl, %bl
     jae     7f
-    imull   %ecx, %eax
-    movzbl  %dl, %edx
-    addl    %edx, %eax
-    inc     %si
+    mull    %ecx                    /* CF set when the product needs EDX */
+    jc      1f
+    addl    %ebx, %eax
+    jnc     2f
+1:  sbbl    %eax, %eax              /* CF set: 0xFFFFFFFF, and so it stays */
+2:  inc     %si
     jmp     5b
 7:  pop     %dx
     cmp     %si, %dx
     pop     %dx                     /* the sign */
     stc
     je      8f
+    movl    $0x7FFFFFFF, %ecx       /* the largest magnitude of a signed value */
     cmp     $'-', %dl
+    jne     1f
+    incl    %ecx                    /* one more below zero */
+1:  cmpb    $'x', 1(%di)
+    je      2f
+    cmpl    %ecx, %eax
+    jbe     2f
+    movl    %ecx, %eax
+2:  cmp     $'-', %dl
     clc
     jne     8f
     negl    %eax                    /* sets CF: the caller needs it clear */
     clc
-8:  ret
+8:  pop     %bx
+    ret
 
     .section .note.GNU-stack, "", @progbits

@@ -1,7 +1,8 @@
-// The formatted-input scanner: C's rules for %d, %i and %x, and where a scan
-// stops.
+// The formatted-input scanner: C's rules for %d, %i and %x, numbers of any
+// length, and where a scan stops.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <ostream>
 #include <string>
 
@@ -48,19 +49,31 @@ INSTANTIATE_TEST_SUITE_P(Conversions, ScanIntegerTest,
                              IntegerCase{"12abc", 'd', 1, 12}, IntegerCase{"abc", 'd', 0, 0},
                              IntegerCase{"", 'd', 0, 0}, IntegerCase{"-", 'd', 0, 0},
                              IntegerCase{"+-1", 'd', 0, 0}, IntegerCase{"- 1", 'd', 0, 0},
-                             IntegerCase{"4294967301", 'd', 1, 5},  // wraps modulo 2^32
+                             // every digit read, never wrapped: beyond an int, its nearest end
+                             IntegerCase{"2147483647", 'd', 1, INT_MAX}, IntegerCase{"2147483648", 'd', 1, INT_MAX},
+                             IntegerCase{"-2147483648", 'd', 1, INT_MIN}, IntegerCase{"-2147483649", 'd', 1, INT_MIN},
+                             IntegerCase{"4294967301", 'd', 1, INT_MAX}, IntegerCase{"-4294967296", 'd', 1, INT_MIN},
+                             IntegerCase{"99999999999999999999x", 'd', 1, INT_MAX},
+                             IntegerCase{"-99999999999999999999", 'd', 1, INT_MIN},
+                             IntegerCase{"000000000000000000000012", 'd', 1, 12},
                              // %i: C notation
                              IntegerCase{"012", 'i', 1, 10}, IntegerCase{"0x12", 'i', 1, 0x12},
                              IntegerCase{"0X1f", 'i', 1, 0x1F}, IntegerCase{"12", 'i', 1, 12},
                              IntegerCase{"0", 'i', 1, 0}, IntegerCase{"08", 'i', 1, 0},
                              IntegerCase{"-010", 'i', 1, -8}, IntegerCase{" 0x", 'i', 0, 0},
-                             IntegerCase{"0xg", 'i', 0, 0},
+                             IntegerCase{"0xg", 'i', 0, 0}, IntegerCase{"0x80000000", 'i', 1, INT_MAX},
+                             IntegerCase{"-0x80000000", 'i', 1, INT_MIN}, IntegerCase{"-0x80000001", 'i', 1, INT_MIN},
+                             IntegerCase{"040000000000", 'i', 1, INT_MAX},  // 2^32 in octal
                              // %x: either case, optional prefix
                              IntegerCase{"220", 'x', 1, 0x220}, IntegerCase{"32c", 'x', 1, 0x32C},
                              IntegerCase{"32C", 'x', 1, 0x32C}, IntegerCase{"0x240", 'x', 1, 0x240},
                              IntegerCase{"0XaBc", 'x', 1, 0xABC}, IntegerCase{"  ff", 'x', 1, 0xFF},
                              IntegerCase{"fg", 'x', 1, 0xF}, IntegerCase{"g", 'x', 0, 0},
-                             IntegerCase{"0x", 'x', 0, 0}, IntegerCase{"-1", 'x', 1, -1}));
+                             IntegerCase{"0x", 'x', 0, 0}, IntegerCase{"-1", 'x', 1, -1},
+                             // all 32 bits; a magnitude beyond them stays at 0xFFFFFFFF, before its sign
+                             IntegerCase{"FFFFFFFF", 'x', 1, -1}, IntegerCase{"100000000", 'x', 1, -1},
+                             IntegerCase{"0x10000000000000220", 'x', 1, -1}, IntegerCase{"-FFFFFFFF", 'x', 1, 1},
+                             IntegerCase{"-100000000", 'x', 1, 1}));
 
 TEST(ScanString, AssignsFieldsUntilTheFirstMismatchAndLeavesTheRest)
 {
