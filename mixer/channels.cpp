@@ -11,6 +11,6 @@ const ChannelSettings CHANNEL_FACTORY_DEFAULTS[CHANNEL_COUNT] = {
     {0, 0, 0, 0},  // CHANNEL_OUTPUT
 };
 
-uint8_t MuteFlagFromFile(int16_t value) { return value == 0 ? 0 : 1; }
+uint8_t MuteFlagFromFile(int32_t value) { return value == 0 ? 0 : 1; }
 
 int8_t StoredLevel(int32_t value) { return static_cast<int8_t>(value < -128 ? -128 : value > 127 ? 127 : value); }

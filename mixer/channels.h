@@ -28,10 +28,10 @@ extern ChannelSettings channelSettings[CHANNEL_COUNT];
 // digital output and the overall output enabled.
 extern const ChannelSettings CHANNEL_FACTORY_DEFAULTS[CHANNEL_COUNT];
 
-// A mute flag as read from a settings file: 0 stays enabled, anything else
-// (only a hand-edited file carries other numbers) counts as muted, so that
-// stored flags are always 0 or 1.
-uint8_t MuteFlagFromFile(int16_t value);
+// A mute flag as read from a settings file, to its full value: 0 stays
+// enabled, anything else (only a hand-edited file carries other numbers,
+// 256 as much as 1) counts as muted, so that stored flags are always 0 or 1.
+uint8_t MuteFlagFromFile(int32_t value);
 
 // A level as it is stored, from a command-line word or a settings file: a
 // number below -128 or above 127 becomes -128 or 127, so that a level typed

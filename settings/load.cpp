@@ -11,16 +11,16 @@ namespace {
 constexpr uint8_t FIRST_MUTE_FIELD = 2;  // muteLeft and muteRight follow the two levels
 
 // The number after the first "=" of the line (not necessarily the key's own):
-// white space skipped, one optional sign, digits up to the first non-digit,
-// none giving 0. A level is stored as a typed one is; a mute flag keeps its
-// low 8 bits, and one other than 0 or 1, which only a hand-edited file holds,
-// counts as muted.
+// white space skipped, one optional sign, every digit up to the first
+// non-digit, none giving 0. A level is stored as a typed one is; a mute flag
+// other than 0, which only a hand-edited file holds, counts as muted, however
+// large.
 uint8_t EntryValue(const char* line, uint8_t key)
 {
     int value = 0;
     ScanString(TextFindChar(line, '=') + 1, "%d", &value);
     if (key % SETTINGS_KEYS_PER_CHANNEL >= FIRST_MUTE_FIELD)
-        return MuteFlagFromFile(static_cast<int8_t>(value));
+        return MuteFlagFromFile(value);
     return static_cast<uint8_t>(StoredLevel(value));
 }
 

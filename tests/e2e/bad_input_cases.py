@@ -146,16 +146,13 @@ def environment_cases():
 
 
 def stored_level(value):
-    """A typed level as the tool keeps it: its low 16 bits, signed, then
-    -128 to 127, a number beyond them the nearest."""
-    low = value % 65536
-    word = low - 65536 if low >= 32768 else low
-    return max(-128, min(127, word))
+    """A typed level as the tool keeps it: -128 to 127, a number beyond them
+    the nearest, however many digits it has."""
+    return max(-128, min(127, value))
 
 
 def word_cases():
     # One long word a run: DOS's command tail holds at most 126 characters.
-    # Levels keep their low 16 bits, and the settings that within -128 to 127.
     mixer_words = [
         ("-l" + "9" * 118, b"", dict(Line_Left=stored_level(int("9" * 118)), Line_Right=stored_level(int("9" * 118)))),
         ("-c-" + "1" * 117, b"", dict(CD_Left=stored_level(-int("1" * 117)), CD_Right=stored_level(-int("1" * 117)))),

@@ -42,6 +42,15 @@ def case_list():
                    CD_Right=-20, Codec_Left=-10, Output_Left_Mute=1)
     mine_file = b";my levels\r\n[DOS Levels]\r\n" + entries(mine) + b"\r\n[Other]\r\nKeep=1\r\n"
     after_l5 = changed(FACTORY, Line_Left=-5, Line_Right=-5)
+    far_levels = changed(FACTORY, GF1_Left=-128, GF1_Right=-128, CD_Left=127, CD_Right=-128, Codec_Left=-128,
+                         Codec_Right=-128, Line_Left=127, Line_Right=127, Mic_Left=127, Mic_Right=127,
+                         Output_Left=127, Output_Right=127)
+    # Each number wraps to 0 or -1 in 32 bits, a flag of 256 or 512 to 0 in 8.
+    far_file = b"[DOS Levels]\r\n" + entries(changed(
+        FACTORY, GF1_Right=4294967295, Codec_Right=-4294967296, Line_Left=-4294967297, Mic_Left=18446744073709551616,
+        Line_Left_Mute=256, Line_Right_Mute=512, GF1_Left_Mute=4294967296, Codec_Left_Mute=-4294967296))
+    far_read = changed(FACTORY, GF1_Right=127, Codec_Right=-128, Line_Left=-128, Mic_Left=127,
+                       Line_Left_Mute=1, Line_Right_Mute=1, GF1_Left_Mute=1, Codec_Left_Mute=1)
     return [
         # ------------------------------------------------ normal runs
         Case(name="no arguments: the file is created, the table shown, the card programmed",
@@ -67,12 +76,16 @@ def case_list():
              env=ENV, stdout=HELP, exit=0,
              after={INI: default_section(after_l5), BAK: default_section()}, check=card_set_to(after_l5),
              runners=CARD),
+        # However many digits: -40000 is not 25536 (its low 16 bits), 66536
+        # not the 1000 that enables nor 66537 the 1001 that mutes.
         Case(name="levels typed far out of range are kept as -128 and 127, never wrapped round to loud ones",
-             program="ruzuzaru", args=["-s-200", "c300,-129", "-q"], env=ENV, stdout=b"", exit=0,
-             after={INI: default_section(changed(FACTORY, GF1_Left=-128, GF1_Right=-128, CD_Left=127,
-                                                 CD_Right=-128)),
-                    BAK: default_section()},
-             check=card_set_to(changed(FACTORY, GF1_Left=-128, GF1_Right=-128, CD_Left=127, CD_Right=-128)),
+             program="ruzuzaru", args=["-s-200", "c300,-129", "s-40000", "d-99999", "l65535", "m66536,66537",
+                                       "o99999999999999999999", "-q"], env=ENV, stdout=b"", exit=0,
+             after={INI: default_section(far_levels), BAK: default_section()}, check=card_set_to(far_levels),
+             runners=CARD),
+        Case(name="numbers of any size in the file: levels kept as -128 and 127, every flag but 0 mutes",
+             program="ruzuzaru", env=ENV, files={INI: far_file}, stdout=codec_table(far_read), exit=0,
+             after={INI: default_section(far_read)[2:], BAK: far_file}, check=card_set_to(far_read),
              runners=CARD),
         Case(name="channel options without prefix and in upper case", program="ruzuzaru",
              args=["-L-5", "s-9,e", "/DM,-20", "me", "oM", "c,12", "-quiet"], env=ENV,

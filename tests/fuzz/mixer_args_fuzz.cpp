@@ -78,18 +78,24 @@ int16_t Side(const std::string& text, std::string* printed)
         *printed += "Error in argument format. Ignoring.\r\n";
         return SKIP;
     }
+    // The number to its full value: past 10^12 more digits change nothing
+    // the tool can keep.
     size_t at = text[0] == '-' ? 1 : 0;
-    uint16_t magnitude = 0;
+    int64_t magnitude = 0;
     bool digits = at < text.size();
     for (; at < text.size() && digits; at++) {
         digits = text[at] >= '0' && text[at] <= '9';
-        magnitude = static_cast<uint16_t>(magnitude * 10 + (text[at] - '0'));
+        if (magnitude < 1000000000000)
+            magnitude = magnitude * 10 + (text[at] - '0');
     }
     if (!digits) {
         *printed += "\"" + text + "\" is an illegal argument. Ignoring.\r\n";
         return SKIP;
     }
-    return static_cast<int16_t>(text[0] == '-' ? 0u - magnitude : magnitude);
+    int64_t value = text[0] == '-' ? -magnitude : magnitude;
+    if (value >= ENABLE && value <= SKIP)  // only these numbers are markers
+        return static_cast<int16_t>(value);
+    return static_cast<int16_t>(value < -128 ? -128 : value > 127 ? 127 : value);
 }
 
 void Apply(uint8_t* fields, int channel, int16_t value, bool left)
@@ -97,8 +103,8 @@ void Apply(uint8_t* fields, int channel, int16_t value, bool left)
     uint8_t* side = fields + channel * 4 + (left ? 0 : 1);
     if (value == ENABLE || value == MUTE)
         side[2] = static_cast<uint8_t>(value - ENABLE);
-    else if (value != SKIP)  // a level: -128 to 127, beyond them the nearest
-        side[0] = static_cast<uint8_t>(value < -128 ? -128 : value > 127 ? 127 : value);
+    else if (value != SKIP)  // a level, already kept within -128 to 127
+        side[0] = static_cast<uint8_t>(value);
 }
 
 }  // namespace

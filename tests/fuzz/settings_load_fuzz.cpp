@@ -47,10 +47,10 @@ std::vector<std::string> Pieces(const std::string& bytes)
     return pieces;
 }
 
-// "%d" after the first "=": white space, one sign, decimal digits; none give
-// 0; the number wraps at 2^32. The line holds no NUL byte, so strchr finds
-// only the six spaces.
-int32_t Value(const std::string& line)
+// "%d" after the first "=": white space, one sign, decimal digits, however
+// many (past 10^12 more change nothing the tool can keep); none give 0. The
+// line holds no NUL byte, so strchr finds only the six spaces.
+int64_t Value(const std::string& line)
 {
     size_t at = line.find('=') + 1;
     while (at < line.size() && std::strchr(" \t\n\v\f\r", line[at]))
@@ -58,10 +58,12 @@ int32_t Value(const std::string& line)
     bool negative = at < line.size() && line[at] == '-';
     if (at < line.size() && (line[at] == '-' || line[at] == '+'))
         at++;
-    uint32_t number = 0;
-    for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; at++)
-        number = number * 10 + static_cast<uint32_t>(line[at] - '0');
-    return static_cast<int32_t>(negative ? 0u - number : number);
+    int64_t number = 0;
+    for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; at++) {
+        if (number < 1000000000000)
+            number = number * 10 + (line[at] - '0');
+    }
+    return negative ? -number : number;
 }
 
 std::string DefaultSection()
@@ -106,9 +108,9 @@ Expected Model(const std::string& file)
         for (uint8_t key = 0; key < SETTINGS_KEY_COUNT; key++) {
             if (line.find(SETTINGS_KEYS[key]) == std::string::npos)
                 continue;
-            int32_t value = Value(line);
+            int64_t value = Value(line);
             if (key % 4 >= 2)
-                expected.fields[key] = static_cast<uint8_t>(value) ? 1 : 0;  // a flag's low 8 bits, not 0: muted
+                expected.fields[key] = value ? 1 : 0;  // a flag: all but 0 mute
             else  // a level: -128 to 127, beyond them the nearest
                 expected.fields[key] = static_cast<uint8_t>(value < -128 ? -128 : value > 127 ? 127 : value);
         }

@@ -881,7 +881,7 @@ TEST_F(MixerTest, StepMixerMuteWritesTheMixControlThenTheRegister)
 TEST(MuteFlagFromFile, KeepsZeroAndMakesEverythingElseMuted)
 {
     EXPECT_EQ(MuteFlagFromFile(0), 0);
-    for (int16_t value : {1, 2, 255, -1, 1000, -32768})
+    for (int32_t value : {1, 2, 255, 256, -1, 1000, 65536, INT32_MIN, INT32_MAX})
         EXPECT_EQ(MuteFlagFromFile(value), 1) << value;
 }
 

@@ -53,9 +53,20 @@ TEST(ParseSideValue, AcceptsLettersAndSignedNumbersAndReportsTheRest)
         {"1000", SIDE_ENABLE, ""},
         {"1001", SIDE_MUTE, ""},
         {"1002", SIDE_SKIP, ""},
-        {"65535", -1, ""},         // the low 16 bits, read as signed
-        {"100000", -31072, ""},    // 0x186A0
-        {"-40000", 25536, ""},
+        {"0001001", SIDE_MUTE, ""},
+        // Any other number is the level kept of it, whatever its low 16 or
+        // 32 bits would make: never a marker, never the loud end for a quiet one.
+        {"999", 127, ""},
+        {"1003", 127, ""},
+        {"-1000", -128, ""},
+        {"65535", 127, ""},    // -1
+        {"66536", 127, ""},    // SIDE_ENABLE
+        {"-64535", -128, ""},  // SIDE_MUTE
+        {"100000", 127, ""},   // -31072
+        {"-40000", -128, ""},  // 25536
+        {"4294967295", 127, ""},
+        {"-4294967296", -128, ""},
+        {"99999999999999999999999999", 127, ""},
         {"x", SIDE_SKIP, InvalidLetter('x')},
         {"Q", SIDE_SKIP, InvalidLetter('Q')},
         {"", SIDE_SKIP, FORMAT_ERROR},

@@ -156,7 +156,12 @@ TEST_F(SettingsFile, TheLoaderReadsKeysAndValuesByItsRules)
         {"Line_Left=-200", "Line_Left=", -128},
         {"Line_Left=  7", "Line_Left=", 7},
         {"Line_Left=\t+7", "Line_Left=", 7},
-        {"Line_Left=99999999999", "Line_Left=", 127},  // 0x174876E7FF, which the scan wraps to 0x4876E7FF
+        // Every digit counts: none of these is the level its low 32 bits make.
+        {"Line_Left=99999999999", "Line_Left=", 127},  // 0x174876E7FF: 0x4876E7FF
+        {"GF1_Right=4294967295", "GF1_Right=", 127},   // -1
+        {"Codec_Right=-4294967296", "Codec_Right=", -128},  // 0
+        {"CD_Left=-2147483649", "CD_Left=", -128},     // 2147483647
+        {"Mic_Right=18446744073709551488", "Mic_Right=", 127},  // 2^64 - 128: -128
         {"line_left=5", "Line_Left=", 0},
         {"Line_Left = 5", "Line_Left=", 0},
         {"XLine_Left=5", "Line_Left=", 5},
@@ -169,11 +174,16 @@ TEST_F(SettingsFile, TheLoaderReadsKeysAndValuesByItsRules)
         {"Line_Left_Mute=x", "Line_Left_Mute=", 0},
         {"Line_Left_Mute=0", "Line_Left_Mute=", 0},
         {"Line_Left_Mute=1", "Line_Left_Mute=", 1},
-        // Mute flags other than 0 and 1 come only from a hand-edited file: the
-        // low 8 bits, and anything but 0 mutes.
+        // Mute flags other than 0 and 1 come only from a hand-edited file:
+        // anything but 0 mutes, however large (none of these has a bit in the
+        // low 8, nor the last in the low 32).
         {"Line_Left_Mute=2", "Line_Left_Mute=", 1},
         {"Line_Left_Mute=-1", "Line_Left_Mute=", 1},
-        {"Line_Left_Mute=256", "Line_Left_Mute=", 0},
+        {"Line_Left_Mute=256", "Line_Left_Mute=", 1},
+        {"Line_Right_Mute=512", "Line_Right_Mute=", 1},
+        {"GF1_Left_Mute=-65536", "GF1_Left_Mute=", 1},
+        {"Codec_Left_Mute=4294967296", "Codec_Left_Mute=", 1},
+        {"Codec_Right_Mute=-000", "Codec_Right_Mute=", 0},
         {"Output_Right_Mute=0", "Output_Right_Mute=", 0},
         {"GF1_Left_Mute=0", "CD_Right_Mute=", 1},  // a key missing from the section
     };

@@ -2,6 +2,7 @@
 
 #include "mixer/mixer_driver.h"
 #include "runtime/format.h"
+#include "runtime/scan.h"
 #include "runtime/text.h"
 
 namespace {
@@ -48,13 +49,15 @@ int16_t ParseSideValue(const char* text)
     const char* digit = text[0] == '-' ? text + 1 : text;
     if (!*digit)
         return Illegal(text);
-    uint16_t magnitude = 0;
     for (; *digit; digit++) {
         if (!IsDigit(*digit))
             return Illegal(text);
-        magnitude = static_cast<uint16_t>(magnitude * 10 + (*digit - '0'));
     }
-    return static_cast<int16_t>(text[0] == '-' ? 0u - magnitude : magnitude);
+    int value = 0;
+    ScanString(text, "%d", &value);
+    if (value >= SIDE_ENABLE && value <= SIDE_SKIP)
+        return static_cast<int16_t>(value);
+    return StoredLevel(value);
 }
 
 void ParseChannelArgument(char* text, int16_t* left, int16_t* right)
