@@ -20,6 +20,15 @@ std::string Word(std::string text, std::string* rest)
     return text.substr(0, end);
 }
 
+// The number of IF ERRORLEVEL: decimal digits from 0 to 255, or -1.
+int ErrorLevelOperand(const std::string& word)
+{
+    if (word.empty() || word.size() > 3 || word.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    int level = std::stoi(word);
+    return level <= 255 ? level : -1;
+}
+
 bool ReadHostFile(const std::string& path, std::string* text)
 {
     std::ifstream file(path, std::ios::binary);
@@ -157,12 +166,23 @@ std::string Batch::Run(const std::string& dosName)
                 negate = true;
                 condition = Upper(Word(rest, &rest));
             }
-            if (condition != "EXIST")
+            std::string operand = Word(rest, &rest);
+            bool holds;
+            if (condition == "EXIST") {
+                holds = Exists(operand);
+            } else if (condition == "ERRORLEVEL") {
+                // True when the last program's exit code is the number or more.
+                int level = ErrorLevelOperand(operand);
+                if (level < 0)
+                    return "IF ERRORLEVEL " + operand + " is not understood here";
+                holds = errorLevel_ >= level;
+            } else {
                 return "IF " + condition + " is not understood here";
-            std::string name = Word(rest, &rest);
-            if (Exists(name) == negate)
+            }
+            if (holds == negate)
                 continue;
-            verb = Upper(Word(rest, &rest));
+            line = rest;  // the command the condition guards
+            verb = Upper(Word(line, &rest));
         }
         if (verb == "ECHO" || verb == "ECHO.") {
             if (verb == "ECHO." || !rest.empty()) {
@@ -172,16 +192,14 @@ std::string Batch::Run(const std::string& dosName)
             }
         } else if (verb == "GOTO") {
             std::string label = Upper(Word(rest, &rest));
-            size_t target = lines.size();
-            for (size_t i = 0; i < lines.size(); i++) {
+            size_t target = 0;
+            for (size_t i = 0; i < lines.size() && !target; i++) {
                 std::string candidate = Trim(lines[i]), ignored;
                 if (!candidate.empty() && candidate[0] == ':' &&
-                    Upper(Word(candidate.substr(1), &ignored)) == label) {
+                    Upper(Word(candidate.substr(1), &ignored)) == label)
                     target = i + 1;
-                    break;
-                }
             }
-            if (target == lines.size() && label != "EOF")
+            if (!target)
                 return "label " + label + " not found";
             next = target;
         } else if (verb == "SET") {

@@ -1,5 +1,6 @@
 // A command interpreter for exactly what QUILLON.BAT uses: @ECHO OFF, ECHO
-// and ECHO., IF [NOT] EXIST name GOTO label, :labels and GOTO, SET, %NAME%
+// and ECHO., IF [NOT] EXIST name and IF [NOT] ERRORLEVEL n (the last exit
+// code is n or more) before a command, :labels and GOTO, SET, %NAME%
 // expansion, and running a program (.COM, .EXE) with its arguments. Every
 // program runs on a fresh PC with the same disk and the same card, as one
 // machine would run them one after the other.

@@ -21,16 +21,24 @@ void WriteToolFile(const String255& name, const Payload& payload)
 
 namespace {
 
-const char* const BATCH_HEAD =
+// QUILLON.BAT around the CODEC port. RUVOROZE ends with a code other than 0
+// when the card was not set up (no card, no CODEC, rejected settings): the
+// batch file then skips the mixer and says MAX mode is not on, below the
+// lines that said why. IF ERRORLEVEL 1 is true for every code from 1 up.
+const char BATCH_HEAD[] =
     "@ECHO OFF\r\n"
     "IF NOT EXIST %ULTRADIR%\\REZORA.EXE GOTO SORRY\r\n"
     "%ULTRADIR%\\REZORA\r\n"
     "SET ULTRA16=";
-const char* const BATCH_TAIL =
+const char BATCH_TAIL[] =
     ",0,0,1,0\r\n"
     "%ULTRADIR%\\RUVOROZE\r\n"
+    "IF ERRORLEVEL 1 GOTO FAILED\r\n"
     "%ULTRADIR%\\RUZUZARU -q\r\n"
     "ECHO VoduzEdadu MAX mode activated.\r\n"
+    "GOTO END\r\n"
+    ":FAILED\r\n"
+    "ECHO VoduzEdadu MAX mode not activated.\r\n"
     "GOTO END\r\n"
     ":SORRY\r\n"
     "ECHO Sorry, but QUILLON will only work with an VoduzEdadu PnP soundcard.\r\n"
@@ -49,7 +57,7 @@ uint16_t PutBytes(char* at, const char* bytes, uint16_t count)
 void WriteBatchFile()
 {
     // The port goes in byte for byte as IW.INI held it, a NUL byte too.
-    char text[320];
+    char text[sizeof BATCH_HEAD + 3 + sizeof BATCH_TAIL];  // the port is three characters
     String255 port = LowerCase(CodecPort);
     uint16_t length = PutBytes(text, BATCH_HEAD, TextLength(BATCH_HEAD));
     length += PutBytes(text + length, port.text, port.length);

@@ -3,9 +3,10 @@ start: by DOSBox's own command interpreter, and by the test PC's small one.
 Each reading checks the other. The programs' output is what the host programs
 print for the same environment, run one after the other on the same card.
 
-DOSBox has no model of the card, so there each tool takes its no-card path;
-the test PC runs the batch file on no card too, and on the default card,
-where it brings the card into MAX mode."""
+DOSBox has no model of the card, so there RUVOROZE takes its no-card path
+and the batch file says MAX mode was not activated; the test PC runs the
+batch file on no card too, on a card whose CODEC does not answer, and on the
+default card, where it brings the card into MAX mode."""
 
 import os
 import shutil
@@ -14,7 +15,7 @@ import sys
 import tempfile
 
 import harness
-from expected import ACTIVATED, DIR, REZORA_LINE, SORRY, batch
+from expected import ACTIVATED, DIR, NOT_ACTIVATED, REZORA_LINE, SORRY, batch
 from harness import Case
 
 ULTRADIR = "C:\\ULTRASND"
@@ -22,6 +23,7 @@ BATCH_NAME = ULTRADIR + "\\QUILLON.BAT"
 BATCH = batch(b"32c")
 SORRY_SAID = SORRY + b"\r\n"  # and the ECHO. that ends the batch file
 ENV = {"ULTRADIR": ULTRADIR, "ULTRASND": "220,1,1,11,5"}
+NO_CODEC = "rev=0a,codec=none"  # a MAX board whose CODEC never answers
 
 
 def installed():
@@ -31,8 +33,12 @@ def installed():
             DIR + "\\QUILLON.BAT": BATCH}
 
 
-def host_run(files, card):
-    """The batch file's two tools as host programs, one after the other on one
+INIT = ["ruvoroze"]
+BOTH = [INIT, ["ruzuzaru", "-q"]]
+
+
+def host_run(files, card, commands=BOTH):
+    """The batch file's tools as host programs, one after the other on one
     card, with ULTRA16 as the batch file sets it: their output, the files and
     the card's trace and state afterwards."""
     drive = tempfile.mkdtemp(prefix="quillon-")
@@ -43,7 +49,7 @@ def host_run(files, card):
         env = dict(ENV, PATH=os.environ.get("PATH", ""), DOS_DRIVE_C=drive, ULTRA16="32c,0,0,1,0",
                    VCARD=card, VCARD_TRACE=trace, VCARD_STATE=state)
         output = b""
-        for command in (["ruvoroze"], ["ruzuzaru", "-q"]):
+        for command in commands:
             proc = subprocess.run([os.path.join(harness.HOST, command[0])] + command[1:], env=env,
                                   cwd=drive, stdin=subprocess.DEVNULL, capture_output=True,
                                   timeout=harness.TIMEOUT)
@@ -73,7 +79,8 @@ def same_run(host_files, host_trace, host_state):
 
 
 def cases():
-    no_card_output, _, _, _ = host_run(installed(), "none")
+    no_card_output, _, _, _ = host_run(installed(), "none", [INIT])
+    no_codec_output, _, no_codec_trace, no_codec_state = host_run(installed(), NO_CODEC, [INIT])
     card_output, card_files, card_trace, card_state = host_run(installed(), "")
     dosbox_run = ["SET ULTRADIR=" + ULTRADIR, "SET ULTRASND=220,1,1,11,5", "CALL " + BATCH_NAME,
                   "SET > D:\\OUT.TXT"]
@@ -88,19 +95,25 @@ def cases():
 
     written = {DIR + "\\RUZUZARU.INI": card_files.get(DIR + "\\RUZUZARU.INI"),
                DIR + "\\RUZUZARU.BAK": card_files.get(DIR + "\\RUZUZARU.BAK")}
+    # Where RUVOROZE fails the mixer does not run: no RUZUZARU.INI is made
+    # (after= holds every file as it was) and the card meets RUVOROZE alone.
     return [
         Case(name="without REZORA.EXE the batch file says sorry", commands=dosbox_run,
              files={DIR + "\\QUILLON.BAT": BATCH}, screen=SORRY_SAID, check=ultra16_unset,
              runners=["dosbox"]),
-        Case(name="with REZORA.EXE it runs both tools and reports MAX mode", commands=dosbox_run,
-             files=installed(), screen=REZORA_LINE + no_card_output + ACTIVATED, check=ultra16_set,
+        Case(name="with REZORA.EXE on no card it says MAX mode was not activated", commands=dosbox_run,
+             files=installed(), screen=REZORA_LINE + no_card_output + NOT_ACTIVATED, check=ultra16_set,
              runners=["dosbox"]),
         Case(name="without REZORA.EXE the batch file says sorry", batch=BATCH_NAME, env=ENV,
              files={DIR + "\\QUILLON.BAT": BATCH}, screen=b"", stdout=SORRY_SAID, exit=0,
              runners=["dosvm"]),
-        Case(name="on no card it runs both tools, as DOSBox does", batch=BATCH_NAME,
+        Case(name="on no card it skips the mixer and says MAX mode was not activated", batch=BATCH_NAME,
              env=dict(ENV, VCARD="none"), files=installed(), screen=b"",
-             stdout=REZORA_LINE + no_card_output + ACTIVATED, runners=["dosvm"]),
+             stdout=REZORA_LINE + no_card_output + NOT_ACTIVATED, exit=1, runners=["dosvm"]),
+        Case(name="on a card without its CODEC it skips the mixer and says MAX mode was not activated",
+             batch=BATCH_NAME, env=dict(ENV, VCARD=NO_CODEC), files=installed(), screen=b"",
+             stdout=REZORA_LINE + no_codec_output + NOT_ACTIVATED, exit=1,
+             check=same_run({}, no_codec_trace, no_codec_state), runners=["dosvm"]),
         Case(name="on the default card it brings the card into MAX mode", batch=BATCH_NAME,
              env=ENV, files=installed(), screen=b"", stdout=REZORA_LINE + card_output + ACTIVATED,
              exit=0, after=written, check=same_run(card_files, card_trace, card_state),

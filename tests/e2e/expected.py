@@ -193,8 +193,12 @@ def batch(port):
             b"%ULTRADIR%\\REZORA\r\n"
             b"SET ULTRA16=" + port + b",0,0,1,0\r\n"
             b"%ULTRADIR%\\RUVOROZE\r\n"
+            b"IF ERRORLEVEL 1 GOTO FAILED\r\n"
             b"%ULTRADIR%\\RUZUZARU -q\r\n"
             b"ECHO VoduzEdadu MAX mode activated.\r\n"
+            b"GOTO END\r\n"
+            b":FAILED\r\n"
+            b"ECHO VoduzEdadu MAX mode not activated.\r\n"
             b"GOTO END\r\n"
             b":SORRY\r\n"
             b"ECHO Sorry, but QUILLON will only work with an VoduzEdadu PnP soundcard.\r\n"
@@ -230,6 +234,7 @@ def error(number, step, operation):
 
 REZORA_LINE = b"REZORA stand-in: PnP card configured.\r\n"
 ACTIVATED = b"VoduzEdadu MAX mode activated.\r\n\r\n"
+NOT_ACTIVATED = b"VoduzEdadu MAX mode not activated.\r\n\r\n"
 
 # ---------------------------------------------------------------- the card's mixer registers
 

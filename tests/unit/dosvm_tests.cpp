@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dosfs/dos_files.h"
+#include "dosvm/batch.h"
 #include "dosvm/pc.h"
 #include "port_trace.h"
 #include "sim/virtual_card.h"
@@ -615,6 +616,80 @@ TEST_F(TestPc, HandsTheVectorTableToTheCardsPcWithDosDefaultsBackInPlace)
     EXPECT_EQ(card.Vector(0x0D), uint32_t{PSP_SEGMENT} << 16 | 0x011E);  // left hooked: a fault the state shows
     Run(CreateWithHandler(0x24, 3, true));
     EXPECT_EQ(card.Vector(0x24), VirtualCard::PowerUpVector(0x24));  // DOS restores 22h to 24h at exit
+}
+
+// ---------------------------------------------------------------- the batch interpreter
+
+class TestBatch : public TestPc {
+protected:
+    // Runs C:\TEST.BAT with C:\EXIT.COM ending with exitCode; what it said.
+    std::string RunBatch(const std::string& text, uint8_t exitCode, std::string* failure)
+    {
+        std::ofstream(drive + "/TEST.BAT", std::ios::binary) << text;
+        Bytes exit = Com({0xB8, exitCode, 0x4C, 0xCD, 0x21});  // mov ax,4Cxxh; int 21h
+        std::ofstream(drive + "/EXIT.COM", std::ios::binary).write(reinterpret_cast<const char*>(exit.data()),
+                                                                   static_cast<std::streamsize>(exit.size()));
+        std::string said;
+        disk = dosfs::Disk();
+        dosvm::Batch batch(disk, card, {"PATH=C:\\"}, [](const char*, size_t) {},
+                           [&said](const char* bytes, size_t count) { said.append(bytes, count); }, LIMIT);
+        *failure = batch.Run("C:\\TEST.BAT");
+        return said;
+    }
+};
+
+// IF ERRORLEVEL n holds when the last exit code is n or more, as DOS has it;
+// NOT turns it round, and a label on the last line is found.
+TEST_F(TestBatch, IfErrorlevelHoldsForTheNumberAndEveryCodeAbove)
+{
+    const std::string text =
+        "@ECHO OFF\r\n"
+        "C:\\EXIT.COM\r\n"
+        "IF ERRORLEVEL 255 ECHO 255\r\n"
+        "IF ERRORLEVEL 2 ECHO 2 or more\r\n"
+        "IF NOT ERRORLEVEL 1 ECHO 0\r\n"
+        "IF ERRORLEVEL 0 ECHO always\r\n"
+        "IF ERRORLEVEL 1 GOTO FAILED\r\n"
+        "ECHO passed\r\n"
+        "GOTO END\r\n"
+        ":FAILED\r\n"
+        "ECHO failed\r\n"
+        "IF ERRORLEVEL 1 C:\\EXIT.COM\r\n"  // a program behind the condition
+        ":END";
+    struct {
+        uint8_t exitCode;
+        const char* said;
+    } cases[] = {
+        {0, "0\r\nalways\r\npassed\r\n"},
+        {1, "always\r\nfailed\r\n"},
+        {2, "2 or more\r\nalways\r\nfailed\r\n"},
+        {254, "2 or more\r\nalways\r\nfailed\r\n"},
+        {255, "255\r\n2 or more\r\nalways\r\nfailed\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::string failure;
+        EXPECT_EQ(RunBatch(text, c.exitCode, &failure), c.said) << "exit code " << int{c.exitCode};
+        EXPECT_EQ(failure, "") << "exit code " << int{c.exitCode};
+    }
+}
+
+TEST_F(TestBatch, RefusesWhatDosWouldNotRun)
+{
+    struct {
+        const char* line;
+        const char* failure;
+    } cases[] = {
+        {"IF ERRORLEVEL X ECHO x", "IF ERRORLEVEL X is not understood here"},
+        {"IF ERRORLEVEL 256 ECHO x", "IF ERRORLEVEL 256 is not understood here"},
+        {"IF ERRORLEVEL", "IF ERRORLEVEL  is not understood here"},
+        {"IF A==A ECHO x", "IF A==A is not understood here"},
+        {"GOTO EOF", "label EOF not found"},
+    };
+    for (const auto& c : cases) {
+        std::string failure;
+        RunBatch(std::string("C:\\EXIT.COM\r\n") + c.line + "\r\n", 0, &failure);
+        EXPECT_EQ(failure, c.failure) << c.line;
+    }
 }
 
 }  // namespace
