@@ -82,8 +82,11 @@ def cases():
     no_card_output, _, _, _ = host_run(installed(), "none", [INIT])
     no_codec_output, _, no_codec_trace, no_codec_state = host_run(installed(), NO_CODEC, [INIT])
     card_output, card_files, card_trace, card_state = host_run(installed(), "")
+    # From the root, as AUTOEXEC.BAT calls it; and typed in the VoduzEdadu directory.
     dosbox_run = ["SET ULTRADIR=" + ULTRADIR, "SET ULTRASND=220,1,1,11,5", "CALL " + BATCH_NAME,
                   "SET > D:\\OUT.TXT"]
+    dosbox_typed = ["SET ULTRADIR=" + ULTRADIR, "SET ULTRASND=220,1,1,11,5", "CD \\ULTRASND",
+                    "CALL QUILLON", "SET > D:\\OUT.TXT"]
 
     def ultra16_set(result):
         if b"ULTRA16=32c,0,0,1,0\r\n" not in result.stdout:
@@ -101,7 +104,7 @@ def cases():
         Case(name="without REZORA.EXE the batch file says sorry", commands=dosbox_run,
              files={DIR + "\\QUILLON.BAT": BATCH}, screen=SORRY_SAID, check=ultra16_unset,
              runners=["dosbox"]),
-        Case(name="with REZORA.EXE on no card it says MAX mode was not activated", commands=dosbox_run,
+        Case(name="typed in its directory on no card it says MAX mode was not activated", commands=dosbox_typed,
              files=installed(), screen=REZORA_LINE + no_card_output + NOT_ACTIVATED, check=ultra16_set,
              runners=["dosbox"]),
         Case(name="without REZORA.EXE the batch file says sorry", batch=BATCH_NAME, env=ENV,

@@ -51,12 +51,15 @@ def listed_messages():
 
 def printed_lines():
     """Every line the end-to-end cases make the host programs print, and the
-    DOS executables on the test PC where only they can play a case."""
+    DOS executables on the test PC where only they can play a case (QUILLON.BAT
+    among them). The card's own REZORA is not ours: its stand-in's line is
+    left out."""
+    import batch_cases
     import init_cases
     import installer_cases
     import mixer_cases
     lines = set()
-    for module in (installer_cases, mixer_cases, init_cases):
+    for module in (installer_cases, mixer_cases, init_cases, batch_cases):
         for case in module.cases():
             runner = next((r for r in ("host", "dosvm") if harness.applies(case, r)), None)
             if not runner:
@@ -71,6 +74,7 @@ def printed_lines():
                 for line in re.split(r"\r\n|\n\r|\n|\r", output.decode("latin-1")):
                     if line.strip() and not SCREEN_LINE.search(line):
                         lines.add(line.strip())
+    lines.discard(expected.REZORA_LINE.decode().strip())
     return lines
 
 
