@@ -53,7 +53,7 @@ demo: all
 bench: all
 	@python3 scripts/bench.py
 
-# dist/: QUILLSET.EXE, QUILLON.DOC, FILE_ID.DIZ and their ZIP.
+# dist/: QUILLSET.EXE and its documents, their ZIP and a FreeDOS package.
 dist: all
 	@python3 scripts/dist.py
 

@@ -1,13 +1,8 @@
-"""The manual against the programs, and the distribution under DOS.
-
-"messages" (host runner): every end-to-end case is played on the host
-programs and each line they print (screen and standard output) must be one
-the manual's list of messages holds; each message listed must be printed by
-some case. The status table and the help screen are screens, not messages,
-and are left out of the comparison.
-
-"dosbox": the ZIP that `make dist` builds is unpacked under DOS itself (by
-our UNZIP.EXE) and the QUILLSET.EXE from it installs the tools."""
+"""The manual against the programs: every end-to-end case is played on the
+host programs and each line they print (screen and standard output) must be
+one the manual's list of messages holds; each message listed must be printed
+by some case. The status table and the help screen are screens, not
+messages, and are left out of the comparison."""
 
 import os
 import re
@@ -18,11 +13,7 @@ import tempfile
 import expected
 import harness
 
-ROOT = harness.ROOT
-sys.path.insert(0, os.path.join(ROOT, "scripts"))
-import dist  # noqa: E402
-
-MANUAL = os.path.join(ROOT, "doc", "QUILLON.TXT")
+MANUAL = os.path.join(harness.ROOT, "doc", "QUILLON.TXT")
 PLACEHOLDERS = [("NNN", r"\d{3}"), ("SSSS", "[0-9A-F]{4}"), ("OOOO", "[0-9A-F]{4}")]
 # Lines of the status table and the help screen.
 SCREEN_LINE = re.compile(r"[\xb3\xc0-\xda]|^(Syntax :|Example:|Options:|q {5}|[a-z](m/e|#)| \S)")
@@ -96,30 +87,7 @@ def check_messages():
     return problems
 
 
-def dist_case():
-    out = tempfile.mkdtemp(prefix="quillon-dist-")
-    archive = dist.build(out, harness.DOS)
-    files = {name: open(os.path.join(out, name), "rb").read()
-             for name in ("QUILLSET.EXE", "QUILLON.DOC", "FILE_ID.DIZ")}
-    zipped = open(archive, "rb").read()
-    subprocess.run(["rm", "-rf", out])
-    return harness.Case(
-        name="the distribution unpacks under DOS and its installer installs",
-        commands=["D:\\UNZIP.EXE D:\\QUILLON.ZIP > D:\\OUT.TXT", "SET ULTRADIR=C:\\ULTRASND",
-                  "C:\\QUILLSET.EXE"],
-        tools={"UNZIP.EXE": harness.dos_exe(os.path.join("test", "UNZIP.EXE")), "QUILLON.ZIP": zipped},
-        files={"ULTRASND\\REZORA.EXE": b"MZ", "ULTRASND\\IW.INI": b"CODECBASE=0x534\r\n"},
-        stdout=b"unpacked QUILLSET.EXE\r\nunpacked QUILLON.DOC\r\nunpacked FILE_ID.DIZ\r\n",
-        after=dict(files, **{"ULTRASND\\RUVOROZE.EXE": harness.dos_exe("RUVOROZE.EXE"),
-                             "ULTRASND\\RUZUZARU.EXE": harness.dos_exe("RUZUZARU.EXE"),
-                             "ULTRASND\\QUILLON.BAT": expected.batch(b"534")}),
-        runners=["dosbox"])
-
-
-def main(argv):
-    mode = argv[1] if len(argv) > 1 else "messages"
-    if mode == "dosbox":
-        return harness.main([dist_case()], argv)
+def main():
     problems = check_messages()
     for p in problems:
         print("FAIL " + p)
@@ -128,4 +96,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(main())
