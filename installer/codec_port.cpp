@@ -8,21 +8,21 @@ void FindCodecPort()
     CodecPort.length = 0;
     ScreenText("Finding CODEC base port...");
     char name[NAME_LIMIT];
-    ToName(Join(UltraDir, "\\IW.INI"), name, sizeof name);
+    ToName(InUltraDir("\\IW.INI"), name, sizeof name);
     uint16_t handle;
     CheckIo(FileOpen(name, OPEN_READ, &handle), OP_OPEN);
     CrLineReader reader(handle);
     bool stop = false;
     while (!stop) {
         String255 line;
-        CheckIo(reader.ReadLine(&line), OP_READ);
+        CheckIo(reader.ReadLine(&line), OP_READ, handle);
         line = UpperCase(line);
         if (Contains(line, "CODECBASE=")) {
             CodecPort = RightStr(line, 3);
             stop = true;
         }
         bool end;
-        CheckIo(reader.AtEnd(&end), OP_READ);
+        CheckIo(reader.AtEnd(&end), OP_READ, handle);
         stop = stop || end;
     }
     CheckIo(FileClose(handle), OP_CLOSE);

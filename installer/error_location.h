@@ -17,3 +17,4 @@ constexpr uint16_t OP_OPEN = 1;   // open or create
 constexpr uint16_t OP_READ = 2;   // read, or test for the end
 constexpr uint16_t OP_WRITE = 3;
 constexpr uint16_t OP_CLOSE = 4;
+constexpr uint16_t OP_READ_BACK = 5;  // the file opened afresh, read and compared

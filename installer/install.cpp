@@ -8,6 +8,13 @@ String255 UltraDir;
 String255 CodecPort;
 uint16_t currentStep;
 
+String255 InUltraDir(const char* fileName)
+{
+    String255 directory = UltraDir;
+    directory.length = static_cast<uint8_t>(DirectoryLength(UltraDir.text, UltraDir.length));
+    return Join(directory, fileName);
+}
+
 void ScreenText(const char* text) { ScreenWrite(text, TextLength(text)); }
 void ScreenText(const String255& text) { ScreenWrite(text.text, text.length); }
 void ScreenLineEnd() { ScreenText("\r\n"); }
@@ -20,4 +27,11 @@ void CheckIo(DosError error, uint16_t operation)
         return;
     Print("Runtime error %03u at %04X:%04X.\n", error, currentStep, operation);
     ProgramExit(static_cast<uint8_t>(error));
+}
+
+void CheckIo(DosError error, uint16_t operation, uint16_t handle)
+{
+    if (error != DOS_OK)
+        FileClose(handle);
+    CheckIo(error, operation);
 }

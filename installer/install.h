@@ -13,9 +13,21 @@ extern String255 CodecPort;  // empty until IW.INI gave the port
 
 constexpr uint8_t ERROR_SHORT_WRITE = 101;  // the disk took fewer bytes than asked
 constexpr uint16_t NAME_LIMIT = 80;         // DOS sees the first 79 bytes of a name
+// The longest ULTRADIR whose names all fit in what DOS sees with the longest
+// of them joined to it; the tools', whose "\RUZUZARU.INI" is as long, is the
+// same. A separator at its end does not count.
+constexpr uint16_t ULTRADIR_LIMIT = NAME_LIMIT - sizeof "\\RUVOROZE.EXE";
+static_assert(ULTRADIR_LIMIT == 66, "the limit the installer's message names");
+
+constexpr uint8_t EXIT_ULTRADIR_TOO_LONG = 1;
+constexpr uint8_t EXIT_BREAK = 255;  // Ctrl-Break or Ctrl-C, as the break policy ends a run
 
 // The main-flow step now running (STEP_...): the location's first half.
 extern uint16_t currentStep;
+
+// UltraDir followed by fileName ("\NAME"), without doubling a separator
+// that UltraDir ends with.
+String255 InUltraDir(const char* fileName);
 
 void ScreenText(const char* text);
 void ScreenText(const String255& text);
@@ -24,6 +36,8 @@ void ScreenLineEnd();
 // Tests a file operation's result; a failure ends the run with the report
 // "Runtime error NNN at SSSS:OOOO." on standard output and NNN as exit code.
 void CheckIo(DosError error, uint16_t operation);
+// The same for a call on an open file, which is closed before the run ends.
+void CheckIo(DosError error, uint16_t operation, uint16_t handle);
 
 void FindCodecPort();
 void WriteToolFile(const String255& name, const Payload& payload);

@@ -3,6 +3,7 @@
 // IW.INI and installs the two tools and QUILLON.BAT into ULTRADIR.
 #include "installer/install.h"
 #include "installer/strings.h"
+#include "runtime/text.h"
 
 namespace {
 
@@ -20,6 +21,16 @@ void ReadUltraDir()
         UltraDir = MakeString(value);
 }
 
+// Names cut to what DOS sees would install under other names: a longer
+// ULTRADIR is refused before anything is read or written.
+void CheckUltraDirLength()
+{
+    if (DirectoryLength(UltraDir.text, UltraDir.length) <= ULTRADIR_LIMIT)
+        return;
+    ScreenText("Error: ULTRADIR is longer than 66 characters.\r\n");
+    ProgramExit(EXIT_ULTRADIR_TOO_LONG);
+}
+
 }  // namespace
 
 int ProgramMain(int, char**)
@@ -27,7 +38,8 @@ int ProgramMain(int, char**)
     InstallBreakPolicy();
     ScreenText(BANNER);
     ReadUltraDir();
-    if (!FileExists(Join(UltraDir, "\\REZORA.EXE"))) {
+    CheckUltraDirLength();
+    if (!FileExists(InUltraDir("\\REZORA.EXE"))) {
         ScreenText("Sorry, but QUILLON will only work with an VoduzEdadu PnP soundcard.\r\n");
         return 0;
     }
@@ -38,13 +50,13 @@ int ProgramMain(int, char**)
         return 0;
     }
     currentStep = STEP_WRITE_RUVOROZE;
-    WriteToolFile(Join(UltraDir, "\\RUVOROZE.EXE"), RUVOROZE_PAYLOAD);
+    WriteToolFile(InUltraDir("\\RUVOROZE.EXE"), RUVOROZE_PAYLOAD);
     currentStep = STEP_WRITE_RUZUZARU;
-    WriteToolFile(Join(UltraDir, "\\RUZUZARU.EXE"), RUZUZARU_PAYLOAD);
+    WriteToolFile(InUltraDir("\\RUZUZARU.EXE"), RUZUZARU_PAYLOAD);
     currentStep = STEP_WRITE_BATCH;
     ScreenText("Installing ");
-    ScreenText(UltraDir);
-    ScreenText("\\QUILLON.BAT...");
+    ScreenText(InUltraDir("\\QUILLON.BAT"));
+    ScreenText("...");
     WriteBatchFile();
     ScreenLineEnd();
     ScreenLineEnd();

@@ -3,6 +3,86 @@
 #include "installer/strings.h"
 #include "runtime/text.h"
 
+namespace {
+
+// What a file was given: bytes of the program's own or, for a payload, far
+// data.
+struct Written {
+    const char* near;  // nullptr for far data
+    FarBytes far;
+    uint16_t length;
+};
+
+// The first failure in making a file, and the operation it came at.
+struct Outcome {
+    DosError error;
+    uint16_t operation;
+};
+
+constexpr uint16_t PIECE = 512;
+char readPiece[PIECE];
+char farPiece[PIECE];
+
+// The file opened afresh and read to its end: DOS_OK when it holds exactly
+// the bytes written (a disk behind a cache can report a write as made and
+// keep less), ERROR_SHORT_WRITE when it holds other bytes.
+DosError ReadBack(const char* name, const Written& written)
+{
+    uint16_t handle;
+    DosError error = FileOpen(name, OPEN_READ, &handle);
+    if (error != DOS_OK)
+        return error;
+    bool same = true;
+    uint32_t offset = 0;
+    uint16_t count;
+    do {
+        error = FileRead(handle, readPiece, PIECE, &count);
+        if (error != DOS_OK || offset + count > written.length)
+            break;
+        const char* expected = written.near + offset;
+        if (!written.near) {
+            CopyFromFar(written.far, static_cast<uint16_t>(offset), farPiece, count);
+            expected = farPiece;
+        }
+        for (uint16_t i = 0; i < count; i++)
+            same = same && readPiece[i] == expected[i];
+        offset += count;
+    } while (count && same);
+    DosError closed = FileClose(handle);
+    if (error == DOS_OK)
+        error = closed;
+    if (error == DOS_OK && (!same || offset != written.length))
+        error = ERROR_SHORT_WRITE;
+    return error;
+}
+
+// Creates the file (emptying one of that name), writes it with one write,
+// closes it and reads it back; every handle is closed again. created tells
+// whether the create was made, so that there is a file to remove.
+Outcome MakeFile(const char* name, const Written& written, bool* created)
+{
+    uint16_t handle, done;
+    DosError error = FileCreate(name, 0, &handle);
+    *created = error == DOS_OK;
+    if (!*created)
+        return {error, OP_OPEN};
+    error = written.near ? FileWrite(handle, written.near, written.length, &done)
+                         : FileWriteFar(handle, written.far, written.length, &done);
+    if (error == DOS_OK && done < written.length)
+        error = ERROR_SHORT_WRITE;
+    DosError closed = FileClose(handle);
+    if (error != DOS_OK)
+        return {error, OP_WRITE};
+    if (closed != DOS_OK)
+        return {closed, OP_CLOSE};
+    return {ReadBack(name, written), OP_READ_BACK};
+}
+
+}  // namespace
+
+// A tool file that is not whole would run whatever stands in it at the next
+// start: it is removed before the run ends, after a failure and after a
+// Ctrl-Break, which waits until then.
 void WriteToolFile(const String255& name, const Payload& payload)
 {
     ScreenText("Installing ");
@@ -10,12 +90,14 @@ void WriteToolFile(const String255& name, const Payload& payload)
     ScreenText("...");
     char dosName[NAME_LIMIT];
     ToName(name, dosName, sizeof dosName);
-    uint16_t handle, written;
-    CheckIo(FileCreate(dosName, 0, &handle), OP_OPEN);
-    CheckIo(FileWriteFar(handle, payload.bytes, payload.length, &written), OP_WRITE);
-    if (written < payload.length)
-        CheckIo(ERROR_SHORT_WRITE, OP_WRITE);
-    CheckIo(FileClose(handle), OP_CLOSE);
+    HoldBreak();
+    bool created;
+    Outcome made = MakeFile(dosName, {nullptr, payload.bytes, payload.length}, &created);
+    if (created && (made.error != DOS_OK || BreakCame()))
+        FileDelete(dosName);
+    if (ReleaseBreak())
+        ProgramExit(EXIT_BREAK);
+    CheckIo(made.error, made.operation);
     ScreenLineEnd();
 }
 
@@ -64,11 +146,8 @@ void WriteBatchFile()
     length += PutBytes(text + length, BATCH_TAIL, TextLength(BATCH_TAIL));
 
     char name[NAME_LIMIT];
-    ToName(Join(UltraDir, "\\QUILLON.BAT"), name, sizeof name);
-    uint16_t handle, written;
-    CheckIo(FileCreate(name, 0, &handle), OP_OPEN);
-    CheckIo(FileWrite(handle, text, length, &written), OP_WRITE);
-    if (written < length)
-        CheckIo(ERROR_SHORT_WRITE, OP_WRITE);
-    CheckIo(FileClose(handle), OP_CLOSE);
+    ToName(InUltraDir("\\QUILLON.BAT"), name, sizeof name);
+    bool created;
+    Outcome made = MakeFile(name, {text, {}, length}, &created);
+    CheckIo(made.error, made.operation);
 }

@@ -105,6 +105,9 @@ struct FarBytes {
 };
 
 DosError FileWriteFar(uint16_t handle, FarBytes data, uint16_t count, uint16_t* done);
+// Copies count bytes of the far data, from offset on, into a buffer of the
+// program's own (to read a written file back against what was written).
+void CopyFromFar(FarBytes data, uint16_t offset, void* buffer, uint16_t count);
 
 // ---------------------------------------------------------------- console
 
@@ -137,3 +140,5 @@ void InstallBreakPolicy();
 // break came meanwhile. Without either, DOS's own handler ends the program.
 void HoldBreak();
 bool ReleaseBreak();
+// While held: whether a break came since HoldBreak.
+bool BreakCame();

@@ -11,6 +11,15 @@ bool TextAppend(char* buffer, uint16_t size, const char* text);
 const char* TextFind(const char* text, const char* needle);
 const char* TextFindChar(const char* text, char c);
 
+// The length of a directory's name without one "\" or "/" at its end: the
+// part that a file's "\NAME" is joined to, so that a directory given as
+// C:\ or C:\ULTRASND\ makes no doubled separator (DOS reads two right
+// after the drive as a network name).
+inline uint16_t DirectoryLength(const char* directory, uint16_t length)
+{
+    return length && (directory[length - 1] == '\\' || directory[length - 1] == '/') ? length - 1 : length;
+}
+
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 // Case folding for ASCII letters only; every other byte stays as it is.

@@ -100,10 +100,17 @@ SettingsName BuildSettingsName(char* name, const char* fileName)
     int length = EnvGet(ULTRADIR, name, SETTINGS_NAME_SIZE);
     if (length < 0)
         return SETTINGS_NAME_NO_ULTRADIR;
-    if (length > ULTRADIR_MAX_LENGTH) {
+    // A separator at its end names the same directory: it is not counted,
+    // and the file's own separator takes its place. (A longer value is only
+    // partly in the buffer.)
+    int directory = length;
+    if (directory <= ULTRADIR_MAX_LENGTH + 1)
+        directory = DirectoryLength(name, static_cast<uint16_t>(directory));
+    if (directory > ULTRADIR_MAX_LENGTH) {
         name[0] = 0;
         return SETTINGS_NAME_TOO_LONG;
     }
+    name[directory] = 0;
     TextAppend(name, SETTINGS_NAME_SIZE, fileName);
     return SETTINGS_NAME_OK;
 }

@@ -21,7 +21,8 @@ enum SettingsName : uint8_t {
 };
 
 // ULTRADIR (matched in upper case only) followed by fileName, into a buffer
-// of SETTINGS_NAME_SIZE bytes.
+// of SETTINGS_NAME_SIZE bytes; a separator that ULTRADIR ends with is
+// neither doubled nor counted against ULTRADIR_MAX_LENGTH.
 SettingsName BuildSettingsName(char* name, const char* fileName);
 
 // The first line holding "[DOS Levels]" starts the section; the next line

@@ -176,6 +176,16 @@ DosError FileWriteFar(uint16_t handle, FarBytes data, uint16_t count, uint16_t* 
     return Result(carry, r);
 }
 
+void CopyFromFar(FarBytes data, uint16_t offset, void* buffer, uint16_t count)
+{
+    uint16_t segment = static_cast<uint16_t>(CodeSegment() - data.paragraphsBelow);
+    uint32_t from = offset, to = Address(buffer), left = count;
+    asm volatile("pushl %%ds\n\tmov %w[segment], %%ds\n\trep movsb\n\tpopl %%ds"
+                 : "+S"(from), "+D"(to), "+c"(left)
+                 : [segment] "r"(segment)
+                 : "memory");
+}
+
 DosError FileClose(uint16_t handle) { return Call(DOS_FN_CLOSE << 8, handle, 0, 0, nullptr); }
 
 DosError FileRename(const char* from, const char* to)
@@ -243,3 +253,5 @@ bool ReleaseBreak()
     SetVector(DOS_BREAK_VECTOR, breakHandlerBefore);
     return breakHeld;
 }
+
+bool BreakCame() { return breakHeld; }

@@ -289,6 +289,11 @@ DosError FileWriteFar(uint16_t handle, FarBytes data, uint16_t count, uint16_t* 
     return FileWrite(handle, data.bytes, count, done);
 }
 
+void CopyFromFar(FarBytes data, uint16_t offset, void* buffer, uint16_t count)
+{
+    std::memcpy(buffer, data.bytes + offset, count);
+}
+
 DosError FileClose(uint16_t handle)
 {
     Enter("close", handle);
@@ -361,3 +366,5 @@ bool ReleaseBreak()
     breakHandler = breakHandlerBefore;
     return breakHeld;
 }
+
+bool BreakCame() { return breakHeld; }

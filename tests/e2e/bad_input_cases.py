@@ -124,24 +124,21 @@ def environment_cases():
         for tool, program, prefix in (("mixer", "ruzuzaru", b""), ("init", "ruvoroze", INIT_BANNER))
         for value in ("C:\\" + d67, long_ultradir)
     ] + [
-        # DOS is handed the first 79 characters of a name: C:\\, 64 more
-        # and \\RUVOROZE.EXE are 80, so the two tools are written without
-        # the last letter of their names.
-        Case(name="installer: ULTRADIR of 67 characters", program="quillset",
+        # Past 66 characters C:\\, 64 more and \\RUVOROZE.EXE would pass what
+        # DOS reads of a name: the installer refuses before any file.
+        Case(name="installer: ULTRADIR of 67 characters is refused", program="quillset",
              env={"ULTRADIR": "C:\\" + d67}, files={d67 + "\\REZORA.EXE": expected.REZORA, d67 + "\\IW.INI": expected.INSTALL_IW_INI},
-             screen=expected.installed_screen(("C:\\" + d67).encode()), stdout=b"", exit=0,
-             after={d67 + "\\RUVOROZE.EX": harness.dos_exe("RUVOROZE.EXE"),
-                    d67 + "\\RUZUZARU.EX": harness.dos_exe("RUZUZARU.EXE"),
-                    d67 + "\\QUILLON.BAT": expected.batch(b"534")}),
+             screen=expected.INSTALL_BANNER + expected.LONG_ULTRADIR, stdout=b"", exit=1),
         Case(name="mixer: bytes above 127 in ULTRADIR", program="ruzuzaru", args=["-q"],
              env=dict(ENV, ULTRADIR=high("C:\\ULTRA\xe9\xff")), files={high("ULTRA\xe9\xff\\KEEP"): b"x"},
              stdout=b"", exit=0, after={high("ULTRA\xe9\xff\\RUZUZARU.INI"): expected.default_section(),
                                         high("ULTRA\xe9\xff\\RUZUZARU.BAK"): expected.default_section()}),
         Case(name="installer: ULTRADIR of 203 characters", program="quillset", env={"ULTRADIR": long_ultradir},
-             files=expected.install_folder(), screen=expected.INSTALL_BANNER + expected.SORRY, stdout=b"", exit=0),
+             files=expected.install_folder(), screen=expected.INSTALL_BANNER + expected.LONG_ULTRADIR, stdout=b"",
+             exit=1),
         Case(name="installer: ULTRADIR of 300 characters", program="quillset",
              env={"ULTRADIR": "C:\\" + "\\".join(["ULTRASND"] * 33)}, files=expected.install_folder(),
-             screen=expected.INSTALL_BANNER + expected.SORRY, stdout=b"", exit=0),
+             screen=expected.INSTALL_BANNER + expected.LONG_ULTRADIR, stdout=b"", exit=1),
     ]
 
 

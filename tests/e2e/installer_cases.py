@@ -6,8 +6,9 @@ import sys
 import error_location as at
 import harness
 from card import no_port_access
-from expected import (CLOSING, DIR, FINDING, INSTALL_BANNER, INSTALL_ENV, INSTALL_IW_INI, REZORA, SORRY, UNABLE,
-                      batch, error, install_folder, installed_screen, installing, older_processor_cases, tools_after)
+from expected import (CLOSING, DEEP, DIR, FINDING, INSTALL_BANNER, INSTALL_ENV, INSTALL_IW_INI, LONG_ULTRADIR, REZORA,
+                      SORRY, UNABLE, batch, error, install_folder, installed_screen, installing,
+                      older_processor_cases, tools_after)
 from harness import Case, dos_exe
 
 
@@ -19,24 +20,103 @@ def long_folder(length):
     return path + "A" * (length - 3 - len(path))
 
 
-def long_ultradir_cases():
-    # DOS reads at most 79 characters of a name after its drive. The
-    # installer hands it at most 79 characters in all: at 69 the two tools'
-    # names end in a dot, which DOS takes for no extension, and the batch
-    # file's extension is cut to one letter; at 71 and above REZORA.EXE is
-    # not found.
-    short = long_folder(69)
+def ultradir_cases():
+    """A name is ULTRADIR and "\\NAME", with no separator doubled (DOS takes
+    C:\\\\ for a network name); past 66 characters, not counting a separator
+    at its end, the names would be cut to what DOS reads: refused before any
+    file is looked at."""
+    joins = [("C:\\", "", b"C:"), ("C:\\ULTRASND\\", DIR, b"C:\\ULTRASND"), ("C:\\ULTRASND/", DIR, b"C:\\ULTRASND"),
+             ("C:\\" + DEEP, DEEP, ("C:\\" + DEEP).encode()), ("C:\\" + DEEP + "\\", DEEP, ("C:\\" + DEEP).encode())]
     return [
-        Case(name="ULTRADIR of 69 characters: the tools written without their extension",
-             program="quillset", env={"ULTRADIR": "C:\\" + short}, files=install_folder(folder=short),
-             screen=installed_screen(("C:\\" + short).encode()), stdout=b"", exit=0,
-             after={short + "\\RUVOROZE": dos_exe("RUVOROZE.EXE"), short + "\\RUZUZARU": dos_exe("RUZUZARU.EXE"),
-                    short + "\\QUILLON.B": batch(b"534")}),
+        Case(name="ULTRADIR=%s (%d characters): the files in that directory" % (ultradir, len(ultradir)),
+             program="quillset", env={"ULTRADIR": ultradir}, files=install_folder(folder=folder),
+             screen=installed_screen(prefix), stdout=b"", exit=0, after=tools_after(folder=folder))
+        for ultradir, folder, prefix in joins
     ] + [
-        Case(name="ULTRADIR of %d characters: REZORA.EXE is out of DOS's reach" % length, program="quillset",
-             env={"ULTRADIR": "C:\\" + long_folder(length)}, files=install_folder(folder=long_folder(length)),
-             screen=INSTALL_BANNER + SORRY, stdout=b"", exit=0)
-        for length in (71, 74)
+        Case(name="ULTRADIR of %d characters: refused, nothing read or written" % len(ultradir), program="quillset",
+             env={"ULTRADIR": ultradir}, files=install_folder(folder=folder),
+             screen=INSTALL_BANNER + LONG_ULTRADIR, stdout=b"", exit=1)
+        for ultradir, folder in [("C:\\" + long_folder(n), long_folder(n)) for n in (67, 69, 71, 100)] +
+        [("C:\\" + long_folder(67) + "\\", long_folder(67))]
+    ]
+
+
+def tool_screen(name):
+    """The screen up to the Installing line of one of the two tools."""
+    screen = INSTALL_BANNER + FINDING + b"534h\r\n" + installing(b"C:\\ULTRASND\\RUVOROZE.EXE")
+    if name == "RUZUZARU.EXE":
+        screen += b"\r\n" + installing(b"C:\\ULTRASND\\RUZUZARU.EXE")
+    return screen
+
+
+TOOLS = (("RUVOROZE.EXE", at.STEP_WRITE_RUVOROZE), ("RUZUZARU.EXE", at.STEP_WRITE_RUZUZARU))
+
+
+def written_before(name):
+    """The tool files written whole before this one."""
+    return {} if name == "RUVOROZE.EXE" else {DIR + "\\RUVOROZE.EXE": dos_exe("RUVOROZE.EXE")}
+
+
+def full_disk_cases():
+    """A disk that fills inside a tool file, reporting the short write
+    (diskfull) or, behind a cache, every write and close as made
+    (silentfull, seen only as the file is read back): the file is removed,
+    those before it stay. Filled exactly by it, the tool stays whole and the
+    next file meets the full disk."""
+    cases = []
+    for kind, operation in (("diskfull", at.OP_WRITE), ("silentfull", at.OP_READ_BACK)):
+        for name, step in TOOLS:
+            size = len(dos_exe(name))
+            used = sum(len(data) for data in written_before(name).values())
+            for left in (0, 512, size // 2, size - 1):
+                cases.append(Case(
+                    name="%s=%d inside %s: the file removed, 101" % (kind, used + left, name), program="quillset",
+                    env=dict(INSTALL_ENV, DOS_FAULTS="%s=%d" % (kind, used + left)), files=install_folder(),
+                    screen=tool_screen(name), stdout=error(101, step, operation), exit=101,
+                    after=written_before(name)))
+        whole = len(dos_exe("RUVOROZE.EXE"))
+        cases.append(Case(
+            name="%s=%d, filled by RUVOROZE.EXE: it stays, RUZUZARU.EXE removed" % (kind, whole),
+            program="quillset", env=dict(INSTALL_ENV, DOS_FAULTS="%s=%d" % (kind, whole)), files=install_folder(),
+            screen=tool_screen("RUZUZARU.EXE"), stdout=error(101, at.STEP_WRITE_RUZUZARU, operation), exit=101,
+            after=written_before("RUZUZARU.EXE")))
+        tools = whole + len(dos_exe("RUZUZARU.EXE"))
+        cases.append(Case(
+            name="%s=%d, filled by the two tools: both stay, QUILLON.BAT stays as far as it got" % (kind, tools),
+            program="quillset", env=dict(INSTALL_ENV, DOS_FAULTS="%s=%d" % (kind, tools)), files=install_folder(),
+            screen=installed_screen(b"C:\\ULTRASND")[:-len(b"\r\n" + CLOSING)],
+            stdout=error(101, at.STEP_WRITE_BATCH, operation), exit=101,
+            after=dict(tools_after(), **{DIR + "\\QUILLON.BAT": b""})))
+    # An earlier install's files: the tool emptied by its create and then
+    # cut goes, the batch file that was not reached stays.
+    old = {DIR + "\\RUVOROZE.EXE": b"old", DIR + "\\RUZUZARU.EXE": b"old", DIR + "\\QUILLON.BAT": b"old"}
+    cases.append(Case(
+        name="over an earlier install: the cut RUZUZARU.EXE removed, the old QUILLON.BAT kept", program="quillset",
+        env=dict(INSTALL_ENV, DOS_FAULTS="diskfull=%d" % (whole + 100)), files=dict(install_folder(), **old),
+        screen=tool_screen("RUZUZARU.EXE"), stdout=error(101, at.STEP_WRITE_RUZUZARU, at.OP_WRITE), exit=101,
+        after={DIR + "\\RUVOROZE.EXE": dos_exe("RUVOROZE.EXE"), DIR + "\\RUZUZARU.EXE": None}))
+    return cases
+
+
+def break_cases():
+    """Ctrl-Break while a tool file is written waits until the file is made
+    and read back; then the file is removed and the run ends with 255, no
+    report. The files before it stay."""
+    return [
+        Case(name="Ctrl-Break at the %s of %s: removed, 255" % (op, name), program="quillset",
+             env=dict(INSTALL_ENV, DOS_FAULTS="%s:%s=break" % (op, name)), files=install_folder(),
+             screen=tool_screen(name), stdout=b"", exit=255, after=written_before(name))
+        for name, _ in TOOLS for op in ("create", "write", "close", "open", "read")
+    ] + [
+        Case(name="Ctrl-Break at the removal of a cut RUZUZARU.EXE: removed all the same, 255", program="quillset",
+             env=dict(INSTALL_ENV, DOS_FAULTS="write:RUZUZARU.EXE=5,delete:RUZUZARU.EXE=break"),
+             files=install_folder(), screen=tool_screen("RUZUZARU.EXE"), stdout=b"", exit=255,
+             after=written_before("RUZUZARU.EXE")),
+        # DOS meets the break as it enters the create, before the file is made.
+        Case(name="Ctrl-Break at the create of QUILLON.BAT: 255, and no QUILLON.BAT", program="quillset",
+             env=dict(INSTALL_ENV, DOS_FAULTS="create:QUILLON.BAT=break"), files=install_folder(),
+             screen=installed_screen(b"C:\\ULTRASND")[:-len(b"\r\n" + CLOSING)], stdout=b"", exit=255,
+             after=dict(tools_after(), **{DIR + "\\QUILLON.BAT": None})),
     ]
 
 
@@ -82,15 +162,12 @@ def cases():
              screen=installed_screen(b"C:\\ULTRASND"), stdout=b"", exit=0, after=tools_after()),
         Case(name="ULTRADIR unset and no REZORA.EXE in the root", program="quillset", env={},
              files=install_folder(), screen=INSTALL_BANNER + SORRY, stdout=b"", exit=0),
-        Case(name="a trailing backslash in ULTRADIR doubles it in every name", program="quillset",
-             env={"ULTRADIR": "C:\\ULTRASND\\"}, files=install_folder(),
-             screen=installed_screen(b"C:\\ULTRASND\\"), stdout=b"", exit=0, after=tools_after()),
     ] + [
         Case(name="a REZORA.EXE with attributes %02X counts as present" % attr, program="quillset",
              env=INSTALL_ENV, files=install_folder(), attrs={DIR + "\\REZORA.EXE": attr},
              screen=installed_screen(b"C:\\ULTRASND"), stdout=b"", exit=0, after=tools_after())
         for attr in (0x01, 0x02, 0x04, 0x27)
-    ] + long_ultradir_cases() + [
+    ] + ultradir_cases() + [
         Case(name="a read-only QUILLON.BAT stops with 005 after both tools", program="quillset",
              env=INSTALL_ENV, files=dict(install_folder(), **{DIR + "\\QUILLON.BAT": b"keep"}),
              attrs={DIR + "\\QUILLON.BAT": 0x01},
@@ -103,13 +180,6 @@ def cases():
              screen=INSTALL_BANNER + FINDING + b"534h\r\n" + installing(b"C:\\ULTRASND\\RUVOROZE.EXE") +
              b"\r\n" + installing(b"C:\\ULTRASND\\RUZUZARU.EXE"),
              stdout=error(5, at.STEP_WRITE_RUZUZARU, at.OP_OPEN), exit=5, after={DIR + "\\RUVOROZE.EXE": ruvoroze}),
-        Case(name="a full disk while RUZUZARU.EXE is written stops with 101", program="quillset",
-             env=dict(INSTALL_ENV, DOS_FAULTS="diskfull=%d" % (len(ruvoroze) + 100)), files=install_folder(),
-             screen=INSTALL_BANNER + FINDING + b"534h\r\n" + installing(b"C:\\ULTRASND\\RUVOROZE.EXE") +
-             b"\r\n" + installing(b"C:\\ULTRASND\\RUZUZARU.EXE"),
-             stdout=error(101, at.STEP_WRITE_RUZUZARU, at.OP_WRITE), exit=101,
-             after={DIR + "\\RUVOROZE.EXE": ruvoroze,
-                    DIR + "\\RUZUZARU.EXE": dos_exe("RUZUZARU.EXE")[:100]}),
         Case(name="a write-protected disk fails the create with 150, no prompt", program="quillset",
              env=dict(INSTALL_ENV, DOS_FAULTS="create:RUVOROZE.EXE=critical0"), files=install_folder(),
              screen=INSTALL_BANNER + FINDING + b"534h\r\n" + installing(b"C:\\ULTRASND\\RUVOROZE.EXE"),
@@ -119,7 +189,7 @@ def cases():
              screen=INSTALL_BANNER + FINDING + b"534h\r\n" + installing(b"C:\\ULTRASND\\RUVOROZE.EXE") +
              b"\r\n" + installing(b"C:\\ULTRASND\\RUZUZARU.EXE"),
              stdout=error(152, at.STEP_WRITE_RUZUZARU, at.OP_WRITE), exit=152,
-             after={DIR + "\\RUVOROZE.EXE": ruvoroze, DIR + "\\RUZUZARU.EXE": b""}),
+             after={DIR + "\\RUVOROZE.EXE": ruvoroze}),
         Case(name="a read error in IW.INI stops with its code", program="quillset",
              env=dict(INSTALL_ENV, DOS_FAULTS="read:IW.INI=5"), files=install_folder(),
              screen=INSTALL_BANNER + FINDING, stdout=error(5, at.STEP_FIND_CODEC_PORT, at.OP_READ), exit=5),
@@ -127,18 +197,7 @@ def cases():
              env=dict(INSTALL_ENV, DOS_FAULTS="close:QUILLON.BAT=6"), files=install_folder(),
              screen=installed_screen(b"C:\\ULTRASND")[:-len(b"\r\n" + CLOSING)],
              stdout=error(6, at.STEP_WRITE_BATCH, at.OP_CLOSE), exit=6, after=tools_after()),
-        Case(name="Ctrl-Break ends the run with 255 and no report", program="quillset",
-             env=dict(INSTALL_ENV, DOS_FAULTS="write:RUZUZARU.EXE=break"), files=install_folder(),
-             screen=INSTALL_BANNER + FINDING + b"534h\r\n" + installing(b"C:\\ULTRASND\\RUVOROZE.EXE") +
-             b"\r\n" + installing(b"C:\\ULTRASND\\RUZUZARU.EXE"),
-             stdout=b"", exit=255,
-             after={DIR + "\\RUVOROZE.EXE": ruvoroze, DIR + "\\RUZUZARU.EXE": b""}),
-        # DOS meets the break as it enters the create, before the file is made.
-        Case(name="Ctrl-Break at the create of QUILLON.BAT: 255, and no QUILLON.BAT", program="quillset",
-             env=dict(INSTALL_ENV, DOS_FAULTS="create:QUILLON.BAT=break"), files=install_folder(),
-             screen=installed_screen(b"C:\\ULTRASND")[:-len(b"\r\n" + CLOSING)], stdout=b"", exit=255,
-             after=dict(tools_after(), **{DIR + "\\QUILLON.BAT": None})),
-    ]
+    ] + full_disk_cases() + break_cases()
 
 
 if __name__ == "__main__":
