@@ -39,6 +39,20 @@ void CheckIo(DosError error, uint16_t operation);
 // The same for a call on an open file, which is closed before the run ends.
 void CheckIo(DosError error, uint16_t operation, uint16_t handle);
 
+// What a file was given: bytes of the program's own or, for a payload, far
+// data.
+struct Written {
+    const char* near;  // nullptr for far data
+    FarBytes far;
+    uint16_t length;
+};
+
+// The file opened afresh and read to its end, piece by piece: DOS_OK when it
+// holds exactly the bytes written (a disk behind a cache can report a write
+// as made and keep less), ERROR_SHORT_WRITE when it holds others, or the
+// error of the open, a read or the close.
+DosError ReadBack(const char* name, const Written& written);
+
 void FindCodecPort();
 void WriteToolFile(const String255& name, const Payload& payload);
 void WriteBatchFile();

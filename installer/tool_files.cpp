@@ -5,14 +5,6 @@
 
 namespace {
 
-// What a file was given: bytes of the program's own or, for a payload, far
-// data.
-struct Written {
-    const char* near;  // nullptr for far data
-    FarBytes far;
-    uint16_t length;
-};
-
 // The first failure in making a file, and the operation it came at.
 struct Outcome {
     DosError error;
@@ -23,9 +15,8 @@ constexpr uint16_t PIECE = 512;
 char readPiece[PIECE];
 char farPiece[PIECE];
 
-// The file opened afresh and read to its end: DOS_OK when it holds exactly
-// the bytes written (a disk behind a cache can report a write as made and
-// keep less), ERROR_SHORT_WRITE when it holds other bytes.
+}  // namespace
+
 DosError ReadBack(const char* name, const Written& written)
 {
     uint16_t handle;
@@ -37,7 +28,8 @@ DosError ReadBack(const char* name, const Written& written)
     uint16_t count;
     do {
         error = FileRead(handle, readPiece, PIECE, &count);
-        if (error != DOS_OK || offset + count > written.length)
+        same = error == DOS_OK && offset + count <= written.length;
+        if (!same)
             break;
         const char* expected = written.near + offset;
         if (!written.near) {
@@ -55,6 +47,8 @@ DosError ReadBack(const char* name, const Written& written)
         error = ERROR_SHORT_WRITE;
     return error;
 }
+
+namespace {
 
 // Creates the file (emptying one of that name), writes it with one write,
 // closes it and reads it back; every handle is closed again. created tells

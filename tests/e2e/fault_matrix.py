@@ -35,6 +35,9 @@ FAILURES = {
     "too many open files": ("4", 4),
     "access denied": ("5", 5),
     "disk full": (None, 101),  # diskfull=N: the write comes up short
+    # silentfull=N: the same disk behind a cache, every write and close
+    # reported as made; a file read back shows it
+    "disk full, writes reported as made": (None, 101),
     "write-protected disk": ("critical0", 150),
     "drive not ready": ("critical2", 152),
 }
@@ -58,7 +61,7 @@ def rule(op, name, failure, nth=None, disk_left=100):
     nth) fail as failure says; a full disk takes disk_left more bytes."""
     error = FAILURES[failure][0]
     if error is None:
-        return "diskfull=%d" % disk_left
+        return "%s=%d" % ("diskfull" if failure == "disk full" else "silentfull", disk_left)
     return "%s:%s%s=%s" % ("close" if op == "close-read" else op, name, "" if nth is None else "#%d" % nth, error)
 
 
@@ -93,9 +96,8 @@ def files_afterwards(before, after):
         name = path.rpartition("\\")[2]
         if name in ("IW.INI", "REZORA.EXE"):
             continue
-        if path not in after or after[path] is None:
-            if path in before:
-                parts.append("%s removed" % name)
+        if after[path] is None:
+            parts.append("%s removed" % name)
             continue
         words = CONTENTS.describe(after[path])
         changed = path not in before or before[path] != after[path]
@@ -140,27 +142,40 @@ def installer_rows():
                              faults=rule(op, "IW.INI", failure), files=start,
                              screen=expected.INSTALL_BANNER + expected.FINDING, stdout=report, exit=number, after={},
                              message=report.decode().strip()))
+    # Each file is written, closed, and read back through a fresh open; a
+    # tool file not made whole is removed, the batch file stays as far as it
+    # got.
+    full = ["disk full", "disk full, writes reported as made"]
+    operations = (("create", "create %s", at.OP_OPEN, CAN_MEET["create"]),
+                  ("write", "write %s", at.OP_WRITE, CAN_MEET["write"] + full[1:]),
+                  ("close", "close %s", at.OP_CLOSE, CAN_MEET["close"]),
+                  ("open", "open %s to read it back", at.OP_READ_BACK, CAN_MEET["open"]),
+                  ("read", "read %s back", at.OP_READ_BACK, CAN_MEET["read"]),
+                  ("close-read", "close %s after reading it back", at.OP_READ_BACK, CAN_MEET["close-read"]))
     written = {}
     disk_used = 0
     disk_shown = []  # the files before, by name: the table does not change with their sizes
     for name, step, payload, screen in targets:
-        for op, code in (("create", at.OP_OPEN), ("write", at.OP_WRITE), ("close", at.OP_CLOSE)):
-            for failure in CAN_MEET[op]:
+        tool = name.endswith(".EXE")
+        for op, operation, code, failures in operations:
+            for failure in failures:
                 number = FAILURES[failure][1]
-                report = expected.error(number, step, code)
+                report = expected.error(number, step, at.OP_READ_BACK if failure == full[1] else code)
                 after = dict(written)
+                if op != "create":
+                    after[DIR + "\\" + name] = payload
                 if op == "write":
-                    kept = payload[:100] if failure == "disk full" else b""
+                    kept = payload[:100] if failure in full else b""
                     if kept:
                         CONTENTS.add(kept, "its first 100 bytes")
                     after[DIR + "\\" + name] = kept
-                elif op == "close":
-                    after[DIR + "\\" + name] = payload
-                faults = rule(op, name, failure, disk_left=disk_used + 100)
+                if tool and op != "create":
+                    after[DIR + "\\" + name] = None
+                faults = rule(op, name, failure, nth=2 if op == "close-read" else None, disk_left=disk_used + 100)
                 shown = "`%s`" % faults
-                if failure == "disk full" and disk_shown:
-                    shown = "`diskfull=N`, N = 100 + the size of %s" % " and ".join(disk_shown)
-                rows.append(dict(program="quillset", operation="%s %s" % (op, name), failure=failure,
+                if failure in full and disk_shown:
+                    shown = "`%s=N`, N = 100 + the size of %s" % (faults.partition("=")[0], " and ".join(disk_shown))
+                rows.append(dict(program="quillset", operation=operation % name, failure=failure,
                                  faults=faults, shown=shown, files=start, screen=screen, stdout=report,
                                  exit=number, after=after, message=report.decode().strip()))
         written[DIR + "\\" + name] = payload
@@ -378,7 +393,10 @@ def table_text(listed):
            "",
            "A critical error (write-protected disk, drive not ready) fails the installer's call with",
            "150 plus its code, under its own policy; the tools keep DOS's handler, answered with Fail,",
-           "and see DOS error 83. A full disk is a write that comes up short (the installer's 101).",
+           "and see DOS error 83. A full disk is a write that comes up short (the installer's 101);",
+           "behind a cache, every write and close is reported as made and only the file read back",
+           "shows it. The installer reads each file back through a fresh open after its close",
+           "(operation 0005) and removes a tool file that was not made whole.",
            "The installer's report goes to standard output, its other text to the screen; the init",
            "tool's banner, which stands before its messages, is left out of the Message column.",
            "",

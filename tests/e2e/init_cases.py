@@ -276,6 +276,12 @@ def cases():
              after={INI: default_section()}, check=all_of(card_after(), count("in 226 10 cli", 64))),
     ]
     listed += settings_survive(mine, mine_file)
+    # A separator at ULTRADIR's end is not doubled (DOS reads C:\\\\ as a
+    # network name).
+    listed += [Case(name="ULTRADIR=%s: the levels from the settings file in that directory" % ultradir,
+                    program="ruvoroze", env=dict(ENV, ULTRADIR=ultradir), files={at + "RUZUZARU.INI": mine_file},
+                    stdout=INIT_BANNER, exit=0, runners=CARD, check=card_after(settings=mine))
+               for ultradir, at in (("C:\\", ""), ("C:\\ULTRASND\\", DIR + "\\"))]
     listed += line_cases()
     listed += break_cases()
     listed += older_processor_cases("ruvoroze", ENV, check=no_port_access)

@@ -190,9 +190,19 @@ def case_list():
         # Without a card the probe's message comes first, in DOS as on the host.
         Case(name="ULTRADIR unset and no card: the probe's message", program="ruzuzaru",
              env=without(NO_CARD_ENV, "ULTRADIR"), stdout=NOT_FOUND, exit=1),
-        Case(name="ULTRADIR longer than 66 characters: refused, nothing written", program="ruzuzaru",
-             env=dict(ENV, ULTRADIR="C:\\" + DEEP + "B"), files={DEEP + "\\KEEP": b"x"},
-             stdout=LONG_ULTRADIR, exit=1, check=mixer_untouched, runners=CARD),
+    ] + [
+        Case(name="ULTRADIR=%s, longer than 66 characters: refused, nothing written" % ultradir, program="ruzuzaru",
+             env=dict(ENV, ULTRADIR=ultradir), files={DEEP + "\\KEEP": b"x"},
+             stdout=LONG_ULTRADIR, exit=1, check=mixer_untouched, runners=CARD)
+        for ultradir in ("C:\\" + DEEP + "B", "C:\\" + DEEP + "B\\")
+    ] + [
+        # A separator at ULTRADIR's end is not doubled (DOS reads C:\\\\ as a
+        # network name) and does not count against the 66 characters.
+        Case(name="ULTRADIR=%s: the settings file in that directory" % ultradir, program="ruzuzaru", args=["-q"],
+             env=dict(ENV, ULTRADIR=ultradir), files={at + "RUZUZARU.INI": mine_file}, stdout=b"", exit=0,
+             after={at + "RUZUZARU.BAK": mine_file}, check=card_set_to(mine), runners=CARD)
+        for ultradir, at in (("C:\\", ""), ("C:\\ULTRASND\\", DIR + "\\"), ("C:\\" + DEEP + "\\", DEEP + "\\"))
+    ] + [
         Case(name="ULTRADIR of 66 characters is taken", program="ruzuzaru", args=["-q"],
              env=dict(ENV, ULTRADIR="C:\\" + DEEP), files={DEEP + "\\KEEP": b"x"}, stdout=b"", exit=0,
              after={DEEP + "\\RUZUZARU.INI": default_section(), DEEP + "\\RUZUZARU.BAK": default_section()},

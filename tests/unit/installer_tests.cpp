@@ -65,6 +65,71 @@ TEST(InstallerStrings, JoiningKeepsTheFirst255Characters)
     EXPECT_EQ(Text(joined), std::string(250, 'a') + "\\REZO");
 }
 
+TEST(InstallerStrings, NamesJoinULTRADIRWithoutDoublingItsLastSeparator)
+{
+    struct Case {
+        const char* ultradir;
+        const char* name;
+    } const CASES[] = {
+        {"", "\\QUILLON.BAT"},
+        {"C:", "C:\\QUILLON.BAT"},
+        {"C:\\", "C:\\QUILLON.BAT"},
+        {"\\", "\\QUILLON.BAT"},
+        {"C:\\ULTRASND", "C:\\ULTRASND\\QUILLON.BAT"},
+        {"C:\\ULTRASND\\", "C:\\ULTRASND\\QUILLON.BAT"},
+        {"C:\\ULTRASND/", "C:\\ULTRASND\\QUILLON.BAT"},
+        {"C:\\ULTRASND\\\\", "C:\\ULTRASND\\\\QUILLON.BAT"},  // one separator only
+    };
+    for (const Case& c : CASES) {
+        UltraDir = S(c.ultradir);
+        EXPECT_EQ(Text(InUltraDir("\\QUILLON.BAT")), c.name) << c.ultradir;
+        EXPECT_EQ(Text(UltraDir), c.ultradir) << "ULTRADIR stays as the environment holds it";
+    }
+}
+
+// The read-back finds a file that differs from what was written anywhere:
+// in a byte, at either side of a piece's end, in its length.
+TEST_F(DriveTest, ReadBackFindsEveryDifference)
+{
+    std::string written(1300, 0);
+    for (size_t i = 0; i < written.size(); i++)
+        written[i] = static_cast<char>(i * 7 + i / 256);
+    auto with = [&](size_t at, char c) {
+        std::string changed = written;
+        changed[at] = c;
+        return changed;
+    };
+    struct Case {
+        const char* what;
+        std::string file;
+        DosError result;
+    } const CASES[] = {
+        {"the same bytes", written, DOS_OK},
+        {"the first byte", with(0, 'x'), ERROR_SHORT_WRITE},
+        {"the last of the first piece", with(511, 'x'), ERROR_SHORT_WRITE},
+        {"the first of the second piece", with(512, 'x'), ERROR_SHORT_WRITE},
+        {"the last byte", with(1299, 'x'), ERROR_SHORT_WRITE},
+        {"one byte short", written.substr(0, 1299), ERROR_SHORT_WRITE},
+        {"two pieces only", written.substr(0, 1024), ERROR_SHORT_WRITE},
+        {"empty", "", ERROR_SHORT_WRITE},
+        {"one byte more", written + "x", ERROR_SHORT_WRITE},
+    };
+    for (const Case& c : CASES) {
+        Write("ULTRASND/RUVOROZE.EXE", c.file);
+        Written near = {written.data(), {}, static_cast<uint16_t>(written.size())};
+        Written far = {nullptr, {reinterpret_cast<const uint8_t*>(written.data())}, near.length};
+        EXPECT_EQ(ReadBack("C:\\ULTRASND\\RUVOROZE.EXE", near), c.result) << c.what;
+        EXPECT_EQ(ReadBack("C:\\ULTRASND\\RUVOROZE.EXE", far), c.result) << c.what << ", far data";
+    }
+    // Written whole up to a piece's end, with more behind it.
+    Written pieces = {written.data(), {}, 1024};
+    Write("ULTRASND/RUVOROZE.EXE", written.substr(0, 1030));
+    EXPECT_EQ(ReadBack("C:\\ULTRASND\\RUVOROZE.EXE", pieces), ERROR_SHORT_WRITE);
+    Write("ULTRASND/RUVOROZE.EXE", written.substr(0, 1024));
+    EXPECT_EQ(ReadBack("C:\\ULTRASND\\RUVOROZE.EXE", pieces), DOS_OK);
+    EXPECT_EQ(ReadBack("C:\\ULTRASND\\GONE.EXE", pieces), DOS_FILE_NOT_FOUND);
+}
+
 TEST_F(DriveTest, FileExistsCountsFilesOfEveryAttributeButNotFolders)
 {
     Write("ULTRASND/REZORA.EXE", "x");
