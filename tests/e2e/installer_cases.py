@@ -33,7 +33,8 @@ def ultradir_cases():
              screen=installed_screen(prefix), stdout=b"", exit=0, after=tools_after(folder=folder))
         for ultradir, folder, prefix in joins
     ] + [
-        Case(name="ULTRADIR of %d characters: refused, nothing read or written" % len(ultradir), program="quillset",
+        Case(name="ULTRADIR=%s (%d characters): refused, nothing read or written" % (ultradir, len(ultradir)),
+             program="quillset",
              env={"ULTRADIR": ultradir}, files=install_folder(folder=folder),
              screen=INSTALL_BANNER + LONG_ULTRADIR, stdout=b"", exit=1)
         for ultradir, folder in [("C:\\" + long_folder(n), long_folder(n)) for n in (67, 69, 71, 100)] +
