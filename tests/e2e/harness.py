@@ -26,6 +26,10 @@ such as exti=) is refused when the case is made:
             accesses as lines ("out 220 19", "in 22a aa cli") and result.state
             the text of its state file at the end of the run (card.py reads it)
   runners   the runners the case is for (default: all that can play it)
+  disk      the size in bytes of a small full-disk drive C: for DOSBox: a
+            tmpfs of that size (whole pages), which only root can mount;
+            elsewhere the case is skipped, with the reason. The stand-ins
+            make a full disk with DOS_FAULTS instead.
 
 A runner plays a case on one kind of program: "host" (build/host), "dosvm"
 (the DOS executables on the test PC) and "dosbox" (the DOS executables in
@@ -71,6 +75,7 @@ class Case:
     state: str = None
     check: object = None
     runners: list = None
+    disk: int = None
 
     def __post_init__(self):
         problems = []
@@ -222,6 +227,8 @@ RUNNERS = {"host": play_host, "dosvm": play_dosvm, "dosbox": play_dosbox}
 def applies(case, runner):
     if runner not in (case.runners or RUNNERS):
         return False
+    if case.disk is not None and runner != "dosbox":
+        return False
     if runner != "dosbox" and case.program is None and case.batch is None:
         return False
     return runner != "dosbox" or can_dosbox(case)
@@ -275,14 +282,33 @@ def compare(case, before, result):
     return problems
 
 
+class Skipped(Exception):
+    """A case this machine cannot play, and why."""
+
+
+def mount_disk(drive, size):
+    """A tmpfs of size bytes on the folder of drive C:."""
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % size, "tmpfs", drive],
+                             capture_output=True)
+    if mounted.returncode != 0:
+        said = mounted.stderr.decode(errors="replace").strip().splitlines()
+        raise Skipped("no small disk: mounting a tmpfs needs root (%s)" % (said[0] if said else "mount failed"))
+
+
 def play(case, runner):
     drive = tempfile.mkdtemp(prefix="quillon-")
+    mounted = False
     try:
+        if case.disk is not None:
+            mount_disk(drive, case.disk)
+            mounted = True
         lay_out(drive, case.files, case.attrs)
         before = snapshot(drive)
         result = RUNNERS[runner](case, drive)
         return compare(case, before, result)
     finally:
+        if mounted:
+            subprocess.run(["umount", drive])
         shutil.rmtree(drive, ignore_errors=True)
         shutil.rmtree(card_folder(drive), ignore_errors=True)
 
@@ -334,7 +360,7 @@ def main(cases, argv):
     the host and on the test PC and compares the two runs."""
     runner = argv[1] if len(argv) > 1 else "host"
     only = argv[2] if len(argv) > 2 else None
-    passed = failed = 0
+    passed = failed = skipped = 0
     for case in cases:
         if runner == "parity":
             if not (applies(case, "host") and applies(case, "dosvm")):
@@ -343,7 +369,12 @@ def main(cases, argv):
             continue
         if only and only not in case.name:
             continue
-        problems = play_parity(case) if runner == "parity" else play(case, runner)
+        try:
+            problems = play_parity(case) if runner == "parity" else play(case, runner)
+        except Skipped as reason:
+            skipped += 1
+            print("skip %s [%s]: %s" % (case.name, runner, reason))
+            continue
         if problems:
             failed += 1
             print("FAIL %s [%s]" % (case.name, runner))
@@ -352,5 +383,5 @@ def main(cases, argv):
         else:
             passed += 1
             print("ok   %s [%s]" % (case.name, runner))
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed or not passed else 0
+    print("%d passed, %d failed" % (passed, failed) + (", %d skipped" % skipped if skipped else ""))
+    return 1 if failed or not (passed or skipped) else 0

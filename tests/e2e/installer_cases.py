@@ -99,6 +99,30 @@ def full_disk_cases():
     return cases
 
 
+def small_disk_cases():
+    """A disk that is full for real, in DOSBox (a tmpfs, which keeps whole
+    pages): a write that does not fit comes up short, a small one is
+    reported as made and only the file read back shows the loss."""
+    page = 4096
+
+    def room(*files):
+        return sum(-(-len(data) // page) for data in files) * page
+
+    laid = list(install_folder().values())
+    ruvoroze, ruzuzaru = dos_exe("RUVOROZE.EXE"), dos_exe("RUZUZARU.EXE")
+    return [
+        Case(name="a disk with room for the two tools only: QUILLON.BAT read back short, 101", program="quillset",
+             env=INSTALL_ENV, files=install_folder(), disk=room(*laid, ruvoroze, ruzuzaru),
+             screen=installed_screen(b"C:\\ULTRASND")[:-len(b"\r\n" + CLOSING)],
+             stdout=error(101, at.STEP_WRITE_BATCH, at.OP_READ_BACK), exit=101,
+             after=dict(tools_after(), **{DIR + "\\QUILLON.BAT": b""})),
+        Case(name="a disk that fills inside RUZUZARU.EXE: the file removed, 101", program="quillset",
+             env=INSTALL_ENV, files=install_folder(), disk=room(*laid, ruvoroze) + page,
+             screen=tool_screen("RUZUZARU.EXE"), stdout=error(101, at.STEP_WRITE_RUZUZARU, at.OP_WRITE), exit=101,
+             after=written_before("RUZUZARU.EXE")),
+    ]
+
+
 def break_cases():
     """Ctrl-Break while a tool file is written waits until the file is made
     and read back; then the file is removed and the run ends with 255, no
@@ -198,7 +222,7 @@ def cases():
              env=dict(INSTALL_ENV, DOS_FAULTS="close:QUILLON.BAT=6"), files=install_folder(),
              screen=installed_screen(b"C:\\ULTRASND")[:-len(b"\r\n" + CLOSING)],
              stdout=error(6, at.STEP_WRITE_BATCH, at.OP_CLOSE), exit=6, after=tools_after()),
-    ] + full_disk_cases() + break_cases()
+    ] + full_disk_cases() + small_disk_cases() + break_cases()
 
 
 if __name__ == "__main__":
