@@ -101,11 +101,9 @@ SettingsName BuildSettingsName(char* name, const char* fileName)
     if (length < 0)
         return SETTINGS_NAME_NO_ULTRADIR;
     // A separator at its end names the same directory: it is not counted,
-    // and the file's own separator takes its place. (A longer value is only
-    // partly in the buffer.)
-    int directory = length;
-    if (directory <= ULTRADIR_MAX_LENGTH + 1)
-        directory = DirectoryLength(name, static_cast<uint16_t>(directory));
+    // and the file's own separator takes its place. (A value too long for
+    // the buffer is too long in any case.)
+    uint16_t directory = DirectoryLength(name, TextLength(name));
     if (directory > ULTRADIR_MAX_LENGTH) {
         name[0] = 0;
         return SETTINGS_NAME_TOO_LONG;
