@@ -34,8 +34,7 @@ def ultradir_cases():
         for ultradir, folder, prefix in joins
     ] + [
         Case(name="ULTRADIR=%s (%d characters): refused, nothing read or written" % (ultradir, len(ultradir)),
-             program="quillset",
-             env={"ULTRADIR": ultradir}, files=install_folder(folder=folder),
+             program="quillset", env={"ULTRADIR": ultradir}, files=install_folder(folder=folder),
              screen=INSTALL_BANNER + LONG_ULTRADIR, stdout=b"", exit=1)
         for ultradir, folder in [("C:\\" + long_folder(n), long_folder(n)) for n in (67, 69, 71, 100)] +
         [("C:\\" + long_folder(67) + "\\", long_folder(67))]
