@@ -10,6 +10,7 @@ void FindCodecPort()
     char name[NAME_LIMIT];
     ToName(InUltraDir("\\IW.INI"), name, sizeof name);
     uint16_t handle;
+    HoldBreak();
     CheckIo(FileOpen(name, OPEN_READ, &handle), OP_OPEN);
     CrLineReader reader(handle);
     bool stop = false;
@@ -26,6 +27,7 @@ void FindCodecPort()
         stop = stop || end;
     }
     CheckIo(FileClose(handle), OP_CLOSE);
+    ReleaseHeldBreak();
     if (CodecPort.length) {
         ScreenText(CodecPort);
         ScreenText("h");

@@ -29,6 +29,12 @@ void CheckIo(DosError error, uint16_t operation)
     ProgramExit(static_cast<uint8_t>(error));
 }
 
+void ReleaseHeldBreak()
+{
+    if (ReleaseBreak())
+        ProgramExit(EXIT_BREAK);
+}
+
 void CheckIo(DosError error, uint16_t operation, uint16_t handle)
 {
     if (error != DOS_OK)

@@ -53,6 +53,11 @@ struct Written {
 // error of the open, a read or the close.
 DosError ReadBack(const char* name, const Written& written);
 
+// Ctrl-Break held over a file's whole use (HoldBreak), so that the run ends
+// with no file cut short and none left open; the release puts the
+// installer's policy back, and a break that came meanwhile ends the run now.
+void ReleaseHeldBreak();
+
 void FindCodecPort();
 void WriteToolFile(const String255& name, const Payload& payload);
 void WriteBatchFile();

@@ -89,8 +89,7 @@ void WriteToolFile(const String255& name, const Payload& payload)
     Outcome made = MakeFile(dosName, {nullptr, payload.bytes, payload.length}, &created);
     if (created && (made.error != DOS_OK || BreakCame()))
         FileDelete(dosName);
-    if (ReleaseBreak())
-        ProgramExit(EXIT_BREAK);
+    ReleaseHeldBreak();
     CheckIo(made.error, made.operation);
     ScreenLineEnd();
 }
@@ -142,6 +141,8 @@ void WriteBatchFile()
     char name[NAME_LIMIT];
     ToName(InUltraDir("\\QUILLON.BAT"), name, sizeof name);
     bool created;
+    HoldBreak();
     Outcome made = MakeFile(name, {text, {}, length}, &created);
+    ReleaseHeldBreak();
     CheckIo(made.error, made.operation);
 }

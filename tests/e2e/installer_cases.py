@@ -136,11 +136,19 @@ def break_cases():
              env=dict(INSTALL_ENV, DOS_FAULTS="write:RUZUZARU.EXE=5,delete:RUZUZARU.EXE=break"),
              files=install_folder(), screen=tool_screen("RUZUZARU.EXE"), stdout=b"", exit=255,
              after=written_before("RUZUZARU.EXE")),
-        # DOS meets the break as it enters the create, before the file is made.
-        Case(name="Ctrl-Break at the create of QUILLON.BAT: 255, and no QUILLON.BAT", program="quillset",
-             env=dict(INSTALL_ENV, DOS_FAULTS="create:QUILLON.BAT=break"), files=install_folder(),
+    ] + [
+        # Held there too: the run ends with IW.INI closed, or with the batch
+        # file written whole.
+        Case(name="Ctrl-Break at the %s of IW.INI: closed first, 255" % op, program="quillset",
+             env=dict(INSTALL_ENV, DOS_FAULTS="%s:IW.INI=break" % op), files=install_folder(),
+             screen=INSTALL_BANNER + FINDING, stdout=b"", exit=255)
+        for op in ("open", "read", "close")
+    ] + [
+        Case(name="Ctrl-Break at the %s of QUILLON.BAT: written whole, 255" % op, program="quillset",
+             env=dict(INSTALL_ENV, DOS_FAULTS="%s:QUILLON.BAT=break" % op), files=install_folder(),
              screen=installed_screen(b"C:\\ULTRASND")[:-len(b"\r\n" + CLOSING)], stdout=b"", exit=255,
-             after=dict(tools_after(), **{DIR + "\\QUILLON.BAT": None})),
+             after=tools_after())
+        for op in ("create", "write", "read")
     ]
 
 
