@@ -27,6 +27,10 @@ constexpr RevisionClass REVISION_CLASSES[] = {
     {5, 5, BOARD_CODEC, BOARD_REV_5},
     {6, 6, BOARD_CODEC, BOARD_REV_6},
     {7, 7, BOARD_CODEC, BOARD_REV_7},
+    // The whole range is the ZER here. The init tool's own start-up test
+    // takes revision 0x30 alone (tools/init/main.cpp), on purpose: that test
+    // decides the emulation set-up and the joystick options, this one only
+    // that the board has no mixer.
     {0x30, 0x3F, BOARD_CODEC, BOARD_ZER},
     {0x60, 0x6F, BOARD_CODEC, BOARD_REV_6X},
 };
