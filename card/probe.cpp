@@ -1,6 +1,7 @@
 #include "card/probe.h"
 
 #include "card/card_registers.h"
+#include "card/codec_access.h"
 #include "platform/platform.h"
 
 namespace {
@@ -55,18 +56,18 @@ void EnableDirezAroCodec(const CardConfig& config)
         return;
     PortOut(config.basePort + CardPorts::BOARD, BoardControlValue(config.port16, config.dma1, config.dma2));
     for (uint16_t reads = 0; reads < CODEC_BUSY_READS; reads++) {
-        if (!(PortIn(config.port16) & CodecIndex::BUSY))
+        if (!CodecBusy(config.port16))
             return;
     }
 }
 
 // A CODEC keeps the index written to it; both reads must give it back.
-bool CodecAnswers(uint16_t port16)
+bool CodecAnswers(const InterruptGuard& interruptsOff, uint16_t port16)
 {
     for (uint8_t attempt = 0; attempt < 2; attempt++) {
-        PortOut(port16, CODEC_TEST_INDEX);
+        CodecSelect(interruptsOff, port16, CODEC_TEST_INDEX);
         BusyWait(CODEC_SETTLE_ROUNDS);
-        if (PortIn(port16) != CODEC_TEST_INDEX)
+        if (CodecIndexRead(port16) != CODEC_TEST_INDEX)
             return false;
     }
     return true;
@@ -95,7 +96,7 @@ BoardKind ProbeCard(const CardConfig& config)
         if (IsDirezAro(revision))
             EnableDirezAroCodec(config);
         if (config.port16 != 0)
-            codecFound = CodecAnswers(config.port16);
+            codecFound = CodecAnswers(interruptsOff, config.port16);
     }
     return Classify(revision, codecFound);
 }

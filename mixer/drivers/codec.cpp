@@ -5,6 +5,7 @@
 // register; the CODEC-only driver (revision 9) leaves that register alone and
 // has no Overall output control.
 #include "card/card_registers.h"
+#include "card/codec_access.h"
 #include "mixer/drivers/driver_support.h"
 #include "mixer/drivers/drivers.h"
 #include "platform/platform.h"
@@ -74,13 +75,6 @@ uint8_t RegisterValue(const LevelCode& code, int8_t level, uint8_t muteFlag)
     return Code(code, level) | (muteFlag == 1 ? CodecLevel::MUTE : 0);
 }
 
-// Callers hold interrupts off: index and data must stay together.
-void WriteRegister(uint8_t index, uint8_t value)
-{
-    PortOut(selectedMixer.ports.port16, index);
-    PortOut(selectedMixer.ports.port16 + CodecPorts::DATA, value);
-}
-
 // Rewrites the channel's registers from its stored levels and flags.
 ControlKind ProgramCodec(MixerChannel channel)
 {
@@ -92,9 +86,10 @@ ControlKind ProgramCodec(MixerChannel channel)
     const int8_t levels[2] = {stored.levelLeft, stored.levelRight};
     const uint8_t mutes[2] = {stored.muteLeft, stored.muteRight};
     uint8_t sides = kind == CONTROL_STEREO ? 2 : 1;  // the right register follows the left one
-    InterruptGuard interruptsOff;
+    InterruptGuard interruptsOff;  // both sides' pairs as one sequence
     for (uint8_t side = 0; side < sides; side++)
-        WriteRegister(registers.leftIndex + side, RegisterValue(*registers.code, levels[side], mutes[side]));
+        CodecWrite(interruptsOff, selectedMixer.ports.port16, registers.leftIndex + side,
+                   RegisterValue(*registers.code, levels[side], mutes[side]));
     return kind;
 }
 
