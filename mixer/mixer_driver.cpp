@@ -1,6 +1,7 @@
 #include "mixer/mixer_driver.h"
 
 #include "card/card_registers.h"
+#include "card/mix_control_shadow.h"
 #include "mixer/drivers/drivers.h"
 #include "mixer/drivers/mix_control.h"
 
@@ -53,7 +54,8 @@ uint8_t SelectMixerDriver(const CardConfig& config, BoardKind kind)
     // stack, 30 bytes more in each DOS program.
     selectedMixer.driver = *board->driver;
     selectedMixer.controls = board->controls;
-    selectedMixer.ports = {config.basePort, config.port16, shadow, board->swapControls};
+    selectedMixer.ports = {config.basePort, config.port16, board->swapControls};
+    mixControlShadow = shadow;
     for (ChannelSettings& settings : channelSettings)
         settings = SELECTION_SETTINGS;
     return 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "card/card_config.h"
+#include "card/mix_control_shadow.h"
 #include "card/probe.h"
 #include "hostmain/attach.h"
 #include "mixer/channels.h"
@@ -178,9 +179,9 @@ TEST_F(MixerTest, SelectionFillsTheTableForTheBoardAndWritesNothing)
 TEST_F(MixerTest, MixControlShadowStartsAt9WithBit4WhenTheIrqsDiffer)
 {
     Select(BOARD_REV_NONE, 11, 5);
-    EXPECT_EQ(selectedMixer.ports.mixControlShadow, 0x19);
+    EXPECT_EQ(mixControlShadow, 0x19);
     Select(BOARD_REV_NONE, 7, 7);
-    EXPECT_EQ(selectedMixer.ports.mixControlShadow, 0x09);
+    EXPECT_EQ(mixControlShadow, 0x09);
 }
 
 TEST_F(MixerTest, SelectionOfAnUnknownKindChangesNothing)
@@ -194,7 +195,7 @@ TEST_F(MixerTest, SelectionOfAnUnknownKindChangesNothing)
         EXPECT_EQ(SelectMixerDriver(ConfigFor(11, 5), kind), 1) << kind;
         EXPECT_TRUE(SameDriver(selectedMixer.driver, before.driver));
         EXPECT_EQ(selectedMixer.controls, before.controls);
-        EXPECT_EQ(selectedMixer.ports.mixControlShadow, 0x09);
+        EXPECT_EQ(mixControlShadow, 0x09);
         EXPECT_EQ(selectedMixer.ports.swapControls, 1);
         EXPECT_EQ(channelSettings[CHANNEL_GF1].levelLeft, -3);
         EXPECT_EQ(channelSettings[CHANNEL_GF1].muteRight, 1);
@@ -576,7 +577,7 @@ TEST_F(MixerTest, EnableOnlyDriverWritesTheWholeShadowAtEveryMuteChange)
     EXPECT_EQ(channelSettings[CHANNEL_LINE].muteRight, 0);
     EXPECT_EQ(selectedMixer.driver.SetMute(CHANNEL_LINE, 0, VALUE_UNCHANGED), CONTROL_SINGLE);
     ExpectWrites({Out(MIX_PORT, 0x1F, true), Out(MIX_PORT, 0x1E, true)});
-    EXPECT_EQ(selectedMixer.ports.mixControlShadow, 0x1E);
+    EXPECT_EQ(mixControlShadow, 0x1E);
 }
 
 // ---------------------------------------------------------------- attenuator
@@ -664,7 +665,7 @@ TEST_F(MixerTest, AttenuatorControlValuesPerSideAndTheRevision5Exchange)
 TEST_F(MixerTest, AttenuatorMuteWritesTheMixControlFirstThenBothControls)
 {
     Select(BOARD_REV_6);
-    selectedMixer.ports.mixControlShadow = 0x1D;
+    mixControlShadow = 0x1D;
     EXPECT_EQ(selectedMixer.driver.SetMute(CHANNEL_MIC, 1, 1), CONTROL_STEREO);
     ExpectWrites(Join({{Out(MIX_PORT, 0x19, true)}, Attenuator(0x00, 0), Attenuator(0x01, 0)}));
 
@@ -763,7 +764,7 @@ TEST_F(MixerTest, CodecMutesRewriteTheLevelRegistersAfterTheMixControl)
     // side is not used.
     Select(BOARD_CODEC);
     Store(CHANNEL_MIC, -20, 0, 0, 0);
-    selectedMixer.ports.mixControlShadow = 0x1D;
+    mixControlShadow = 0x1D;
     EXPECT_EQ(selectedMixer.driver.SetMute(CHANNEL_MIC, 1, 0), CONTROL_SINGLE);
     ExpectWrites({Out(MIX_PORT, 0x19, true), Out(CODEC_INDEX, 0x1A), Out(CODEC_DATA, 0x87)});
 

@@ -115,7 +115,7 @@ void SetBoardOptions(uint16_t base, bool joystickEnabled)
 {
     DisableInterrupts();
     PortOut(base + CardPorts::REGISTER_CONTROL, RegisterControl::JUMPER);
-    PortOut(base + CardPorts::MIX_CONTROL, gf1State.gf1MixShadow);
+    PortOut(base + CardPorts::MIX_CONTROL, mixControlShadow);
     PortOut(base + CardPorts::IRQ_DMA_CONTROL, joystickEnabled ? Jumper::FIXED | Jumper::JOYSTICK : Jumper::FIXED);
     PortOut(base + CardPorts::REGISTER_CONTROL, RegisterControl::LATCHES);
     EnableInterrupts();
