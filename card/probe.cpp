@@ -36,6 +36,25 @@ constexpr RevisionClass REVISION_CLASSES[] = {
     {0x60, 0x6F, BOARD_CODEC, BOARD_REV_6X},
 };
 
+// Every board kind is the result of some row (BOARD_CODEC at least of those
+// with a CODEC), and no row gives a kind beyond the count.
+constexpr bool ClassifiesEveryKind()
+{
+    for (BoardKind kind = 1; kind <= BOARD_KIND_COUNT; kind++) {
+        bool found = false;
+        for (const RevisionClass& row : REVISION_CLASSES)
+            found = found || row.withCodec == kind || row.withoutCodec == kind;
+        if (!found)
+            return false;
+    }
+    for (const RevisionClass& row : REVISION_CLASSES) {
+        if (row.withCodec > BOARD_KIND_COUNT || row.withoutCodec > BOARD_KIND_COUNT)
+            return false;
+    }
+    return true;
+}
+static_assert(ClassifiesEveryKind(), "REVISION_CLASSES gives every board kind 1 to BOARD_KIND_COUNT, and no other");
+
 bool IsDirezAro(uint8_t revision) { return revision >= 9 && revision <= 11; }
 
 bool CardAnswers(uint16_t basePort)

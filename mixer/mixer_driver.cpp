@@ -16,7 +16,7 @@ struct BoardMixer {
     void (*initSetup)();   // the init tool's extra writes at selection, if any
 };
 
-// Indexed by BoardKind 1 to 8.
+// Indexed by BoardKind: a row for each kind 1 to BOARD_KIND_COUNT.
 constexpr BoardMixer BOARD_MIXERS[] = {
     {nullptr, nullptr, 0, nullptr},                              // BOARD_NOT_FOUND
     {&ENABLE_ONLY_DRIVER, ENABLE_ONLY_CONTROLS, 0, nullptr},     // BOARD_REV_NONE
@@ -30,6 +30,16 @@ constexpr BoardMixer BOARD_MIXERS[] = {
 };
 
 constexpr BoardKind BOARD_MIXER_COUNT = sizeof BOARD_MIXERS / sizeof BOARD_MIXERS[0];
+static_assert(BOARD_MIXER_COUNT == BOARD_KIND_COUNT + 1, "BOARD_MIXERS has a row for every board kind");
+
+constexpr bool EveryKindHasADriver()
+{
+    for (BoardKind kind = 1; kind < BOARD_MIXER_COUNT; kind++)
+        if (!BOARD_MIXERS[kind].driver)
+            return false;
+    return !BOARD_MIXERS[BOARD_NOT_FOUND].driver;
+}
+static_assert(EveryKindHasADriver(), "every board kind has a driver, BOARD_NOT_FOUND none");
 
 constexpr ChannelSettings SELECTION_SETTINGS = {0, 0, 1, 1};  // 0 dB, muted until the settings file says otherwise
 

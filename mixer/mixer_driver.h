@@ -48,8 +48,8 @@ extern SelectedMixer selectedMixer;
 
 // Assigns selectedMixer for the board, gives mixControlShadow the mixer's
 // start value and puts every channel at 0 dB, muted on both sides; nothing is
-// written to the card. Returns 0, or 1 when the kind
-// is not one of 1 to 8: then neither selectedMixer nor the channels change.
+// written to the card. Returns 0, or 1 when the kind is not one of 1 to
+// BOARD_KIND_COUNT: then neither selectedMixer nor the channels change.
 uint8_t SelectMixerDriver(const CardConfig& config, BoardKind kind);
 // The init tool's selection: SelectMixerDriver, then the board's own start-up
 // writes (the step mixer's register 4 cleared).

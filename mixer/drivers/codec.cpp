@@ -41,7 +41,7 @@ constexpr CodecChannel CODEC_CHANNELS[CHANNEL_COUNT] = {
 }  // namespace
 
 // Line, Mic and Output also switch their bits of the mix control register.
-const ChannelControls CODEC_CONTROLS[CHANNEL_COUNT] = {
+constexpr ChannelControls CODEC_CONTROLS[CHANNEL_COUNT] = {
     {CONTROL_STEREO, -35, 12, CONTROL_STEREO, MUTE_RULE_BOTH_FLAGS},  // CHANNEL_LINE
     {CONTROL_SINGLE, -45, 0, CONTROL_SINGLE, MUTE_RULE_LEFT_FLAG},    // CHANNEL_MIC
     {CONTROL_STEREO, -35, 12, CONTROL_STEREO, MUTE_RULE_NONE},        // CHANNEL_CD
@@ -49,10 +49,11 @@ const ChannelControls CODEC_CONTROLS[CHANNEL_COUNT] = {
     {CONTROL_STEREO, -95, 0, CONTROL_STEREO, MUTE_RULE_NONE},         // CHANNEL_CODEC
     {CONTROL_NONE, 0, 0, CONTROL_SINGLE, MUTE_RULE_LEFT_FLAG},        // CHANNEL_OUTPUT: the line output switch
 };
+static_assert(HasEveryChannel(CODEC_CONTROLS), "a row for every channel");
 
 // The CODEC alone: the same levels, no mix control register, no Overall
 // output control.
-const ChannelControls CODEC_ONLY_CONTROLS[CHANNEL_COUNT] = {
+constexpr ChannelControls CODEC_ONLY_CONTROLS[CHANNEL_COUNT] = {
     {CONTROL_STEREO, -35, 12, CONTROL_STEREO, MUTE_RULE_NONE},  // CHANNEL_LINE
     {CONTROL_SINGLE, -45, 0, CONTROL_SINGLE, MUTE_RULE_NONE},   // CHANNEL_MIC
     {CONTROL_STEREO, -35, 12, CONTROL_STEREO, MUTE_RULE_NONE},  // CHANNEL_CD
@@ -60,6 +61,7 @@ const ChannelControls CODEC_ONLY_CONTROLS[CHANNEL_COUNT] = {
     {CONTROL_STEREO, -95, 0, CONTROL_STEREO, MUTE_RULE_NONE},   // CHANNEL_CODEC
     {CONTROL_NONE, 0, 0, CONTROL_NONE, MUTE_RULE_NONE},         // CHANNEL_OUTPUT
 };
+static_assert(HasEveryChannel(CODEC_ONLY_CONTROLS), "a row for every channel");
 
 namespace {
 

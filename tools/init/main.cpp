@@ -138,7 +138,10 @@ int RestoreMixer(const CardConfig& config)
     default:
         break;
     }
-    SelectMixerDriverForInit(config, kind);
+    if (SelectMixerDriverForInit(config, kind) != 0) {
+        Print("\nNo mixer driver for board kind %u: Cannot set mixer.\n", kind);
+        return EXIT_STOPPED;
+    }
     if (SettingsEndRun(LoadMixerSettings()))
         return EXIT_STOPPED;
     ApplyAllChannels();
