@@ -63,6 +63,7 @@ constexpr Board BOARDS[] = {
     {BOARD_REV_6X, "rev=60", "BOARD_REV_6X"},
     {BOARD_MAX_REV_9, "rev=09,codec=32c", "BOARD_MAX_REV_9"},
 };
+static_assert(sizeof BOARDS / sizeof BOARDS[0] == BOARD_KIND_COUNT, "a card for every board kind");
 
 const Board& BoardOf(BoardKind kind)
 {
@@ -137,26 +138,30 @@ bool SameDriver(const MixerDriver& a, const MixerDriver& b)
            a.GetMute == b.GetMute && a.GetLevelRange == b.GetLevelRange && a.GetMuteKind == b.GetMuteKind;
 }
 
+struct SelectionCase {
+    BoardKind kind;
+    const MixerDriver* driver;
+    const ChannelControls* controls;
+    uint8_t swapControls;
+};
+
+constexpr SelectionCase SELECTION_CASES[] = {
+    {BOARD_REV_NONE, &ENABLE_ONLY_DRIVER, ENABLE_ONLY_CONTROLS, 0},
+    {BOARD_REV_5, &ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 1},
+    {BOARD_REV_6, &ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 0},
+    {BOARD_CODEC, &CODEC_DRIVER, CODEC_CONTROLS, 0},
+    {BOARD_ZER, &NULL_DRIVER, nullptr, 0},
+    {BOARD_REV_7, &ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 0},
+    {BOARD_REV_6X, &STEP_MIXER_DRIVER, STEP_CONTROLS, 0},
+    {BOARD_MAX_REV_9, &CODEC_ONLY_DRIVER, CODEC_ONLY_CONTROLS, 0},
+};
+static_assert(sizeof SELECTION_CASES / sizeof SELECTION_CASES[0] == BOARD_KIND_COUNT, "every board kind's driver");
+
 TEST_F(MixerTest, SelectionFillsTheTableForTheBoardAndWritesNothing)
 {
-    struct Case {
-        BoardKind kind;
-        const MixerDriver* driver;
-        const ChannelControls* controls;
-        uint8_t swapControls;
-    } cases[] = {
-        {BOARD_REV_NONE, &ENABLE_ONLY_DRIVER, ENABLE_ONLY_CONTROLS, 0},
-        {BOARD_REV_5, &ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 1},
-        {BOARD_REV_6, &ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 0},
-        {BOARD_CODEC, &CODEC_DRIVER, CODEC_CONTROLS, 0},
-        {BOARD_ZER, &NULL_DRIVER, nullptr, 0},
-        {BOARD_REV_7, &ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 0},
-        {BOARD_REV_6X, &STEP_MIXER_DRIVER, STEP_CONTROLS, 0},
-        {BOARD_MAX_REV_9, &CODEC_ONLY_DRIVER, CODEC_ONLY_CONTROLS, 0},
-    };
     // One selection after another, as the table lists them: nothing of the
     // board before survives (revision 5's swapped controls above all).
-    for (const Case& c : cases) {
+    for (const SelectionCase& c : SELECTION_CASES) {
         SCOPED_TRACE(BoardOf(c.kind).name);
         Attach(c.kind);
         EXPECT_EQ(SelectMixerDriver(ConfigFor(), c.kind), 0);
@@ -186,7 +191,7 @@ TEST_F(MixerTest, MixControlShadowStartsAt9WithBit4WhenTheIrqsDiffer)
 
 TEST_F(MixerTest, SelectionOfAnUnknownKindChangesNothing)
 {
-    for (BoardKind kind : {BOARD_NOT_FOUND, BoardKind{9}, BOARD_UNKNOWN}) {
+    for (BoardKind kind : {BOARD_NOT_FOUND, BoardKind{BOARD_KIND_COUNT + 1}, BOARD_UNKNOWN}) {
         // What an earlier selection left: revision 5's swapped controls, its
         // shadow, and levels set since.
         Select(BOARD_REV_5, 7, 7);
@@ -257,6 +262,7 @@ const BoardControls BOARD_CONTROLS[] = {
     {BOARD_REV_6X, {STEP, STEP_MIC, STEP, STEP, NONE, STEP}},
     {BOARD_ZER, {NONE, NONE, NONE, NONE, NONE, NONE}},
 };
+static_assert(sizeof BOARD_CONTROLS / sizeof BOARD_CONTROLS[0] == BOARD_KIND_COUNT, "every board kind's controls");
 
 TEST_F(MixerTest, EachBoardReportsItsControlsAndRanges)
 {
