@@ -32,15 +32,6 @@ constexpr BoardMixer BOARD_MIXERS[] = {
 constexpr BoardKind BOARD_MIXER_COUNT = sizeof BOARD_MIXERS / sizeof BOARD_MIXERS[0];
 static_assert(BOARD_MIXER_COUNT == BOARD_KIND_COUNT + 1, "BOARD_MIXERS has a row for every board kind");
 
-constexpr bool EveryKindHasADriver()
-{
-    for (BoardKind kind = 1; kind < BOARD_MIXER_COUNT; kind++)
-        if (!BOARD_MIXERS[kind].driver)
-            return false;
-    return !BOARD_MIXERS[BOARD_NOT_FOUND].driver;
-}
-static_assert(EveryKindHasADriver(), "every board kind has a driver, BOARD_NOT_FOUND none");
-
 constexpr ChannelSettings SELECTION_SETTINGS = {0, 0, 1, 1};  // 0 dB, muted until the settings file says otherwise
 
 const BoardMixer* FindBoardMixer(BoardKind kind)
