@@ -49,7 +49,10 @@ demo: all
 
 # Size and speed of the DOS executables on the test PC, as one table: file
 # and memory sizes, port accesses beside what the card's sequences require,
-# instructions executed. It prints figures and passes or fails nothing.
+# instructions executed. It prints the table and writes it into README.md,
+# and fails when a run's port accesses differ from the model of the card's
+# sequences. It times nothing against a limit; make test runs the same two
+# checks (the port model, the README's table) as CTest tests.
 bench: all
 	@python3 scripts/bench.py
 

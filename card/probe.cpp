@@ -1,6 +1,7 @@
 #include "card/probe.h"
 
 #include "card/card_registers.h"
+#include "card/codec_access.h"
 #include "platform/platform.h"
 
 namespace {
@@ -27,9 +28,32 @@ constexpr RevisionClass REVISION_CLASSES[] = {
     {5, 5, BOARD_CODEC, BOARD_REV_5},
     {6, 6, BOARD_CODEC, BOARD_REV_6},
     {7, 7, BOARD_CODEC, BOARD_REV_7},
+    // The whole range is the ZER here. The init tool's own start-up test
+    // takes revision 0x30 alone (tools/init/main.cpp), on purpose: that test
+    // decides the emulation set-up and the joystick options, this one only
+    // that the board has no mixer.
     {0x30, 0x3F, BOARD_CODEC, BOARD_ZER},
     {0x60, 0x6F, BOARD_CODEC, BOARD_REV_6X},
 };
+
+// Every board kind is the result of some row (BOARD_CODEC at least of those
+// with a CODEC), and no row gives a kind beyond the count.
+constexpr bool ClassifiesEveryKind()
+{
+    for (BoardKind kind = 1; kind <= BOARD_KIND_COUNT; kind++) {
+        bool found = false;
+        for (const RevisionClass& row : REVISION_CLASSES)
+            found = found || row.withCodec == kind || row.withoutCodec == kind;
+        if (!found)
+            return false;
+    }
+    for (const RevisionClass& row : REVISION_CLASSES) {
+        if (row.withCodec > BOARD_KIND_COUNT || row.withoutCodec > BOARD_KIND_COUNT)
+            return false;
+    }
+    return true;
+}
+static_assert(ClassifiesEveryKind(), "REVISION_CLASSES gives every board kind 1 to BOARD_KIND_COUNT, and no other");
 
 bool IsDirezAro(uint8_t revision) { return revision >= 9 && revision <= 11; }
 
@@ -51,18 +75,18 @@ void EnableDirezAroCodec(const CardConfig& config)
         return;
     PortOut(config.basePort + CardPorts::BOARD, BoardControlValue(config.port16, config.dma1, config.dma2));
     for (uint16_t reads = 0; reads < CODEC_BUSY_READS; reads++) {
-        if (!(PortIn(config.port16) & CodecIndex::BUSY))
+        if (!CodecBusy(config.port16))
             return;
     }
 }
 
 // A CODEC keeps the index written to it; both reads must give it back.
-bool CodecAnswers(uint16_t port16)
+bool CodecAnswers(const InterruptGuard& interruptsOff, uint16_t port16)
 {
     for (uint8_t attempt = 0; attempt < 2; attempt++) {
-        PortOut(port16, CODEC_TEST_INDEX);
+        CodecSelect(interruptsOff, port16, CODEC_TEST_INDEX);
         BusyWait(CODEC_SETTLE_ROUNDS);
-        if (PortIn(port16) != CODEC_TEST_INDEX)
+        if (CodecIndexRead(port16) != CODEC_TEST_INDEX)
             return false;
     }
     return true;
@@ -91,7 +115,7 @@ BoardKind ProbeCard(const CardConfig& config)
         if (IsDirezAro(revision))
             EnableDirezAroCodec(config);
         if (config.port16 != 0)
-            codecFound = CodecAnswers(config.port16);
+            codecFound = CodecAnswers(interruptsOff, config.port16);
     }
     return Classify(revision, codecFound);
 }

@@ -1,6 +1,7 @@
 #include "mixer/mixer_driver.h"
 
 #include "card/card_registers.h"
+#include "card/mix_control_shadow.h"
 #include "mixer/drivers/drivers.h"
 #include "mixer/drivers/mix_control.h"
 
@@ -15,7 +16,7 @@ struct BoardMixer {
     void (*initSetup)();   // the init tool's extra writes at selection, if any
 };
 
-// Indexed by BoardKind 1 to 8.
+// Indexed by BoardKind: a row for each kind 1 to BOARD_KIND_COUNT.
 constexpr BoardMixer BOARD_MIXERS[] = {
     {nullptr, nullptr, 0, nullptr},                              // BOARD_NOT_FOUND
     {&ENABLE_ONLY_DRIVER, ENABLE_ONLY_CONTROLS, 0, nullptr},     // BOARD_REV_NONE
@@ -29,6 +30,7 @@ constexpr BoardMixer BOARD_MIXERS[] = {
 };
 
 constexpr BoardKind BOARD_MIXER_COUNT = sizeof BOARD_MIXERS / sizeof BOARD_MIXERS[0];
+static_assert(BOARD_MIXER_COUNT == BOARD_KIND_COUNT + 1, "BOARD_MIXERS has a row for every board kind");
 
 constexpr ChannelSettings SELECTION_SETTINGS = {0, 0, 1, 1};  // 0 dB, muted until the settings file says otherwise
 
@@ -53,7 +55,8 @@ uint8_t SelectMixerDriver(const CardConfig& config, BoardKind kind)
     // stack, 30 bytes more in each DOS program.
     selectedMixer.driver = *board->driver;
     selectedMixer.controls = board->controls;
-    selectedMixer.ports = {config.basePort, config.port16, shadow, board->swapControls};
+    selectedMixer.ports = {config.basePort, config.port16, board->swapControls};
+    mixControlShadow = shadow;
     for (ChannelSettings& settings : channelSettings)
         settings = SELECTION_SETTINGS;
     return 0;

@@ -25,10 +25,11 @@ struct MixerDriver {
     ControlKind (*GetMuteKind)(MixerChannel channel);
 };
 
+// The mix control register's shadow, which the drivers share with the init
+// tool's GF1 layer, is card/mix_control_shadow.h.
 struct HardwarePorts {
     uint16_t basePort;
     uint16_t port16;
-    uint8_t mixControlShadow;
     uint8_t swapControls;  // revision 5 exchanges two channels' control values
 };
 
@@ -45,9 +46,10 @@ struct SelectedMixer {
 
 extern SelectedMixer selectedMixer;
 
-// Assigns selectedMixer for the board and puts every channel at 0 dB, muted
-// on both sides; nothing is written to the card. Returns 0, or 1 when the kind
-// is not one of 1 to 8: then neither selectedMixer nor the channels change.
+// Assigns selectedMixer for the board, gives mixControlShadow the mixer's
+// start value and puts every channel at 0 dB, muted on both sides; nothing is
+// written to the card. Returns 0, or 1 when the kind is not one of 1 to
+// BOARD_KIND_COUNT: then neither selectedMixer nor the channels change.
 uint8_t SelectMixerDriver(const CardConfig& config, BoardKind kind);
 // The init tool's selection: SelectMixerDriver, then the board's own start-up
 // writes (the step mixer's register 4 cleared).

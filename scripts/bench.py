@@ -26,31 +26,42 @@ Every run sees the same small DOS environment; the test PC hands its own
 settings (DOS_DRIVE_C, VCARD, VCARD_TRACE) to the program as well, as
 variables of the environment block.
 
-The benchmark prints figures and times nothing against a limit. It fails in
-one case only, after printing its table: when a run's port accesses differ
-from what the model counts, since then a sequence changed (an access more or
-fewer in the shipped executables) or the model no longer describes it; either
-way one of the two is to be mended, so that "required" stays a count made
-apart from the code."""
+The benchmark prints figures and times nothing against a limit. Without an
+option (make bench) it prints its table and writes it into README.md, between
+the two marker lines there. It fails, after printing, when a run's port
+accesses differ from what the model counts, since then a sequence changed (an
+access more or fewer in the shipped executables) or the model no longer
+describes it; either way one of the two is to be mended, so that "required"
+stays a count made apart from the code.
 
+Two options make it a test (CTest runs both, label dosvm):
+  --check-ports   fails when a run's port accesses differ from the model
+  --check-readme  fails when README.md's table is not this build's figures
+Each checks too that its list of boards (BOARDS) has one row for each board
+kind of card/probe.h, in the kinds' order."""
+
+import difflib
 import os
 import re
 import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(ROOT, "build")
+BUILD = os.environ.get("QUILLON_OUT") or os.path.join(ROOT, "build")
 DOSVM = os.path.join(BUILD, "host", "dosvm")
 DOS = os.path.join(BUILD, "dos")
 PLAIN = os.path.join(DOS, "plain")
 PROGRAMS = ("QUILLSET.EXE", "RUVOROZE.EXE", "RUZUZARU.EXE")
-WORK = os.path.join(BUILD, "bench")
+WORK = os.path.join(BUILD, "bench")  # make bench's; each check runs in a temporary folder of its own
+README = os.path.join(ROOT, "README.md")
+TABLE_START = "<!-- make bench writes the table below -->"
+TABLE_END = "<!-- end of the bench's table -->"
+PROBE_H = os.path.join(ROOT, "card", "probe.h")
 
 DELIVERED = {"RUVOROZE.EXE": 29680, "RUZUZARU.EXE": 24018}
-# The conventional memory each asked for before the programs were packed.
-MEMORY_BEFORE = {"QUILLSET.EXE": 37626, "RUVOROZE.EXE": 20032, "RUZUZARU.EXE": 18750}
 IW_INI = (b"[Setup]\r\nCardName=VoduzEdadu PnP\r\n\r\n"
           b"[Resources]\r\nBASE=0x220\r\nIRQ=11\r\nDMA=1\r\nCODECBASE=0x32C\r\n")
 DOS_ENVIRONMENT = {
@@ -106,15 +117,34 @@ APPLY_ALL = {
 }
 
 BOARDS = [  # name, VCARD, revision, CODEC at 0x32C, BoardKind, driver
-    ("revision FF", "rev=ff", 0xFF, False, 1, "enable only"),
-    ("revision 5", "rev=5", 5, False, 2, "attenuator"),
-    ("revision 6", "rev=6", 6, False, 3, "attenuator"),
-    ("CODEC (0A)", "rev=a", 0x0A, True, 4, "codec"),
-    ("ZER (30)", "rev=30", 0x30, False, 5, "none"),
-    ("revision 7", "rev=7", 7, False, 6, "attenuator"),
-    ("step (60)", "rev=60", 0x60, False, 7, "step"),
-    ("revision 9", "rev=9", 9, True, 8, "codec only"),
+    ("revision FF", "rev=ff", 0xFF, False, "BOARD_REV_NONE", "enable only"),
+    ("revision 5", "rev=5", 5, False, "BOARD_REV_5", "attenuator"),
+    ("revision 6", "rev=6", 6, False, "BOARD_REV_6", "attenuator"),
+    ("CODEC (0A)", "rev=a", 0x0A, True, "BOARD_CODEC", "codec"),
+    ("ZER (30)", "rev=30", 0x30, False, "BOARD_ZER", "none"),
+    ("revision 7", "rev=7", 7, False, "BOARD_REV_7", "attenuator"),
+    ("step (60)", "rev=60", 0x60, False, "BOARD_REV_6X", "step"),
+    ("revision 9", "rev=9", 9, True, "BOARD_MAX_REV_9", "codec only"),
 ]
+
+
+def board_kinds():
+    """The board kinds 1 to BOARD_KIND_COUNT by name, in their order, as
+    card/probe.h defines them."""
+    values = {}
+    for name, value in re.findall(r"constexpr BoardKind (BOARD_\w+) = (\w+);", open(PROBE_H).read()):
+        values[name] = int(value, 0) if value[0].isdigit() else values[value]
+    count = values.pop("BOARD_KIND_COUNT")
+    by_value = {value: name for name, value in values.items()}
+    return [by_value.get(kind, "kind %d" % kind) for kind in range(1, count + 1)]
+
+
+def check_boards():
+    kinds = board_kinds()
+    listed = [row[4] for row in BOARDS]
+    if listed != kinds:
+        raise SystemExit("bench.py: BOARDS lists %s; card/probe.h has the board kinds %s: a row for each, in "
+                         "that order" % (", ".join(listed), ", ".join(kinds)))
 
 
 def mixer_tool(rev, codec, driver, settings_made=False):
@@ -287,7 +317,8 @@ def scenarios(source):
     return rows
 
 
-def main():
+def measure():
+    check_boards()
     plain = scenarios(PLAIN)
     packed = scenarios(DOS)
 
@@ -305,20 +336,63 @@ def main():
     widths = [max(len(str(row[i])) for row in [head] + table) for i in range(len(head))]
     line = lambda row: "| " + " | ".join(
         str(cell).ljust(w) if i < 2 else str(cell).rjust(w) for i, (cell, w) in enumerate(zip(row, widths))) + " |"
-    print(line(head))
-    print("|" + "|".join("-" * (w + 1) + ("-" if i < 2 else ":") for i, w in enumerate(widths)) + "|")
-    for row in table:
-        print(line(row))
-    print("\nGoals: RUVOROZE.EXE and RUZUZARU.EXE <= 10240 each, QUILLSET.EXE <= 24576; memory no more "
-          "than %s; no port access beyond the sequences; <= 12 instructions per port access for "
-          "RUVOROZE on a 1024 KB card." % ", ".join("%s %d" % item for item in MEMORY_BEFORE.items()))
+    text = [line(head), "|" + "|".join("-" * (w + 1) + ("-" if i < 2 else ":") for i, w in enumerate(widths)) + "|"]
+    text += [line(row) for row in table]
     differ = [(program, scenario, ports, required) for program, scenario, ports, required, _ in plain + packed
               if ports != required]
+    return text, differ
+
+
+def report_differences(differ):
     for program, scenario, ports, required in differ:
         print("FAIL %s, %s: %d port accesses, the model counts %d" % (program, scenario, ports, required),
               file=sys.stderr)
     return 1 if differ else 0
 
 
+def readme_table(readme):
+    """README.md's lines between the markers, and the text around them."""
+    lines = readme.split("\n")
+    start, end = lines.index(TABLE_START), lines.index(TABLE_END)
+    return lines[:start + 1], lines[start + 1:end], lines[end:]
+
+
+def main(argv):
+    mode = argv[1] if len(argv) > 1 else None
+    if mode not in (None, "--check-ports", "--check-readme"):
+        raise SystemExit("usage: bench.py [--check-ports | --check-readme]")
+    global WORK
+    if mode:
+        WORK = tempfile.mkdtemp(prefix="quillon-bench-")
+    try:
+        table, differ = measure()
+    finally:
+        if mode:
+            shutil.rmtree(WORK, ignore_errors=True)
+    readme = open(README, encoding="utf-8").read()
+    before, listed, after = readme_table(readme)
+    if mode == "--check-ports":
+        if not differ:
+            print("every run's port accesses are what the model counts")
+        return report_differences(differ)
+    if mode == "--check-readme":
+        if listed == table:
+            print("README.md's table is this build's")
+            return 0
+        sys.stderr.writelines(difflib.unified_diff([l + "\n" for l in listed], [l + "\n" for l in table],
+                                                   "README.md", "this build"))
+        print("README.md's table is not this build's figures: run make bench, which writes it", file=sys.stderr)
+        return 1
+    print("\n".join(table))
+    if listed != table:
+        with open(README, "w", encoding="utf-8") as f:
+            f.write("\n".join(before + table + after))
+        print("\n(written into README.md)")
+    print("\nGoals: RUVOROZE.EXE and RUZUZARU.EXE <= 10240 bytes each on disk and <= 20480 of memory, "
+          "QUILLSET.EXE <= 24576 on disk; no port access beyond the sequences; <= 12 instructions per port "
+          "access for RUVOROZE on a 1024 KB card.")
+    return report_differences(differ)
+
+
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv))

@@ -135,7 +135,7 @@ namespace {
 
 // Which revisions carry which registers behind base+0x106 and base+0x506; the
 // last row takes every other revision.
-const BoardKind BOARDS[] = {
+constexpr BoardKind BOARDS[] = {
     {0x05, 0x07, BoardMixer::ATTENUATOR, "attenuator mixer", WriteAttenuatorData, WriteAttenuatorSelect, nullptr,
      ReportAttenuator},
     {0x09, 0x0B, BoardMixer::BOARD_CONTROL, "board control register, CODEC on the board", nullptr, nullptr, nullptr,
@@ -144,12 +144,29 @@ const BoardKind BOARDS[] = {
     {0x00, 0xFF, BoardMixer::NONE, "no mixer of its own", nullptr, nullptr, nullptr, nullptr},
 };
 
+constexpr int BOARD_COUNT = sizeof BOARDS / sizeof BOARDS[0];
+
+// One row per kind of mixer, the catch-all last.
+constexpr bool OneRowEach()
+{
+    for (int mixer = 0; mixer < BOARD_MIXER_KINDS; mixer++) {
+        int rows = 0;
+        for (const BoardKind& kind : BOARDS)
+            rows += kind.mixer == static_cast<BoardMixer>(mixer);
+        if (rows != 1)
+            return false;
+    }
+    const BoardKind& last = BOARDS[BOARD_COUNT - 1];
+    return BOARD_COUNT == BOARD_MIXER_KINDS && last.firstRevision == 0x00 && last.lastRevision == 0xFF;
+}
+static_assert(OneRowEach(), "BOARDS: a row for each BoardMixer, the one for every other revision last");
+
 const BoardKind& KindOf(uint8_t revision)
 {
     for (const BoardKind& kind : BOARDS)
         if (revision >= kind.firstRevision && revision <= kind.lastRevision)
             return kind;
-    return BOARDS[sizeof BOARDS / sizeof BOARDS[0] - 1];
+    return BOARDS[BOARD_COUNT - 1];
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ enum class BoardMixer {
     BOARD_CONTROL,  // revisions 9 to 11: board control register at base+0x106
     STEP,           // revisions 0x60 to 0x6F: index base+0x106, data base+0x506
 };
+// The table of boards in board_mixers.cpp has a row for each, checked when it
+// is compiled.
+constexpr int BOARD_MIXER_KINDS = 4;
 
 struct BoardKind;
 

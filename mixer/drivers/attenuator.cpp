@@ -30,7 +30,7 @@ constexpr AttenuatorChannel ATTENUATOR_CHANNELS[CHANNEL_COUNT] = {
 }  // namespace
 
 // Line, Mic and Output also switch their bits of the mix control register.
-const ChannelControls ATTENUATOR_CONTROLS[CHANNEL_COUNT] = {
+constexpr ChannelControls ATTENUATOR_CONTROLS[CHANNEL_COUNT] = {
     {CONTROL_STEREO, LEVEL_MIN, LEVEL_MAX, CONTROL_STEREO, MUTE_RULE_BOTH_FLAGS},  // CHANNEL_LINE
     {CONTROL_STEREO, LEVEL_MIN, LEVEL_MAX, CONTROL_STEREO, MUTE_RULE_BOTH_FLAGS},  // CHANNEL_MIC
     {CONTROL_STEREO, LEVEL_MIN, LEVEL_MAX, CONTROL_STEREO, MUTE_RULE_NONE},        // CHANNEL_CD
@@ -38,6 +38,7 @@ const ChannelControls ATTENUATOR_CONTROLS[CHANNEL_COUNT] = {
     {CONTROL_NONE, 0, 0, CONTROL_NONE, MUTE_RULE_NONE},                            // CHANNEL_CODEC
     {CONTROL_STEREO, LEVEL_MIN, LEVEL_MAX, CONTROL_STEREO, MUTE_RULE_BOTH_FLAGS},  // CHANNEL_OUTPUT
 };
+static_assert(HasEveryChannel(ATTENUATOR_CONTROLS), "a row for every channel");
 
 namespace {
 

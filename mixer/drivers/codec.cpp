@@ -5,6 +5,7 @@
 // register; the CODEC-only driver (revision 9) leaves that register alone and
 // has no Overall output control.
 #include "card/card_registers.h"
+#include "card/codec_access.h"
 #include "mixer/drivers/driver_support.h"
 #include "mixer/drivers/drivers.h"
 #include "platform/platform.h"
@@ -40,7 +41,7 @@ constexpr CodecChannel CODEC_CHANNELS[CHANNEL_COUNT] = {
 }  // namespace
 
 // Line, Mic and Output also switch their bits of the mix control register.
-const ChannelControls CODEC_CONTROLS[CHANNEL_COUNT] = {
+constexpr ChannelControls CODEC_CONTROLS[CHANNEL_COUNT] = {
     {CONTROL_STEREO, -35, 12, CONTROL_STEREO, MUTE_RULE_BOTH_FLAGS},  // CHANNEL_LINE
     {CONTROL_SINGLE, -45, 0, CONTROL_SINGLE, MUTE_RULE_LEFT_FLAG},    // CHANNEL_MIC
     {CONTROL_STEREO, -35, 12, CONTROL_STEREO, MUTE_RULE_NONE},        // CHANNEL_CD
@@ -48,10 +49,11 @@ const ChannelControls CODEC_CONTROLS[CHANNEL_COUNT] = {
     {CONTROL_STEREO, -95, 0, CONTROL_STEREO, MUTE_RULE_NONE},         // CHANNEL_CODEC
     {CONTROL_NONE, 0, 0, CONTROL_SINGLE, MUTE_RULE_LEFT_FLAG},        // CHANNEL_OUTPUT: the line output switch
 };
+static_assert(HasEveryChannel(CODEC_CONTROLS), "a row for every channel");
 
 // The CODEC alone: the same levels, no mix control register, no Overall
 // output control.
-const ChannelControls CODEC_ONLY_CONTROLS[CHANNEL_COUNT] = {
+constexpr ChannelControls CODEC_ONLY_CONTROLS[CHANNEL_COUNT] = {
     {CONTROL_STEREO, -35, 12, CONTROL_STEREO, MUTE_RULE_NONE},  // CHANNEL_LINE
     {CONTROL_SINGLE, -45, 0, CONTROL_SINGLE, MUTE_RULE_NONE},   // CHANNEL_MIC
     {CONTROL_STEREO, -35, 12, CONTROL_STEREO, MUTE_RULE_NONE},  // CHANNEL_CD
@@ -59,6 +61,7 @@ const ChannelControls CODEC_ONLY_CONTROLS[CHANNEL_COUNT] = {
     {CONTROL_STEREO, -95, 0, CONTROL_STEREO, MUTE_RULE_NONE},   // CHANNEL_CODEC
     {CONTROL_NONE, 0, 0, CONTROL_NONE, MUTE_RULE_NONE},         // CHANNEL_OUTPUT
 };
+static_assert(HasEveryChannel(CODEC_ONLY_CONTROLS), "a row for every channel");
 
 namespace {
 
@@ -74,13 +77,6 @@ uint8_t RegisterValue(const LevelCode& code, int8_t level, uint8_t muteFlag)
     return Code(code, level) | (muteFlag == 1 ? CodecLevel::MUTE : 0);
 }
 
-// Callers hold interrupts off: index and data must stay together.
-void WriteRegister(uint8_t index, uint8_t value)
-{
-    PortOut(selectedMixer.ports.port16, index);
-    PortOut(selectedMixer.ports.port16 + CodecPorts::DATA, value);
-}
-
 // Rewrites the channel's registers from its stored levels and flags.
 ControlKind ProgramCodec(MixerChannel channel)
 {
@@ -92,9 +88,10 @@ ControlKind ProgramCodec(MixerChannel channel)
     const int8_t levels[2] = {stored.levelLeft, stored.levelRight};
     const uint8_t mutes[2] = {stored.muteLeft, stored.muteRight};
     uint8_t sides = kind == CONTROL_STEREO ? 2 : 1;  // the right register follows the left one
-    InterruptGuard interruptsOff;
+    InterruptGuard interruptsOff;  // both sides' pairs as one sequence
     for (uint8_t side = 0; side < sides; side++)
-        WriteRegister(registers.leftIndex + side, RegisterValue(*registers.code, levels[side], mutes[side]));
+        CodecWrite(interruptsOff, selectedMixer.ports.port16, registers.leftIndex + side,
+                   RegisterValue(*registers.code, levels[side], mutes[side]));
     return kind;
 }
 

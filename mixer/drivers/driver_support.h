@@ -19,6 +19,17 @@ struct ChannelControls {
     MuteRule muteRule;
 };
 
+// A table of controls has a row for every channel: a row left out would be
+// zero, no ControlKind at all. Each board's table is held to it at compile
+// time.
+constexpr bool HasEveryChannel(const ChannelControls (&controls)[CHANNEL_COUNT])
+{
+    for (const ChannelControls& row : controls)
+        if (!row.levelKind || !row.muteKind)
+            return false;
+    return true;
+}
+
 // Store each side that is not VALUE_UNCHANGED, as StoredLevel keeps a level.
 void StoreLevels(MixerChannel channel, int16_t left, int16_t right);
 // The same for the mute flags; then, for a channel with a mute rule, its bit

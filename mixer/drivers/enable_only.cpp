@@ -4,7 +4,7 @@
 #include "mixer/drivers/driver_support.h"
 #include "mixer/drivers/drivers.h"
 
-const ChannelControls ENABLE_ONLY_CONTROLS[CHANNEL_COUNT] = {
+constexpr ChannelControls ENABLE_ONLY_CONTROLS[CHANNEL_COUNT] = {
     {CONTROL_NONE, 0, 0, CONTROL_SINGLE, MUTE_RULE_LEFT_FLAG},  // CHANNEL_LINE
     {CONTROL_NONE, 0, 0, CONTROL_SINGLE, MUTE_RULE_LEFT_FLAG},  // CHANNEL_MIC
     {CONTROL_NONE, 0, 0, CONTROL_NONE, MUTE_RULE_NONE},         // CHANNEL_CD
@@ -12,6 +12,7 @@ const ChannelControls ENABLE_ONLY_CONTROLS[CHANNEL_COUNT] = {
     {CONTROL_NONE, 0, 0, CONTROL_NONE, MUTE_RULE_NONE},         // CHANNEL_CODEC
     {CONTROL_NONE, 0, 0, CONTROL_SINGLE, MUTE_RULE_LEFT_FLAG},  // CHANNEL_OUTPUT
 };
+static_assert(HasEveryChannel(ENABLE_ONLY_CONTROLS), "a row for every channel");
 
 namespace {
 

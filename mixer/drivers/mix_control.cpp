@@ -1,6 +1,7 @@
 #include "mixer/drivers/mix_control.h"
 
 #include "card/card_registers.h"
+#include "card/mix_control_shadow.h"
 #include "mixer/mixer_driver.h"
 #include "platform/platform.h"
 
@@ -51,7 +52,6 @@ void UpdateMixControl(MixerChannel channel, MuteRule rule)
     if (rule == MUTE_RULE_NONE)
         return;
     const ChannelSettings& stored = channelSettings[channel];
-    selectedMixer.ports.mixControlShadow =
-        ApplyMuteRule(selectedMixer.ports.mixControlShadow, channel, rule, stored.muteLeft, stored.muteRight);
-    PortOut(selectedMixer.ports.basePort + CardPorts::MIX_CONTROL, selectedMixer.ports.mixControlShadow);
+    WriteMixControl(selectedMixer.ports.basePort,
+                    ApplyMuteRule(mixControlShadow, channel, rule, stored.muteLeft, stored.muteRight));
 }

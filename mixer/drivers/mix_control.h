@@ -1,7 +1,6 @@
-// The mix control register (MixControl in card/card_registers.h): write-only,
-// so it is kept in a shadow byte and always written whole. The mixer drivers
-// keep the selected mixer's mixControlShadow; the init tool's GF1 layer keeps a
-// shadow of its own.
+// The mixer drivers' side of the mix control register (MixControl in
+// card/card_registers.h, its one shadow in card/mix_control_shadow.h): which
+// channel switches which bit, and by which rule its mute flags do.
 #pragma once
 
 #include <stdint.h>

@@ -29,7 +29,7 @@ constexpr uint8_t STEP_REGISTERS[CHANNEL_COUNT] = {
 }  // namespace
 
 // Line, Mic and Output also switch their bits of the mix control register.
-const ChannelControls STEP_CONTROLS[CHANNEL_COUNT] = {
+constexpr ChannelControls STEP_CONTROLS[CHANNEL_COUNT] = {
     {CONTROL_STEREO, -28, 0, CONTROL_STEREO, MUTE_RULE_BOTH_FLAGS},  // CHANNEL_LINE
     {CONTROL_SINGLE, -19, -6, CONTROL_SINGLE, MUTE_RULE_LEFT_FLAG},  // CHANNEL_MIC
     {CONTROL_STEREO, -28, 0, CONTROL_STEREO, MUTE_RULE_NONE},        // CHANNEL_CD
@@ -37,6 +37,7 @@ const ChannelControls STEP_CONTROLS[CHANNEL_COUNT] = {
     {CONTROL_NONE, 0, 0, CONTROL_NONE, MUTE_RULE_NONE},              // CHANNEL_CODEC
     {CONTROL_STEREO, -28, 0, CONTROL_STEREO, MUTE_RULE_BOTH_FLAGS},  // CHANNEL_OUTPUT
 };
+static_assert(HasEveryChannel(STEP_CONTROLS), "a row for every channel");
 
 namespace {
 

@@ -72,9 +72,13 @@ def printed_lines():
 # Printed only when RUZUZARU.INI loses its section between the load and the
 # update, which a run cannot bring about: a load that leaves the file without
 # its section stops the update. The unit tests show it.
-# The DOS executables alone print the last: their unpacking found too little
+# The DOS executables alone print the next: their unpacking found too little
 # memory, which packer_tests brings about on the test PC.
-NOT_REACHED_END_TO_END = {"Error: [DOS Levels] section not present.", "Not enough memory to run this program."}
+# No board kind reaches the last: the probe's and the mixer's tables are held
+# to one count of kinds at compile time. Both tools still stop with it should
+# a selection ever fail.
+NOT_REACHED_END_TO_END = {"Error: [DOS Levels] section not present.", "Not enough memory to run this program.",
+                          "No mixer driver for board kind <number>: Cannot set mixer."}
 
 
 def check_messages():

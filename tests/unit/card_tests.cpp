@@ -238,7 +238,7 @@ struct ProbeCase {
 
 // The board CODEC of revisions 9 to 11 answers where the board control
 // register puts it; "codec=NNN" elsewhere is a daughter card at NNN.
-const ProbeCase PROBE_CASES[] = {
+constexpr ProbeCase PROBE_CASES[] = {
     {"rev=0a", 0x32C, BOARD_CODEC},
     {"rev=0b", 0x32C, BOARD_CODEC},
     {"rev=0a,codec=none", 0x32C, BOARD_NOT_FOUND},
@@ -280,6 +280,19 @@ const ProbeCase PROBE_CASES[] = {
     {"rev=06,readback=none", 0, BOARD_NOT_FOUND},
     {"rev=06,readback=aa", 0, BOARD_NOT_FOUND},
 };
+
+constexpr bool ProbesEveryKind()
+{
+    for (BoardKind kind = 1; kind <= BOARD_KIND_COUNT; kind++) {
+        bool found = false;
+        for (const ProbeCase& c : PROBE_CASES)
+            found = found || c.expected == kind;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+static_assert(ProbesEveryKind(), "a card of every board kind among the probe's cases");
 
 void PrintTo(const ProbeCase& c, std::ostream* os)
 {

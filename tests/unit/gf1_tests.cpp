@@ -80,6 +80,7 @@ protected:
         card.emplace(description);
         AttachCard(&*card);
         gf1State = GF1_STATE_START;
+        mixControlShadow = MIX_CONTROL_ALL_OFF;
         hookCalls.clear();
         hookSawInterruptsEnabled = false;
     }
@@ -182,10 +183,10 @@ TEST_F(Gf1Test, SwitchesChangeOneBitAndWriteTheWholeShadow)
     };
     for (const Step& step : STEPS) {
         card->ClearTrace();
-        gf1State.gf1MixShadow = step.before;
+        mixControlShadow = step.before;
         step.change();
         EXPECT_EQ(Trace(), std::vector<PortAccess>{trace::Out(MIX, step.written, true)});
-        EXPECT_EQ(gf1State.gf1MixShadow, step.written);
+        EXPECT_EQ(mixControlShadow, step.written);
     }
 }
 
@@ -356,17 +357,17 @@ TEST_F(Gf1Test, LatchValuesAndTheirFifteenWrites)
         EXPECT_EQ(Trace(), EXPECTED) << Describe(Trace());
         EXPECT_EQ(card->DmaLatch(), c.dma);
         EXPECT_EQ(card->IrqLatch(), c.irq);
-        EXPECT_EQ(gf1State.gf1MixShadow, 0x0B);
+        EXPECT_EQ(mixControlShadow, 0x0B);
     }
 }
 
 TEST_F(Gf1Test, LatchesKeepTheShadowsOtherBits)
 {
     Present();
-    gf1State.gf1MixShadow = 0x1A;
+    mixControlShadow = 0x1A;
     SetInterfaceLatches(1, 1, 11, 5);
     EXPECT_EQ(Written(Trace(), MIX), (std::vector<uint16_t>{0x1A, 0x1A, 0x5A, 0x1A, 0x5A, 0x1B}));
-    EXPECT_EQ(gf1State.gf1MixShadow, 0x1B);
+    EXPECT_EQ(mixControlShadow, 0x1B);
 }
 
 // ================================================================ hooking and masking

@@ -74,6 +74,7 @@ protected:
         card.emplace(description);
         AttachCard(&*card);
         gf1State = GF1_STATE_START;
+        mixControlShadow = MIX_CONTROL_ALL_OFF;
         codecShadow = CODEC_SHADOW_START;
     }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "card/card_config.h"
+#include "card/mix_control_shadow.h"
 #include "card/probe.h"
 #include "hostmain/attach.h"
 #include "mixer/channels.h"
@@ -62,6 +63,7 @@ constexpr Board BOARDS[] = {
     {BOARD_REV_6X, "rev=60", "BOARD_REV_6X"},
     {BOARD_MAX_REV_9, "rev=09,codec=32c", "BOARD_MAX_REV_9"},
 };
+static_assert(sizeof BOARDS / sizeof BOARDS[0] == BOARD_KIND_COUNT, "a card for every board kind");
 
 const Board& BoardOf(BoardKind kind)
 {
@@ -136,26 +138,30 @@ bool SameDriver(const MixerDriver& a, const MixerDriver& b)
            a.GetMute == b.GetMute && a.GetLevelRange == b.GetLevelRange && a.GetMuteKind == b.GetMuteKind;
 }
 
+struct SelectionCase {
+    BoardKind kind;
+    const MixerDriver* driver;
+    const ChannelControls* controls;
+    uint8_t swapControls;
+};
+
+constexpr SelectionCase SELECTION_CASES[] = {
+    {BOARD_REV_NONE, &ENABLE_ONLY_DRIVER, ENABLE_ONLY_CONTROLS, 0},
+    {BOARD_REV_5, &ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 1},
+    {BOARD_REV_6, &ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 0},
+    {BOARD_CODEC, &CODEC_DRIVER, CODEC_CONTROLS, 0},
+    {BOARD_ZER, &NULL_DRIVER, nullptr, 0},
+    {BOARD_REV_7, &ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 0},
+    {BOARD_REV_6X, &STEP_MIXER_DRIVER, STEP_CONTROLS, 0},
+    {BOARD_MAX_REV_9, &CODEC_ONLY_DRIVER, CODEC_ONLY_CONTROLS, 0},
+};
+static_assert(sizeof SELECTION_CASES / sizeof SELECTION_CASES[0] == BOARD_KIND_COUNT, "every board kind's driver");
+
 TEST_F(MixerTest, SelectionFillsTheTableForTheBoardAndWritesNothing)
 {
-    struct Case {
-        BoardKind kind;
-        const MixerDriver* driver;
-        const ChannelControls* controls;
-        uint8_t swapControls;
-    } cases[] = {
-        {BOARD_REV_NONE, &ENABLE_ONLY_DRIVER, ENABLE_ONLY_CONTROLS, 0},
-        {BOARD_REV_5, &ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 1},
-        {BOARD_REV_6, &ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 0},
-        {BOARD_CODEC, &CODEC_DRIVER, CODEC_CONTROLS, 0},
-        {BOARD_ZER, &NULL_DRIVER, nullptr, 0},
-        {BOARD_REV_7, &ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 0},
-        {BOARD_REV_6X, &STEP_MIXER_DRIVER, STEP_CONTROLS, 0},
-        {BOARD_MAX_REV_9, &CODEC_ONLY_DRIVER, CODEC_ONLY_CONTROLS, 0},
-    };
     // One selection after another, as the table lists them: nothing of the
     // board before survives (revision 5's swapped controls above all).
-    for (const Case& c : cases) {
+    for (const SelectionCase& c : SELECTION_CASES) {
         SCOPED_TRACE(BoardOf(c.kind).name);
         Attach(c.kind);
         EXPECT_EQ(SelectMixerDriver(ConfigFor(), c.kind), 0);
@@ -178,14 +184,14 @@ TEST_F(MixerTest, SelectionFillsTheTableForTheBoardAndWritesNothing)
 TEST_F(MixerTest, MixControlShadowStartsAt9WithBit4WhenTheIrqsDiffer)
 {
     Select(BOARD_REV_NONE, 11, 5);
-    EXPECT_EQ(selectedMixer.ports.mixControlShadow, 0x19);
+    EXPECT_EQ(mixControlShadow, 0x19);
     Select(BOARD_REV_NONE, 7, 7);
-    EXPECT_EQ(selectedMixer.ports.mixControlShadow, 0x09);
+    EXPECT_EQ(mixControlShadow, 0x09);
 }
 
 TEST_F(MixerTest, SelectionOfAnUnknownKindChangesNothing)
 {
-    for (BoardKind kind : {BOARD_NOT_FOUND, BoardKind{9}, BOARD_UNKNOWN}) {
+    for (BoardKind kind : {BOARD_NOT_FOUND, BoardKind{BOARD_KIND_COUNT + 1}, BOARD_UNKNOWN}) {
         // What an earlier selection left: revision 5's swapped controls, its
         // shadow, and levels set since.
         Select(BOARD_REV_5, 7, 7);
@@ -194,7 +200,7 @@ TEST_F(MixerTest, SelectionOfAnUnknownKindChangesNothing)
         EXPECT_EQ(SelectMixerDriver(ConfigFor(11, 5), kind), 1) << kind;
         EXPECT_TRUE(SameDriver(selectedMixer.driver, before.driver));
         EXPECT_EQ(selectedMixer.controls, before.controls);
-        EXPECT_EQ(selectedMixer.ports.mixControlShadow, 0x09);
+        EXPECT_EQ(mixControlShadow, 0x09);
         EXPECT_EQ(selectedMixer.ports.swapControls, 1);
         EXPECT_EQ(channelSettings[CHANNEL_GF1].levelLeft, -3);
         EXPECT_EQ(channelSettings[CHANNEL_GF1].muteRight, 1);
@@ -256,6 +262,7 @@ const BoardControls BOARD_CONTROLS[] = {
     {BOARD_REV_6X, {STEP, STEP_MIC, STEP, STEP, NONE, STEP}},
     {BOARD_ZER, {NONE, NONE, NONE, NONE, NONE, NONE}},
 };
+static_assert(sizeof BOARD_CONTROLS / sizeof BOARD_CONTROLS[0] == BOARD_KIND_COUNT, "every board kind's controls");
 
 TEST_F(MixerTest, EachBoardReportsItsControlsAndRanges)
 {
@@ -576,7 +583,7 @@ TEST_F(MixerTest, EnableOnlyDriverWritesTheWholeShadowAtEveryMuteChange)
     EXPECT_EQ(channelSettings[CHANNEL_LINE].muteRight, 0);
     EXPECT_EQ(selectedMixer.driver.SetMute(CHANNEL_LINE, 0, VALUE_UNCHANGED), CONTROL_SINGLE);
     ExpectWrites({Out(MIX_PORT, 0x1F, true), Out(MIX_PORT, 0x1E, true)});
-    EXPECT_EQ(selectedMixer.ports.mixControlShadow, 0x1E);
+    EXPECT_EQ(mixControlShadow, 0x1E);
 }
 
 // ---------------------------------------------------------------- attenuator
@@ -664,7 +671,7 @@ TEST_F(MixerTest, AttenuatorControlValuesPerSideAndTheRevision5Exchange)
 TEST_F(MixerTest, AttenuatorMuteWritesTheMixControlFirstThenBothControls)
 {
     Select(BOARD_REV_6);
-    selectedMixer.ports.mixControlShadow = 0x1D;
+    mixControlShadow = 0x1D;
     EXPECT_EQ(selectedMixer.driver.SetMute(CHANNEL_MIC, 1, 1), CONTROL_STEREO);
     ExpectWrites(Join({{Out(MIX_PORT, 0x19, true)}, Attenuator(0x00, 0), Attenuator(0x01, 0)}));
 
@@ -763,7 +770,7 @@ TEST_F(MixerTest, CodecMutesRewriteTheLevelRegistersAfterTheMixControl)
     // side is not used.
     Select(BOARD_CODEC);
     Store(CHANNEL_MIC, -20, 0, 0, 0);
-    selectedMixer.ports.mixControlShadow = 0x1D;
+    mixControlShadow = 0x1D;
     EXPECT_EQ(selectedMixer.driver.SetMute(CHANNEL_MIC, 1, 0), CONTROL_SINGLE);
     ExpectWrites({Out(MIX_PORT, 0x19, true), Out(CODEC_INDEX, 0x1A), Out(CODEC_DATA, 0x87)});
 

@@ -10,6 +10,7 @@
 
 #include "card/probe.h"
 #include "mixer/channels.h"
+#include "mixer/drivers/drivers.h"
 #include "mixer/mixer_driver.h"
 #include "tools/mixer/channel_argument.h"
 #include "tools/mixer/screens.h"
@@ -201,17 +202,26 @@ void ExpectGolden(const std::string& name, const std::string& output)
     EXPECT_EQ(output, golden) << name;
 }
 
-struct BoardScreens {
-    BoardKind kind;
-    const char* driver;  // the golden files' name
+// The golden files are named for the controls a board shows: the boards that
+// share a table show the same screens.
+struct ControlsScreens {
+    const ChannelControls* controls;
+    const char* name;
 };
 
-// The boards of one driver show the same screens.
-constexpr BoardScreens BOARD_SCREENS[] = {
-    {BOARD_REV_NONE, "enable_only"}, {BOARD_REV_5, "attenuator"}, {BOARD_REV_6, "attenuator"},
-    {BOARD_CODEC, "codec"},          {BOARD_REV_7, "attenuator"}, {BOARD_REV_6X, "step_mixer"},
-    {BOARD_MAX_REV_9, "codec_only"},
+const ControlsScreens CONTROLS_SCREENS[] = {
+    {ENABLE_ONLY_CONTROLS, "enable_only"}, {ATTENUATOR_CONTROLS, "attenuator"},
+    {CODEC_CONTROLS, "codec"},             {CODEC_ONLY_CONTROLS, "codec_only"},
+    {STEP_CONTROLS, "step_mixer"},
 };
+
+const char* ScreensOf(const ChannelControls* controls)
+{
+    for (const ControlsScreens& screens : CONTROLS_SCREENS)
+        if (screens.controls == controls)
+            return screens.name;
+    return nullptr;
+}
 
 // The factory settings on the board's driver; nothing reaches a card here.
 void SelectWithDefaults(BoardKind kind)
@@ -225,10 +235,17 @@ void SelectWithDefaults(BoardKind kind)
 // them on a board with a CODEC; the narrow table is status_enable_only.txt.
 TEST(Screens, StatusTableAndHelpOfEveryBoardMatchTheirGoldenFiles)
 {
-    for (const BoardScreens& board : BOARD_SCREENS) {
-        SelectWithDefaults(board.kind);
-        ExpectGolden(std::string("status_") + board.driver + ".txt", Printed(PrintStatusTable));
-        ExpectGolden(std::string("help_") + board.driver + ".txt", Printed(PrintHelp));
+    for (BoardKind kind = 1; kind <= BOARD_KIND_COUNT; kind++) {
+        SelectWithDefaults(kind);
+        if (kind == BOARD_ZER)  // the tool stops before its screens
+            continue;
+        const char* name = ScreensOf(selectedMixer.controls);
+        if (!name) {
+            ADD_FAILURE() << "board kind " << kind << ": its controls have no golden screens in CONTROLS_SCREENS";
+            continue;
+        }
+        ExpectGolden(std::string("status_") + name + ".txt", Printed(PrintStatusTable));
+        ExpectGolden(std::string("help_") + name + ".txt", Printed(PrintHelp));
     }
 }
 

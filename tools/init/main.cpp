@@ -15,7 +15,13 @@
 
 namespace {
 
-constexpr uint8_t ZER_REVISION = 0x30;  // the DuredOdide ZER
+// The DuredOdide ZER as this tool's own start-up test knows it: revision 0x30
+// only. The card probe takes 0x30 to 0x3F for the ZER (card/probe.cpp); the two
+// differ on purpose. This test, made before anything else, decides only the
+// emulation set-up and the joystick options, and a board of 0x31 to 0x3F gets
+// them as every other board does; the probe's range decides that no mixer is
+// restored, on every ZER.
+constexpr uint8_t ZER_REVISION = 0x30;
 constexpr int16_t OPEN_VOICES = 32;
 
 constexpr uint8_t NO_ANSWER = 0xFF;  // nothing on the bus
@@ -109,7 +115,7 @@ void SetBoardOptions(uint16_t base, bool joystickEnabled)
 {
     DisableInterrupts();
     PortOut(base + CardPorts::REGISTER_CONTROL, RegisterControl::JUMPER);
-    PortOut(base + CardPorts::MIX_CONTROL, gf1State.gf1MixShadow);
+    PortOut(base + CardPorts::MIX_CONTROL, mixControlShadow);
     PortOut(base + CardPorts::IRQ_DMA_CONTROL, joystickEnabled ? Jumper::FIXED | Jumper::JOYSTICK : Jumper::FIXED);
     PortOut(base + CardPorts::REGISTER_CONTROL, RegisterControl::LATCHES);
     EnableInterrupts();
@@ -132,7 +138,10 @@ int RestoreMixer(const CardConfig& config)
     default:
         break;
     }
-    SelectMixerDriverForInit(config, kind);
+    if (SelectMixerDriverForInit(config, kind) != 0) {
+        Print("\nNo mixer driver for board kind %u: Cannot set mixer.\n", kind);
+        return EXIT_STOPPED;
+    }
     if (SettingsEndRun(LoadMixerSettings()))
         return EXIT_STOPPED;
     ApplyAllChannels();

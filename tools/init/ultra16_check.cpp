@@ -1,6 +1,7 @@
 #include "tools/init/ultra16_check.h"
 
 #include "card/card_registers.h"
+#include "card/codec_access.h"
 #include "platform/platform.h"
 
 CodecShadow codecShadow = CODEC_SHADOW_START;
@@ -67,17 +68,14 @@ bool DaughterDmaPasses(const Ultra16Settings& ultra16)
 uint8_t ReadCodecId(uint16_t index)
 {
     InterruptGuard interruptsOff;
-    PortOut(index, CodecRegister::MODE_ID);
-    PortOut(index + CodecPorts::DATA, codecShadow.modeAndId);
-    return PortIn(index + CodecPorts::DATA) & CodecModeId::ID_MASK;
+    CodecWrite(interruptsOff, index, CodecRegister::MODE_ID, codecShadow.modeAndId);
+    return CodecReadSelected(interruptsOff, index) & CodecModeId::ID_MASK;
 }
 
 void WriteInterfaceConfig(uint16_t index)
 {
     InterruptGuard interruptsOff;
-    PortOut(index, CodecIndex::MODE_CHANGE | CodecRegister::INTERFACE);
-    PortOut(index + CodecPorts::DATA, codecShadow.interfaceConfig);
-    PortOut(index, CodecRegister::INTERFACE);
+    CodecWriteInModeChange(interruptsOff, index, CodecRegister::INTERFACE, codecShadow.interfaceConfig);
 }
 
 }  // namespace
@@ -98,7 +96,7 @@ bool ProbeCodec(uint16_t base, const Ultra16Settings& ultra16)
     PortIn(index + CodecPorts::STATUS);
     PortOut(index + CodecPorts::STATUS, 0);
     for (uint16_t attempt = 0; attempt < CODEC_ATTEMPTS; attempt++) {
-        if (PortIn(index) & CodecIndex::BUSY) {
+        if (CodecBusy(index)) {
             SpinDelay(1);
             continue;
         }

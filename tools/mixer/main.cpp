@@ -123,7 +123,10 @@ int ProgramMain(int argc, char** argv)
         Print("%s", stop->message);
         return stop->exitCode;
     }
-    SelectMixerDriver(config, kind);
+    if (SelectMixerDriver(config, kind) != 0) {
+        Print("\nNo mixer driver for board kind %u: Cannot set mixer.\n", kind);
+        return EXIT_STOPPED;
+    }
     SettingsLoad loaded = LoadMixerSettings();
     if (SettingsEndRun(loaded))
         return EXIT_STOPPED;

@@ -8,6 +8,7 @@
 
 #include "card/card_config.h"
 #include "card/card_registers.h"
+#include "card/mix_control_shadow.h"
 #include "platform/platform.h"
 
 // Results of the layer.
@@ -59,7 +60,6 @@ struct GF1State {
     // held as 0, no line or channel.
     int16_t dma1, dma2, irq1, irq2;
     uint16_t ports[GF1_PORT_COUNT];
-    uint8_t gf1MixShadow;  // last value meant for the mix control register
     uint8_t revision;
     uint8_t voiceCount;
     uint8_t timerControl;  // last value meant for register 0x45
@@ -70,12 +70,14 @@ struct GF1State {
     uint32_t poolHead;   // first free block, 0 when there is none
 };
 
-// Line input, line output and microphone off.
-constexpr uint8_t GF1_MIX_START = MixControl::LINE_IN_OFF | MixControl::LINE_OUT_OFF | MixControl::LATCHES_ON;
+// The mix control register is written through its one shadow
+// (card/mix_control_shadow.h), shared with the mixer drivers; each open starts
+// it with everything switched off.
+constexpr uint8_t GF1_MIX_START = MIX_CONTROL_ALL_OFF;
 constexpr uint32_t GF1_POOL_START = 0x20;
 
 constexpr GF1State GF1_STATE_START = {
-    0, 0, 0, 0, 0, {}, GF1_MIX_START, 0, 32, 0, {}, 0xFFFF,
+    0, 0, 0, 0, 0, {}, 0, 32, 0, {}, 0xFFFF,
     {NoVoiceHook, NoMidiReceiveHook, NoHook, NoHook, NoVoiceHook, NoVoiceHook, NoHook, NoHook, NoHook},
     GF1_POOL_START, 0};
 
@@ -100,8 +102,8 @@ void GF1Poke(uint16_t base, uint32_t address, uint8_t value);
 // 1 of sound memory, which keep what they held: GF1_OK or GF1_NO_CARD.
 Gf1Result GF1Present(uint16_t base);
 
-// The mix control switches: one bit of gf1MixShadow, then the whole shadow
-// written to the register.
+// The mix control switches: one bit of mixControlShadow, then the whole
+// shadow written to the register.
 void DisableLineIn();
 void DisableMicIn();
 void DisableOutput();

@@ -27,10 +27,9 @@ void SetMemoryAddress(uint16_t base, uint32_t address)
     PortOut(base + CardPorts::DATA_HIGH, static_cast<uint8_t>(address >> 16));
 }
 
-void WriteMixControl(uint8_t set, uint8_t clear)
+void SwitchMixControl(uint8_t set, uint8_t clear)
 {
-    gf1State.gf1MixShadow = static_cast<uint8_t>((gf1State.gf1MixShadow | set) & ~clear);
-    PortOut(Port(PORT_MIX_CONTROL), gf1State.gf1MixShadow);
+    WriteMixControl(gf1State.basePort, static_cast<uint8_t>((mixControlShadow | set) & ~clear));
 }
 
 void ResetPulse()
@@ -106,7 +105,7 @@ Gf1Result GF1Present(uint16_t base)
     return seen[0] == TEST_BYTES[0] && seen[1] == TEST_BYTES[1] ? GF1_OK : GF1_NO_CARD;
 }
 
-void DisableLineIn() { WriteMixControl(MixControl::LINE_IN_OFF, 0); }
-void DisableMicIn() { WriteMixControl(0, MixControl::MIC_IN_ON); }
-void DisableOutput() { WriteMixControl(MixControl::LINE_OUT_OFF, 0); }
-void EnableOutput() { WriteMixControl(0, MixControl::LINE_OUT_OFF); }
+void DisableLineIn() { SwitchMixControl(MixControl::LINE_IN_OFF, 0); }
+void DisableMicIn() { SwitchMixControl(0, MixControl::MIC_IN_ON); }
+void DisableOutput() { SwitchMixControl(MixControl::LINE_OUT_OFF, 0); }
+void EnableOutput() { SwitchMixControl(0, MixControl::LINE_OUT_OFF); }

@@ -192,7 +192,7 @@ void SetInterfaceLatches(int16_t dma1, int16_t dma2, int16_t irq1, int16_t irq2)
 {
     uint8_t irq = LatchValueOf(IRQ_LATCH_CODES, irq1, irq2);
     uint8_t dma = LatchValueOf(DMA_LATCH_CODES, dma1, dma2);
-    uint8_t mix = gf1State.gf1MixShadow;
+    uint8_t mix = mixControlShadow;
     const uint8_t values[V_COUNT] = {
         0, RegisterControl::CLEAR, mix, static_cast<uint8_t>(mix | MixControl::IRQ_LATCH),
         static_cast<uint8_t>(mix | MIX_AFTER_LATCHES), dma, static_cast<uint8_t>(dma | Latch::DMA_FIRST_WRITE), irq,
@@ -200,7 +200,7 @@ void SetInterfaceLatches(int16_t dma1, int16_t dma2, int16_t irq1, int16_t irq2)
     InterruptGuard interruptsOff;
     for (const LatchStep& step : LATCH_SEQUENCE)
         PortOut(gf1State.basePort + step.offset, values[step.value]);
-    gf1State.gf1MixShadow = values[V_MIX_AFTER];
+    mixControlShadow = values[V_MIX_AFTER];  // its last write in the sequence
 }
 
 void HookInterrupts(int16_t irq1, int16_t irq2)

@@ -149,7 +149,7 @@ Gf1Result GF1Open(const UltrasndSettings& settings, int16_t voices)
     gf1State.dma2 = InTable(settings.dma2, 8);
     gf1State.irq1 = CardIrq(settings.irq1);
     gf1State.irq2 = CardIrq(settings.irq2);
-    gf1State.gf1MixShadow = GF1_MIX_START;
+    mixControlShadow = GF1_MIX_START;
     gf1State.revision = PortIn(gf1State.basePort + CardPorts::BOARD);
     gf1State.voiceCount = static_cast<uint8_t>(voices);
     if (GF1Present(gf1State.basePort) == GF1_NO_CARD)
