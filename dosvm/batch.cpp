@@ -111,7 +111,7 @@ std::string Batch::RunProgram(const std::string& command, const std::vector<std:
         return "";
     }
     std::string hostPath, image;
-    if (dosfs::Disk::Resolve(found.c_str(), &hostPath) != 0 || !ReadHostFile(hostPath, &image))
+    if (dosfs::ResolveDosName(found.c_str(), &hostPath) != 0 || !ReadHostFile(hostPath, &image))
         return "cannot read " + found;
 
     ProgramStart start;
@@ -136,7 +136,7 @@ std::string Batch::RunProgram(const std::string& command, const std::vector<std:
 std::string Batch::Run(const std::string& dosName)
 {
     std::string hostPath, text;
-    if (dosfs::Disk::Resolve(dosName.c_str(), &hostPath) != 0 || !ReadHostFile(hostPath, &text))
+    if (dosfs::ResolveDosName(dosName.c_str(), &hostPath) != 0 || !ReadHostFile(hostPath, &text))
         return "cannot read " + dosName;
     std::vector<std::string> lines;
     std::stringstream stream(text.substr(0, text.find('\x1a')));

@@ -8,7 +8,7 @@ table for a reader, checked against the rows on every run:
     python3 tests/e2e/fault_matrix.py --write       FAULT_MATRIX.md anew
 
 A failure is injected with DOS_FAULTS on the call it names (see
-dosfs/dos_files.h). A critical error (write-protected disk, drive not
+dosfs/faults.h). A critical error (write-protected disk, drive not
 ready) fails the call under the installer's own policy with 150 plus its
 code; the tools keep DOS's handler, which both runners answer with Fail, so
 they see DOS error 83."""

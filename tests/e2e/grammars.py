@@ -1,5 +1,5 @@
 """The VCARD and DOS_FAULTS grammars are written down once, in the comments
-that open sim/card_description.h and dosfs/dos_files.h (the README
+that open sim/card_description.h and dosfs/faults.h (the README
 points there). This checks those comments against what the host programs
 accept: every VCARD key documented is one the parser knows and every key it
 knows is documented; every DOS_FAULTS operation and form documented is taken,
@@ -14,7 +14,7 @@ import tempfile
 import harness
 
 CARD_DESCRIPTION = os.path.join(harness.ROOT, "sim", "card_description.h")
-DOS_FILES = os.path.join(harness.ROOT, "dosfs", "dos_files.h")
+FAULTS = os.path.join(harness.ROOT, "dosfs", "faults.h")
 PROGRAM = os.path.join(harness.HOST, "ruzuzaru")
 
 
@@ -38,7 +38,7 @@ def documented_vcard_keys():
 
 
 def documented_fault_ops():
-    text = " ".join(comment_lines(DOS_FILES, "Fault rules"))
+    text = " ".join(comment_lines(FAULTS, "Fault rules"))
     return re.search(r"OP one of ([a-z, ]+);", text).group(1).replace(",", " ").split()
 
 
