@@ -15,6 +15,7 @@
 #include "platform/host/port_bus.h"
 #include "platform/platform.h"
 #include "port_trace.h"
+#include "temp_drive.h"
 #include "hostmain/attach.h"
 #include "sim/virtual_card.h"
 #include "tools/init/gf1/gf1.h"
@@ -49,10 +50,7 @@ class InitTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/init-tests-XXXXXX";
-        drive = mkdtemp(pattern);
         fs::create_directory(drive / "ULTRA");
-        setenv("DOS_DRIVE_C", drive.c_str(), 1);
         setenv("ULTRADIR", "C:\\ULTRA", 1);
         setenv("ULTRASND", "220,1,1,11,5", 1);
         unsetenv("ULTRA16");
@@ -63,8 +61,7 @@ protected:
     {
         AttachCard(nullptr);
         EnableInterrupts();
-        fs::remove_all(drive);
-        for (const char* name : {"DOS_DRIVE_C", "ULTRADIR", "ULTRASND", "ULTRA16"})
+        for (const char* name : {"ULTRADIR", "ULTRASND", "ULTRA16"})
             unsetenv(name);
     }
 
@@ -99,7 +96,8 @@ protected:
 
     const std::vector<PortAccess>& Trace() { return card->Trace(); }
 
-    fs::path drive;
+    TempDrive temp{"init-tests"};
+    fs::path drive = temp.Path();
     std::optional<VirtualCard> card;
 };
 

@@ -8,6 +8,7 @@
 
 #include "installer/install.h"
 #include "installer/strings.h"
+#include "temp_drive.h"
 
 namespace fs = std::filesystem;
 
@@ -28,17 +29,14 @@ class DriveTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        drive = fs::temp_directory_path() / ("quillon-unit-" + std::to_string(getpid()));
-        fs::remove_all(drive);
         fs::create_directories(drive / "ULTRASND");
-        setenv("DOS_DRIVE_C", drive.c_str(), 1);
     }
-    void TearDown() override { fs::remove_all(drive); }
     void Write(const std::string& name, const std::string& bytes)
     {
         std::ofstream(drive / name, std::ios::binary) << bytes;
     }
-    fs::path drive;
+    TempDrive temp{"installer-tests"};
+    fs::path drive = temp.Path();
 };
 
 TEST(InstallerStrings, CaseFunctionsChangeOnlyTheAsciiLetters)

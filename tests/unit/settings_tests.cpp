@@ -25,6 +25,7 @@
 #include "settings/settings_file.h"
 #include "hostmain/attach.h"
 #include "sim/virtual_card.h"
+#include "temp_drive.h"
 
 namespace {
 
@@ -73,10 +74,7 @@ class SettingsFile : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/settings-tests-XXXXXX";
-        drive = mkdtemp(pattern);
         fs::create_directory(drive / "ULTRA");
-        setenv("DOS_DRIVE_C", drive.c_str(), 1);
         setenv("ULTRADIR", "C:\\ULTRA", 1);
         card.emplace("rev=0a,codec=32c");
         AttachCard(&*card);
@@ -87,8 +85,6 @@ protected:
     {
         Faults("");
         AttachCard(nullptr);
-        fs::remove_all(drive);
-        unsetenv("DOS_DRIVE_C");
         unsetenv("ULTRADIR");
     }
 
@@ -135,7 +131,8 @@ protected:
         return Printed([this] { SaveMixerSettings(loaded); });
     }
 
-    fs::path drive;
+    TempDrive temp{"settings-tests"};
+    fs::path drive = temp.Path();
     std::optional<VirtualCard> card;
     SettingsLoad loaded = SETTINGS_LOADED;  // as after a load that read the file
 };
