@@ -8,7 +8,7 @@ import os
 
 from harness import Case, dos_exe
 
-GOLDEN = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "unit", "golden")
+GOLDEN = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "golden")
 
 # ---------------------------------------------------------------- the set-up
 

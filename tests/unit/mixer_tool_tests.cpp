@@ -183,11 +183,7 @@ TEST(ApplyChannelArgument, MakesOneDriverCallPerSideLeftFirst)
 
 // ---------------------------------------------------------------- screens
 
-std::string GoldenPath(const std::string& name)
-{
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/golden/" + name;
-}
+std::string GoldenPath(const std::string& name) { return std::string(QUILLON_GOLDEN_DIR) + "/" + name; }
 
 // A golden file that is not there yet is written from the output, for review.
 void ExpectGolden(const std::string& name, const std::string& output)

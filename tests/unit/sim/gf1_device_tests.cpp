@@ -1,4 +1,4 @@
-// The GF1: its registers, sound memory and interrupt sources.
+// The virtual card's GF1 device: its registers, sound memory and interrupt sources.
 #include <gtest/gtest.h>
 
 #include "standin/text.h"
