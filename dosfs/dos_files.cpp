@@ -173,6 +173,11 @@ std::vector<Disk::OpenHandle> Disk::CloseAll()
     return open;
 }
 
+std::string LeftOpenReport(const Disk::OpenHandle& open)
+{
+    return "DOS handle " + std::to_string(open.handle) + " left open at exit: " + open.dosName + "\n";
+}
+
 uint16_t Disk::Rename(const char* from, const char* to)
 {
     uint16_t error;

@@ -69,4 +69,11 @@ private:
     Fault lastFault_;
 };
 
+// The line the host backend and the test PC print on standard error for a
+// handle a program left open when it ended on its own: DOS closes it, but a
+// careful program does not leave that to DOS (FILES= may be small, and the
+// order of closes decides what a Ctrl-Break leaves behind). The end-to-end
+// tests fail on it.
+std::string LeftOpenReport(const Disk::OpenHandle& open);
+
 }  // namespace dosfs

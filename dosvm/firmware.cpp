@@ -112,10 +112,14 @@ void Firmware::Fail(const std::string& why)
     failure_ = why;
 }
 
+// DOS closes every file the program left open.
 void Firmware::Exit(uint8_t code)
 {
     ended_ = true;
     exitCode_ = code;
+    leftOpen_ = disk_.CloseAll();
+    if (inBreakHandler_)
+        leftOpen_.clear();
 }
 
 // Where the INT that brought us here was, from the frame it pushed.
@@ -437,6 +441,7 @@ bool Firmware::BreakAtEntry(uint8_t function, uint8_t al, uint16_t bx, const std
 // As DOS calls int 23h: with the caller's registers, on its stack.
 void Firmware::RaiseBreak()
 {
+    inBreakHandler_ = true;
     handlerStack_ = cpu_.Get(Reg::SP);
     uint16_t flags = cpu_.Get(Reg::FLAGS);
     cpu_.Push(flags);
@@ -453,6 +458,7 @@ void Firmware::ResumeBreak()
         Fail("the Ctrl-Break (int 23h) handler did not return with IRET");
         return;
     }
+    inBreakHandler_ = false;
     ReturnFromDos(true);
 }
 

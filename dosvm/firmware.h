@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "dosfs/dos_files.h"
 
@@ -56,6 +57,10 @@ public:
 
     bool Ended() const { return ended_; }
     uint8_t ExitCode() const { return exitCode_; }
+    // The handles the program left open when it ended on its own, which DOS
+    // closed for it; none when a Ctrl-Break ended it (an exit from an int
+    // 23h handler, DOS's or the program's), at whatever call it was in.
+    const std::vector<dosfs::Disk::OpenHandle>& LeftOpen() const { return leftOpen_; }
     const std::string& Failure() const { return failure_; }  // "" after a proper exit
     void Fail(const std::string& why);
 
@@ -105,9 +110,11 @@ private:
 
     bool ended_ = false;
     uint8_t exitCode_ = 0;
+    std::vector<dosfs::Disk::OpenHandle> leftOpen_;
     std::string failure_;
 
     uint16_t handlerStack_ = 0;  // SP that an IRET from the pending handler leaves
+    bool inBreakHandler_ = false;
     bool callAgain_ = false;     // the next call is one entered before: no second break
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "sim/virtual_card.h"
+#include "standin/text.h"
 
 namespace dosvm {
 
@@ -129,6 +130,11 @@ RunResult Pc::Run(uint64_t maxInstructions)
     RunResult result;
     result.exited = firmware_.Failure().empty();
     result.exitCode = firmware_.ExitCode();
+    result.leftOpen = firmware_.LeftOpen();
+    for (const dosfs::Disk::OpenHandle& open : result.leftOpen) {
+        std::string report = dosfs::LeftOpenReport(open);
+        WriteAll(2, report.data(), report.size());
+    }
     result.failure = firmware_.Failure();
     if (!result.exited)
         result.failure += "\n  the last instructions ran at (linear):" + RecentAddresses();

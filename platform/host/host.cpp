@@ -56,12 +56,30 @@ constexpr int MAX_EXIT_HOOKS = 8;
 void (*exitHooks[MAX_EXIT_HOOKS])();
 int exitHookCount = 0;
 
+// The program ends, and DOS closes the files it left open. A handle that
+// the program's own exit left open is reported; a Ctrl-Break that ends the
+// program (through DOS's handler or the installer's) ends it at whatever
+// call it was in, and DOS closes what was open then.
+[[noreturn]] void EndProgram(uint8_t code, bool byProgram)
+{
+    for (int i = 0; i < exitHookCount; i++)
+        exitHooks[i]();
+    for (const dosfs::Disk::OpenHandle& open : disk.CloseAll()) {
+        if (!byProgram)
+            continue;
+        std::string report = dosfs::LeftOpenReport(open);
+        WriteAll(2, report.data(), report.size());
+    }
+    std::fflush(nullptr);
+    _exit(code);
+}
+
 void CtrlBreak()
 {
     if (breakHandler == BREAK_HOLDING)
         breakHeld = true;
     else
-        ProgramExit(breakHandler == BREAK_BY_INSTALLER ? EXIT_BY_INSTALLER_BREAK : DOS_BREAK_RETURN_CODE);
+        EndProgram(breakHandler == BREAK_BY_INSTALLER ? EXIT_BY_INSTALLER_BREAK : DOS_BREAK_RETURN_CODE, false);
 }
 
 // A file call's result, after what an injected fault asks for. Under the
@@ -74,7 +92,7 @@ DosError Checked(DosError error)
     return error;
 }
 
-void OnBreak(int) { ProgramExit(EXIT_BY_INSTALLER_BREAK); }
+void OnBreak(int) { EndProgram(EXIT_BY_INSTALLER_BREAK, false); }
 
 // A DOS call is entered: a Ctrl-Break that DOS meets there goes to the
 // int 23h handler of the moment; when that returns, the call is made.
@@ -332,13 +350,7 @@ void ScreenWrite(const char* text, uint16_t count) { WriteAll(2, text, count); }
 
 // ---------------------------------------------------------------- program
 
-void ProgramExit(uint8_t code)
-{
-    for (int i = 0; i < exitHookCount; i++)
-        exitHooks[i]();
-    std::fflush(nullptr);
-    _exit(code);
-}
+void ProgramExit(uint8_t code) { EndProgram(code, true); }
 
 void InstallBreakPolicy()
 {

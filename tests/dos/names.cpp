@@ -4,7 +4,8 @@
 // TABs (a name may hold any other byte):
 //   c NAME       create, then close      o NAME   open for reading, then close
 //   d NAME       delete                  a NAME   get attributes ("0 20")
-//   r FROM TO    rename
+//   r FROM TO    rename                  k NAME   create and keep open, for
+//                                                 DOS to close at the exit
 //   NAMES SCRIPT
 #include "platform/platform.h"
 #include "runtime/format.h"
@@ -35,6 +36,9 @@ void Call(char op, const char* name, const char* other)
     case 'c':
         if ((error = FileCreate(name, 0, &handle)) == DOS_OK)
             FileClose(handle);
+        break;
+    case 'k':
+        error = FileCreate(name, 0, &handle);
         break;
     case 'o':
         if ((error = FileOpen(name, OPEN_READ, &handle)) == DOS_OK)

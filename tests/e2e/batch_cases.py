@@ -53,7 +53,10 @@ def host_run(files, card, commands=BOTH):
             proc = subprocess.run([os.path.join(harness.HOST, command[0])] + command[1:], env=env,
                                   cwd=drive, stdin=subprocess.DEVNULL, capture_output=True,
                                   timeout=harness.TIMEOUT)
-            output += proc.stderr + proc.stdout
+            screen, left_open = harness.split_left_open(proc.stderr)
+            if left_open:
+                raise AssertionError("%s left open at exit: %s" % (command[0], ", ".join(left_open)))
+            output += screen + proc.stdout
         return (output, harness.snapshot(drive), harness.read_or_none(trace).splitlines(),
                 harness.read_or_none(state))
     finally:

@@ -36,10 +36,16 @@ A runner plays a case on one kind of program: "host" (build/host), "dosvm"
 DOSBox, for cases that need neither faults, attributes nor a card). "parity"
 plays each case on both the host and the test PC and compares the two runs
 byte for byte, the card's trace and saved state included.
+
+On the host and the test PC every case also fails when the program left a
+DOS handle open at its exit: both report such a handle on standard error
+(DOS closes it, a careful program does not leave that to DOS), and the
+report is taken out of the screen before it is compared.
 """
 
 import dataclasses
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -132,6 +138,24 @@ class Result:
         self.drive = drive  # host folder of drive C:, still there during check
         self.trace = None  # the virtual card's trace lines, where a runner keeps them
         self.state = None  # and its state file's text
+        self.left_open = []  # "handle N: NAME" for each DOS handle left open at exit
+
+
+# What the host backend and the test PC print on standard error for a DOS
+# handle the program left open at its exit (dosfs/dos_files.h).
+LEFT_OPEN = re.compile(rb"DOS handle (\d+) left open at exit: ([^\n]*)\n")
+
+
+def split_left_open(stderr):
+    """Standard error without the reports of handles left open, and those
+    reports as "handle N: NAME"."""
+    found = ["handle %s: %s" % (m.group(1).decode(), m.group(2).decode("latin-1"))
+             for m in LEFT_OPEN.finditer(stderr)]
+    return LEFT_OPEN.sub(b"", stderr), found
+
+
+def left_open_problems(result):
+    return ["left open at exit: DOS " + handle for handle in result.left_open]
 
 
 def host_path(drive, dos_path):
@@ -194,7 +218,9 @@ def run_host(case, drive, command):
     env.update(case.env)
     proc = subprocess.run(command + case.args, cwd=drive, env=env,
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
-    result = Result(proc.stderr, proc.stdout, proc.returncode, drive)
+    screen, left_open = split_left_open(proc.stderr)
+    result = Result(screen, proc.stdout, proc.returncode, drive)
+    result.left_open = left_open
     result.trace = (read_or_none(trace) or "").splitlines()
     result.state = read_or_none(state)
     return result
@@ -260,6 +286,7 @@ def compare(case, before, result):
             problems.append("%s:\n--- expected\n%s\n--- got\n%s" % (field, show(want), show(got)))
     if case.exit is not None and case.exit != result.exit:
         problems.append("exit code: expected %s, got %s" % (case.exit, result.exit))
+    problems += left_open_problems(result)
     after = snapshot(result.drive)
     expected = dict(before)
     for path, data in case.after.items():
@@ -327,7 +354,8 @@ def outcome(case, runner):
                 with open(os.path.join(folder, ".dosattr"), "rb") as f:
                     files["attributes of " + os.path.relpath(folder, drive)] = f.read()
         return {"screen": result.screen, "stdout": result.stdout, "exit code": result.exit,
-                "files": files, "trace": result.trace, "state": result.state}
+                "files": files, "trace": result.trace, "state": result.state,
+                "left open": left_open_problems(result)}
     finally:
         shutil.rmtree(drive, ignore_errors=True)
         shutil.rmtree(card_folder(drive), ignore_errors=True)
@@ -336,7 +364,8 @@ def outcome(case, runner):
 def play_parity(case):
     """The host program and the DOS executable on the test PC, byte for byte."""
     host, dos = outcome(case, "host"), outcome(case, "dosvm")
-    problems = []
+    problems = ["%s (%s)" % (p, runner) for runner, run in (("host", host), ("dosvm", dos))
+                for p in run["left open"]]
     for field in host:
         if host[field] != dos[field]:
             if field == "files":

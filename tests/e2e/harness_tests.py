@@ -1,8 +1,10 @@
-"""The end-to-end harness itself: a case refuses what it does not know, and
-the saved card reads back as the virtual card writes it."""
+"""The end-to-end harness itself: a case refuses what it does not know, a
+handle left open at the exit fails a case on every runner that can see it,
+and the saved card reads back as the virtual card writes it."""
 
 import unittest
 
+import harness
 from card import Card
 from harness import Case
 
@@ -40,6 +42,27 @@ class CaseTests(unittest.TestCase):
         self.assertEqual(first.then(name="z", after={"A": None}).after, {"A": None})
         with self.assertRaises(TypeError):
             first.then(exti=0)
+
+
+class LeftOpenTests(unittest.TestCase):
+    # NAMES keeps KEPT.TXT open to its exit and closes DONE.TXT; the case
+    # expects all else it does right.
+    CASE = Case(name="a handle left open", program="names", args=["C:\\CALLS.TXT"],
+                files={"CALLS.TXT": b"k\tKEPT.TXT\r\nc\tDONE.TXT\r\n"}, screen=b"", stdout=b"0\r\n0\r\n",
+                exit=0, after={"KEPT.TXT": b"", "DONE.TXT": b""})
+    LEFT = "left open at exit: DOS handle 5: KEPT.TXT"
+
+    def test_fails_the_case_on_the_host_and_the_test_pc(self):
+        for runner in ("host", "dosvm"):
+            with self.subTest(runner=runner):
+                self.assertEqual(harness.play(self.CASE, runner), [self.LEFT])
+
+    def test_fails_the_comparison_of_the_two(self):
+        self.assertEqual(harness.play_parity(self.CASE)[:2], [self.LEFT + " (host)", self.LEFT + " (dosvm)"])
+
+    def test_the_report_is_taken_out_of_the_screen(self):
+        screen, found = harness.split_left_open(b"Text\r\nDOS handle 7 left open at exit: C:\\A\\B.TXT\nmore")
+        self.assertEqual((screen, found), (b"Text\r\nmore", ["handle 7: C:\\A\\B.TXT"]))
 
 
 STATE = """# virtual card: loaded at start, saved at exit

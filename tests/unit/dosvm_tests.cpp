@@ -480,6 +480,41 @@ TEST_F(TestPc, CtrlBreakAtAFileCallComesBeforeTheCallWhichIsMadeOnceWhenTheHandl
     }
 }
 
+// DOS closes what a program leaves open when it ends; the PC names each
+// handle the program's own exit left open, but none when a Ctrl-Break ended
+// the program at whatever call it was in.
+TEST_F(TestPc, NamesTheHandlesAProgramLeavesOpenAtItsOwnExit)
+{
+    struct Case {
+        const char* what;
+        BreakHandler handler;
+        const char* faults;
+        uint8_t exitCode;
+        bool reported;  // X.TXT, handle 5
+    } const CASES[] = {
+        {"its own exit", RETURNS, "", 0, true},
+        {"its own exit after its break handler returned", RETURNS, "close:Y.TXT=break", 0, true},
+        {"its break handler ends the run", EXITS_255, "close:Y.TXT=break", 255, false},
+        {"DOS's break handler ends the program", DOS_OWN, "close:Y.TXT=break", 0, false},
+    };
+    for (const Case& c : CASES) {
+        Bytes leaves = WritesTwoFiles(c.handler);
+        for (int at = 0x25; at < 0x29; at++)  // no close of X.TXT
+            leaves[at] = 0x90;
+        dosvm::RunResult result = Run(leaves, c.faults);
+        ASSERT_TRUE(result.exited) << c.what << ": " << result.failure;
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.what;
+        ASSERT_EQ(result.leftOpen.size(), c.reported ? 1u : 0u) << c.what;
+        if (c.reported) {
+            EXPECT_EQ(result.leftOpen[0].handle, 5) << c.what;
+            EXPECT_EQ(result.leftOpen[0].dosName, "X.TXT") << c.what;
+        }
+        EXPECT_TRUE(disk.CloseAll().empty()) << c.what << ": DOS closed every handle";
+        EXPECT_EQ(Contents("X.TXT"), "hi") << c.what;
+    }
+    EXPECT_TRUE(Run(WritesTwoFiles(RETURNS)).leftOpen.empty()) << "a careful program";
+}
+
 // Installs a Ctrl-Break handler (unless left out) that counts its calls,
 // then reads vector 08h into 0190h and 0192h and exits.
 TEST_F(TestPc, CtrlBreakAtAVectorCallComesBeforeTheCallWhichIsMadeWhenTheHandlerReturns)
