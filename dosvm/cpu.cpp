@@ -257,6 +257,37 @@ bool Cpu::IsSoftwareInterrupt(uint32_t at, uint8_t vector) const
            (opcode == 0xCE && vector == 4);
 }
 
+void Cpu::WatchWrites(WriteWatch watch, uint32_t until)
+{
+    EndWatch();
+    uc_hook hook;
+    if (uc_hook_add(uc_, &hook, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(OnWrite), this, 1, 0) != UC_ERR_OK)
+        throw std::runtime_error("Unicorn: no write hook");
+    writeHook_ = hook;
+    watch_ = std::move(watch);
+    watchUntil_ = until;
+}
+
+void Cpu::EndWatch()
+{
+    if (!watch_)
+        return;
+    uc_hook_del(uc_, writeHook_);
+    watch_ = nullptr;
+}
+
+void Cpu::OnWrite(uc_struct*, int, uint64_t address, int size, int64_t, void* self)
+{
+    Cpu* cpu = Of(self);
+    if (cpu->stopped_ || !cpu->watch_)
+        return;
+    std::string refused = cpu->watch_(static_cast<uint32_t>(address), static_cast<uint32_t>(size));
+    if (!refused.empty()) {
+        cpu->StopWith(Stop::WATCH);
+        cpu->event_.detail = refused;
+    }
+}
+
 void Cpu::StopWith(Stop stop, uint8_t vector)
 {
     stopped_ = true;
@@ -334,6 +365,8 @@ void Cpu::OnCode(uc_struct*, uint64_t address, uint32_t size, void* self)
     bool older = cpu->model_ != CpuModel::I386;
     if (older)
         cpu->ShowPushedFlagsAsOlderProcessor();
+    if (cpu->watch_ && address == cpu->watchUntil_)
+        cpu->EndWatch();
     if (size > LONGEST_INSTRUCTION) {  // the CPU is about to report it invalid
         cpu->stopAddress_ = address;
         return;

@@ -10,6 +10,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ public:
         OUTSIDE_MEMORY,   // a fetch, read or write beyond the PC's memory
         PORT_WIDTH,       // a 32-bit IN or OUT, which no device here answers
         NOT_ON_PROCESSOR, // an instruction the processor acted as does not have
+        WATCH,            // a write the write watch refused; detail says why, IP is at the instruction
         OTHER,            // any other Unicorn error; detail says which
     };
     struct Event {
@@ -101,6 +103,11 @@ public:
     void SetInterruptRequest(bool pending) { interruptRequest_ = pending; }
     void SetInstructionLimit(uint64_t limit) { limit_ = limit; }
     void SetModel(CpuModel model) { model_ = model; }
+    // While set, every memory write is shown to the watch first (its linear
+    // address and size); a reason it gives ends the run with WATCH. The
+    // watch ends by itself at the first instruction at linear `until`.
+    using WriteWatch = std::function<std::string(uint32_t at, uint32_t size)>;
+    void WatchWrites(WriteWatch watch, uint32_t until);
     CpuModel Model() const { return model_; }
     Event Run();
 
@@ -117,6 +124,8 @@ private:
     static void OnInterrupt(uc_struct* uc, uint32_t vector, void* self);
     static uint32_t OnIn(uc_struct* uc, uint32_t port, int size, void* self);
     static void OnOut(uc_struct* uc, uint32_t port, int size, uint32_t value, void* self);
+    static void OnWrite(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
+    void EndWatch();
 
     void StopWith(Stop stop, uint8_t vector = 0);
     void SetIpAt(uint64_t linear);
@@ -143,6 +152,9 @@ private:
     uint32_t recent_[RECENT] = {};
     bool stopped_ = false;
     Event event_{Stop::OTHER, 0, {}};
+    WriteWatch watch_;
+    uint32_t watchUntil_ = 0;
+    size_t writeHook_ = 0;
 };
 
 }  // namespace dosvm

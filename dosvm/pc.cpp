@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "dosvm/unpack_check.h"
 #include "sim/virtual_card.h"
 #include "standin/text.h"
 
@@ -31,6 +32,12 @@ std::string Pc::Load(const std::vector<uint8_t>& image, const ProgramStart& star
 {
     std::string failure = LoadProgram(cpu_, image, start);
     blockEnd_ = Linear(cpu_.Peek16(Linear(PSP_SEGMENT, PSP_MEMORY_TOP)), 0);
+    PackedStart packed;
+    if (failure.empty() && FindPackedStart(cpu_, &packed)) {
+        cpu_.WatchWrites([check = UnpackCheck(packed)](uint32_t at, uint32_t size) mutable {
+            return check.OnWrite(at, size);
+        }, packed.imageStart);
+    }
     return failure;
 }
 
@@ -115,6 +122,9 @@ RunResult Pc::Run(uint64_t maxInstructions)
         case Cpu::Stop::NOT_ON_PROCESSOR:
             firmware_.Fail("instruction at " + Here() + " (" + BytesHere() + ") that " +
                            (cpu_.Model() == CpuModel::I8086 ? "an 8086" : "a 286") + " does not have");
+            break;
+        case Cpu::Stop::WATCH:
+            firmware_.Fail(event.detail + ", at " + Here());
             break;
         case Cpu::Stop::PORT_WIDTH:
             firmware_.Fail("32-bit port access at " + Here() + ": the bus has no such device");

@@ -35,6 +35,11 @@ Bytes Noise(size_t count, uint32_t seed)
 
 Bytes Text(const char* text) { return Bytes(text, text + std::strlen(text)); }
 
+// mov ax,4C2Ah; int 21h, and three bytes never run: eight bytes found
+// nowhere else, so eight literals, whose control bits fill the one control
+// byte just as the stream ends.
+const Bytes EXITS_42 = {0xB8, 0x2A, 0x4C, 0xCD, 0x21, 0x90, 0xF4, 0xCC};
+
 // An image whose last bytes repeat its first ones at the longest distance
 // an image can have; with `far` false they are bytes found nowhere else.
 Bytes FarRepeat(bool far)
@@ -88,6 +93,7 @@ TEST(Pack, RoundTripsEveryKindOfInputInPlaceAtTheEndItNames)
         {"a period of five", period},
         {"distances across the 256-byte steps", mixed},
         {"a match at the longest distance", FarRepeat(true)},
+        {"the last control byte used up by the stream's last token", EXITS_42},
     };
     for (const RoundTrip& c : CASES) {
         SCOPED_TRACE(c.name);
@@ -195,6 +201,58 @@ TEST(PackedExecutables, UnpackToThePlainProgramAndStartItAsDosWould)
     }
 }
 
+size_t Paragraphs(size_t bytes) { return (bytes + 15) / 16; }
+
+void Put16(Bytes* bytes, size_t at, size_t value)
+{
+    (*bytes)[at] = static_cast<uint8_t>(value);
+    (*bytes)[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+// An executable of image packed as mkexe packs a program, with the decoder
+// stub the shipped programs carry: the stream from the program's segment,
+// the stub from the paragraph after it with its words filled in, its stack
+// above its moved copy.
+Exe PackedExe(const Bytes& image)
+{
+    Exe shipped = Read(std::string(QUILLON_DOS_DIR) + "/RUZUZARU.EXE");
+    Bytes module = shipped.Module();
+    Bytes stub(module.begin() + static_cast<long>(shipped.Cs()), module.end());
+    Bytes packed = lz::Pack(image);
+    size_t packedEnd = lz::InPlaceEnd(packed, image.size());
+    size_t stubAt = Paragraphs(packed.size()) * 16;
+    size_t climb = Paragraphs(std::max(packedEnd, stubAt + stub.size())) * 16;
+    size_t memoryEnd = climb + stub.size() + 256;
+    size_t words[lz::STUB_WORDS];
+    words[lz::NEED_PARAS] = Paragraphs(memoryEnd) - stubAt / 16;
+    words[lz::CLIMB_PARAS] = (climb - stubAt) / 16;
+    words[lz::BASE_PARAS] = climb / 16;
+    words[lz::PACKED_BYTES] = packed.size();
+    words[lz::PACKED_END] = packedEnd;
+    words[lz::IMAGE_BYTES] = image.size();
+    for (int i = 0; i < lz::STUB_WORDS; i++)
+        Put16(&stub, 2 * i, words[i]);
+    module = packed;
+    module.resize(stubAt, 0);
+    module.insert(module.end(), stub.begin(), stub.end());
+
+    Bytes file(32, 0);  // the header, two paragraphs
+    file[0] = 'M';
+    file[1] = 'Z';
+    size_t fileBytes = file.size() + module.size();
+    Put16(&file, 2, fileBytes % 512);
+    Put16(&file, 4, (fileBytes + 511) / 512);
+    Put16(&file, 8, 2);
+    Put16(&file, 10, Paragraphs(memoryEnd) - Paragraphs(module.size()));  // minimum allocation
+    Put16(&file, 12, Paragraphs(memoryEnd) - Paragraphs(module.size()));  // maximum
+    Put16(&file, 16, memoryEnd & ~size_t{1});                              // SS:SP = S:memoryEnd
+    Put16(&file, 20, shipped.Word(20));                                    // IP: the stub's entry
+    Put16(&file, 22, stubAt / 16);                                         // CS
+    Put16(&file, 24, 0x1C);
+    file.insert(file.end(), module.begin(), module.end());
+    return {file};
+}
+
 class PackedOnTestPc : public ::testing::Test {
 protected:
     dosvm::RunResult Run(const Exe& exe, const char* name, uint32_t blockParagraphs)
@@ -240,6 +298,29 @@ TEST_F(PackedOnTestPc, ShortOfMemoryEachProgramSaysSoAndEndsWithExitCode8)
         EXPECT_EQ(screen, wholeScreen);
         EXPECT_NE(out + screen, "");
     }
+}
+
+// The stub decodes until the image is whole and not one step further: the
+// test PC fails a run whose decoding writes at or past the image's end, as
+// the stub's loop would when its end test let the image's last byte by.
+TEST_F(PackedOnTestPc, DecodingWritesNothingAtOrPastTheImagesEnd)
+{
+    ASSERT_EQ(lz::Pack(EXITS_42), Bytes({0x00, 0xB8, 0x2A, 0x4C, 0xCD, 0x21, 0x90, 0xF4, 0xCC}));
+    Exe exe = PackedExe(EXITS_42);
+    dosvm::RunResult result = Run(exe, "FULL.EXE", 0);
+    ASSERT_TRUE(result.exited) << result.failure;
+    EXPECT_EQ(result.exitCode, 0x2A);
+
+    // cmp di,bp; jae done: made ja, the loop takes one step more.
+    const Bytes endTest = {0x39, 0xEF, 0x73};
+    auto at = std::search(exe.file.begin(), exe.file.end(), endTest.begin(), endTest.end());
+    ASSERT_NE(at, exe.file.end());
+    ASSERT_EQ(std::search(at + 1, exe.file.end(), endTest.begin(), endTest.end()), exe.file.end());
+    at[2] = 0x77;
+    result = Run(exe, "ONEMORE.EXE", 0);
+    EXPECT_FALSE(result.exited);
+    EXPECT_NE(result.failure.find("wrote 1 byte(s) at"), std::string::npos) << result.failure;
+    EXPECT_NE(result.failure.find("at or past the image's end"), std::string::npos) << result.failure;
 }
 
 }  // namespace
