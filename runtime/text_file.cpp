@@ -15,15 +15,18 @@ constexpr uint16_t CLOSED = 0;
 // DOS's own code for "insufficient disk space": DOS itself reports a full disk
 // only as a write that came up short.
 constexpr DosError TEXT_DISK_FULL = 0x27;
+// DOS's code for "write fault": the file does not hold what was written.
+constexpr DosError TEXT_WRITE_FAULT = 0x1D;
 
-void Fail(LfTextFile* file, DosError error)
+// Out of line: it is called from many places.
+__attribute__((noinline)) void Fail(LfTextFile* file, DosError error)
 {
     if (!file->error)
         file->error = error;
     file->ended = true;
 }
 
-void Start(LfTextFile* file, const char* name, uint16_t handle)
+void Start(LfTextFile* file, const char* name, uint16_t handle, bool checking)
 {
     file->name = name;
     file->handle = handle;
@@ -31,30 +34,41 @@ void Start(LfTextFile* file, const char* name, uint16_t handle)
     file->readBefore = 0;
     file->ended = file->atCtrlZ = false;
     file->error = DOS_OK;
+    file->checking = checking;
 }
 
 void Take(LfTextFile* file) { file->at++; }
+
+// Makes the buffer hold the next unread byte, reading a piece of at most
+// limit bytes when it is used up (so that DOS reads no further than that);
+// false at the end of the file, at a Ctrl-Z and after an error.
+bool Fill(LfTextFile* file, uint32_t limit)
+{
+    if (file->ended)
+        return false;
+    if (file->at < file->filled)
+        return true;
+    uint16_t got = 0;
+    uint16_t piece = limit < sizeof file->buffer ? static_cast<uint16_t>(limit) : sizeof file->buffer;
+    DosError error = FileRead(file->handle, file->buffer, piece, &got);
+    if (error) {
+        Fail(file, error);
+        return false;
+    }
+    file->ended = got == 0;
+    file->readBefore += file->filled;
+    file->at = 0;
+    file->filled = got;
+    return got != 0;
+}
 
 // The next byte that is not a carriage return, not yet taken; TEXT_END at the
 // end of the file, at a Ctrl-Z and after an error.
 int Peek(LfTextFile* file)
 {
     for (;;) {
-        if (file->ended)
+        if (!Fill(file, sizeof file->buffer))
             return TEXT_END;
-        if (file->at == file->filled) {
-            uint16_t got = 0;
-            DosError error = FileRead(file->handle, file->buffer, sizeof file->buffer, &got);
-            if (error) {
-                Fail(file, error);
-                return TEXT_END;
-            }
-            file->ended = got == 0;
-            file->readBefore += file->filled;
-            file->at = 0;
-            file->filled = got;
-            continue;
-        }
         char c = file->buffer[file->at];
         if (c == CTRL_Z) {
             file->ended = file->atCtrlZ = true;
@@ -66,10 +80,22 @@ int Peek(LfTextFile* file)
     }
 }
 
+// A checked file's next bytes against those written.
+void Compare(LfTextFile* file, const char* bytes, uint16_t count)
+{
+    while (count--)
+        if (!Fill(file, sizeof file->buffer) || file->buffer[file->at++] != *bytes++)
+            return Fail(file, TEXT_WRITE_FAULT);
+}
+
 void Write(LfTextFile* file, const char* bytes, uint16_t count)
 {
     if (file->error)
         return;
+    if (file->checking) {
+        Compare(file, bytes, count);
+        return;
+    }
     uint16_t done = 0;
     DosError error = FileWrite(file->handle, bytes, count, &done);
     if (!error && done < count)
@@ -94,10 +120,26 @@ DosError TextOpen(LfTextFile* file, const char* name, TextMode mode)
 {
     uint16_t handle = 0;
     DosError error = mode == TEXT_CREATE ? FileCreate(name, 0, &handle)
-                                         : FileOpen(name, mode == TEXT_READ ? OPEN_READ : OPEN_READ_WRITE, &handle);
+                                         : FileOpen(name, mode == TEXT_UPDATE ? OPEN_READ_WRITE : OPEN_READ, &handle);
     if (!error)
-        Start(file, name, handle);
+        Start(file, name, handle, mode == TEXT_CHECK);
     return error;
+}
+
+DosError TextOpenAt(LfTextFile* file, const char* name, TextMode mode, uint32_t offset)
+{
+    DosError error = TextOpen(file, name, mode);
+    if (error)
+        return error;
+    // A byte at a time, each piece no longer than what is left, so that DOS
+    // stands right at the offset for a write.
+    for (; offset; offset--, Take(file)) {
+        if (!Fill(file, offset)) {
+            Fail(file, TEXT_WRITE_FAULT);
+            return TextClose(file);
+        }
+    }
+    return DOS_OK;
 }
 
 bool TextReadLine(LfTextFile* file, char* line)
@@ -121,42 +163,23 @@ bool TextReadLine(LfTextFile* file, char* line)
     return any;
 }
 
-DosError TextSeekTextEnd(LfTextFile* file)
+DosError TextCutAt(LfTextFile* file, const char* name, uint32_t offset)
 {
-    if (file->error || !file->atCtrlZ)
-        return file->error;
-    // DOS has read past the Ctrl-Z: open the file afresh and read up to it.
-    uint32_t left = file->readBefore + file->at;
-    FileClose(file->handle);
-    DosError error = FileOpen(file->name, OPEN_READ_WRITE, &file->handle);
-    if (error) {
-        Fail(file, error);
-        file->handle = CLOSED;
-        return error;
-    }
-    while (left && !error) {
-        uint16_t got = 0;
-        uint16_t chunk = left < sizeof file->buffer ? static_cast<uint16_t>(left) : sizeof file->buffer;
-        error = FileRead(file->handle, file->buffer, chunk, &got);
-        if (!got)
-            break;
-        left -= got;
-    }
-    // A write of no bytes cuts the file where it stands.
-    uint16_t done = 0;
-    if (!error)
-        error = FileWrite(file->handle, file->buffer, 0, &done);
-    if (error)
-        Fail(file, error);
-    file->atCtrlZ = false;
+    TextClose(file);
+    DosError error = TextOpenAt(file, name, TEXT_UPDATE, offset);
+    return error ? error : TextCut(file);
+}
+
+DosError TextWrite(LfTextFile* file, const char* bytes, uint16_t count)
+{
+    Write(file, bytes, count);
     return file->error;
 }
 
 DosError TextWriteLine(LfTextFile* file, const char* line, uint16_t length)
 {
     Write(file, line, length);
-    Write(file, "\r\n", 2);
-    return file->error;
+    return TextWrite(file, "\r\n", 2);
 }
 
 DosError TextPrint(LfTextFile* file, const char* format, ...)
@@ -177,7 +200,7 @@ DosError TextClose(LfTextFile* file)
         return file->error;
     DosError error = FileClose(file->handle);
     file->handle = CLOSED;
-    if (error && !file->error)
-        file->error = error;
+    if (error)
+        Fail(file, error);
     return file->error;
 }

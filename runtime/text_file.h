@@ -9,6 +9,13 @@
 // A file keeps the first error of any of its calls, reading, writing or
 // closing; TextClose hands it to the caller. A write that the disk takes only
 // in part counts as DOS's error 0x27, insufficient disk space.
+//
+// A disk behind a write-behind cache may report every write and the close as
+// made and keep less: what was written is trusted only once it reads back.
+// A file opened with TEXT_CHECK takes the same writes as the one that made
+// it and compares each with the bytes the file holds there, so that the text
+// is made once more in pieces instead of being kept; a difference, or bytes
+// count as DOS's error 0x1D, write fault.
 #pragma once
 
 #include <stdint.h>
@@ -21,6 +28,7 @@ enum TextMode : uint8_t {
     TEXT_READ,    // an existing file, for reading ("rt")
     TEXT_UPDATE,  // an existing file, for reading and then writing ("r+t")
     TEXT_CREATE,  // a new or emptied file, for writing ("w+t")
+    TEXT_CHECK,   // an existing file, its writes compared with what it holds
 };
 
 struct LfTextFile {
@@ -33,6 +41,7 @@ struct LfTextFile {
     bool atCtrlZ;         // the text ended at a Ctrl-Z, at readBefore + at
     uint16_t lineLength;  // of the line last read, NUL bytes included
     DosError error;   // the first error, kept until the file is closed
+    bool checking;    // opened with TEXT_CHECK
     char buffer[128];
 };
 
@@ -40,16 +49,34 @@ struct LfTextFile {
 // error; after a failure the file is not open and must not be used.
 DosError TextOpen(LfTextFile* file, const char* name, TextMode mode);
 
+// Opens an existing file afresh (TEXT_UPDATE or TEXT_CHECK) with its first
+// offset bytes read past, so that the next write or check goes there. A file
+// shorter than that counts as a write fault; after any failure it is closed.
+DosError TextOpenAt(LfTextFile* file, const char* name, TextMode mode, uint32_t offset);
+
+// Bytes of the file read so far, up to the next unread one: once the file is
+// read through, where its text ends (at its Ctrl-Z, when it has one).
+inline uint32_t TextOffset(const LfTextFile* file) { return file->readBefore + file->at; }
+
 // The next line, without its line end, into line (TEXT_LINE_SIZE bytes),
 // followed by a zero; lineLength counts its bytes, a NUL byte among them
 // too. False at the end of the text or after an error, with line empty.
 bool TextReadLine(LfTextFile* file, char* line);
 
-// For a file opened with TEXT_UPDATE and read to the end of its text: makes
-// the next write go where the text ends. When it ended at a Ctrl-Z, the
-// Ctrl-Z and everything behind it are cut off, so that what is written there
-// is not hidden from the next reader.
-DosError TextSeekTextEnd(LfTextFile* file);
+// Bytes as they are; returns the file's error.
+DosError TextWrite(LfTextFile* file, const char* bytes, uint16_t count);
+
+// Cuts the file off where the next write would go: a write of no bytes does
+// that on DOS.
+inline DosError TextCut(LfTextFile* file) { return TextWrite(file, file->buffer, 0); }
+
+// Closes the file (if open) and cuts the file name off after its first
+// offset bytes, through a fresh open for update, so that the next write goes
+// there; the file is then open unless an error is returned. At the offset a
+// file read through ends its text (TextOffset), this makes what is written
+// follow the text, and cuts off a Ctrl-Z and what lies behind it, which would
+// hide it from the next reader.
+DosError TextCutAt(LfTextFile* file, const char* name, uint32_t offset);
 
 // The line's bytes as they are, whatever they hold, then a line end; returns
 // the file's error.

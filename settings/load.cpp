@@ -35,31 +35,19 @@ void ReadEntries(const char* line)
     }
 }
 
-// The factory defaults into force, then the section holding them, starting
-// with a line end so that its header gets a line of its own.
-void WriteDefaultLevels(LfTextFile* file)
+// The default section, starting with a line end so that its header gets a
+// line of its own.
+void WriteDefaultSection(LfTextFile* file)
 {
-    ResetChannelDefaults();
     TextPrint(file, "\n%s\n", SECTION_HEADER);
     for (uint8_t key = 0; key < SETTINGS_KEY_COUNT; key++)
         WriteEntry(file, key);
 }
 
-SettingsLoad CannotCreate()
+SettingsLoad CannotCreate(SettingsLoad loaded)
 {
     Print("Error creating RUZUZARU.INI ...\n");
-    return SETTINGS_UNREAD;
-}
-
-SettingsLoad Outcome(DosError error) { return error == DOS_OK ? SETTINGS_LOADED : SETTINGS_UNREAD; }
-
-SettingsLoad CreateSettingsFile(const char* name)
-{
-    LfTextFile file;
-    if (TextOpen(&file, name, TEXT_CREATE) != DOS_OK)
-        return CannotCreate();
-    WriteDefaultLevels(&file);
-    return Outcome(TextClose(&file));
+    return loaded;
 }
 
 // Reads up to the section and through it; false when the file has none.
@@ -83,28 +71,69 @@ SettingsLoad CloseRead(LfTextFile* file, SettingsLoad loaded)
     return error == DOS_OK ? loaded : SETTINGS_UNREAD;
 }
 
-// The factory levels into force, and the default section where the text of
-// a file open for update ends.
-SettingsLoad AppendDefaultSection(LfTextFile* file)
+// The factory levels into force, and the default section in the file name
+// where its text ends. The section is trusted only once it reads back whole
+// through a fresh open, made once more and compared piece by piece; else
+// what went in of it is cut off again, since a part of it would be read as
+// the user's levels.
+SettingsLoad AppendDefaultSection(LfTextFile* file, const char* name, uint32_t end)
 {
-    if (TextSeekTextEnd(file) == DOS_OK)
-        WriteDefaultLevels(file);
-    return Outcome(TextClose(file));
+    ResetChannelDefaults();
+    if (TextCutAt(file, name, end) == DOS_OK)
+        WriteDefaultSection(file);
+    if (TextClose(file) == DOS_OK && TextOpenAt(file, name, TEXT_CHECK, end) == DOS_OK) {
+        WriteDefaultSection(file);
+        if (TextClose(file) == DOS_OK)
+            return SETTINGS_LOADED;
+    }
+    if (TextCutAt(file, name, end) == DOS_OK)
+        TextClose(file);
+    return SETTINGS_FACTORY;
 }
 
-// The section of an open file read. Without one the factory levels go into
-// force, and a file opened for update (loaded SETTINGS_LOADED) gets the
-// default section. After a read error the file is left alone: its section
-// may lie in the part that was not read.
-SettingsLoad ReadFile(LfTextFile* file, SettingsLoad loaded)
+// The factory levels into force and in a new file; one that does not come
+// out whole is left empty, as good as missing.
+SettingsLoad CreateSettingsFile(const char* name)
 {
-    if (ReadSection(file) || file->error)
-        return CloseRead(file, loaded);
-    if (loaded != SETTINGS_LOADED) {
-        ResetChannelDefaults();
-        return CloseRead(file, loaded);
+    LfTextFile file;
+    if (TextOpen(&file, name, TEXT_CREATE) != DOS_OK)
+        return CannotCreate(SETTINGS_UNREAD);
+    SettingsLoad loaded = AppendDefaultSection(&file, name, 0);
+    return loaded == SETTINGS_LOADED ? loaded : CannotCreate(loaded);
+}
+
+// RUZUZARU.INI made from the backup, which holds the user's levels, or from
+// the factory levels without one (which the next update would otherwise put
+// in place of the backup). The levels come from the backup itself, also
+// when no whole copy of it could be made.
+SettingsLoad Restore(const char* name, const char* backupName)
+{
+    SettingsLoad loaded = SETTINGS_LOADED;
+    switch (CopyFile(backupName, name)) {
+    case COPY_OK:
+        Print("RUZUZARU.INI restored from RUZUZARU.BAK.\n");
+        break;
+    case COPY_NO_SOURCE:
+        return CreateSettingsFile(name);
+    case COPY_SOURCE_FAILED:
+        Print("Error reading RUZUZARU.BAK ...\n");
+        return SETTINGS_UNREAD;
+    case COPY_TARGET_FAILED:
+        loaded = CannotCreate(SETTINGS_FROM_BACKUP);
+        break;
     }
-    return AppendDefaultSection(file);
+    LfTextFile file;
+    if (TextOpen(&file, backupName, TEXT_READ) != DOS_OK)
+        return SETTINGS_UNREAD;
+    if (ReadSection(&file) || file.error)
+        return CloseRead(&file, loaded);
+    TextClose(&file);
+    // A backup without the section: the factory levels, which its copy gets
+    // as the default section where the same text ends.
+    if (loaded == SETTINGS_LOADED)
+        return AppendDefaultSection(&file, name, TextOffset(&file));
+    ResetChannelDefaults();
+    return SETTINGS_FACTORY;
 }
 
 // Only a file that is not there is made afresh: creating empties a file, and
@@ -113,47 +142,26 @@ SettingsLoad ReadFile(LfTextFile* file, SettingsLoad loaded)
 // (DOS denies the access); it is read, and left as the user protected it.
 // When the file is missing after an update that failed twice, or a delete by
 // mistake, or empty (a reset while the update wrote it leaves it so on DOS),
-// the backup holds the user's levels: the file is made from it, and from the
-// factory levels only without a backup (which the next update would
-// otherwise replace with them).
+// it is restored.
 SettingsLoad LoadFrom(const char* name, const char* backupName)
 {
-    SettingsLoad loaded = SETTINGS_LOADED;
     LfTextFile file;
     DosError error = TextOpen(&file, name, TEXT_UPDATE);
     if (error == DOS_OK) {
         if (ReadSection(&file) || file.error)
-            return CloseRead(&file, loaded);
+            return CloseRead(&file, SETTINGS_LOADED);
         if (file.readBefore + file.filled != 0)  // text, without the section
-            return AppendDefaultSection(&file);
+            return AppendDefaultSection(&file, name, TextOffset(&file));
         TextClose(&file);  // empty: as good as missing
         error = DOS_FILE_NOT_FOUND;
     }
-    if (error == DOS_FILE_NOT_FOUND) {
-        switch (CopyFile(backupName, name)) {
-        case COPY_OK:
-            Print("RUZUZARU.INI restored from RUZUZARU.BAK.\n");
-            error = TextOpen(&file, name, TEXT_UPDATE);
-            break;
-        case COPY_NO_SOURCE:
-            return CreateSettingsFile(name);
-        case COPY_SOURCE_FAILED:
-            Print("Error reading RUZUZARU.BAK ...\n");
-            return SETTINGS_UNREAD;
-        case COPY_TARGET_FAILED:  // the levels still come from the backup, for this run
-            loaded = CannotCreate();
-            error = TextOpen(&file, backupName, TEXT_READ);
-            if (error != DOS_OK)
-                return loaded;
-            break;
-        }
-    } else if (error == DOS_ACCESS_DENIED) {
-        loaded = SETTINGS_READ_ONLY;
-        error = TextOpen(&file, name, TEXT_READ);
-    }
-    if (error != DOS_OK)
-        return CannotCreate();
-    return ReadFile(&file, loaded);
+    if (error == DOS_FILE_NOT_FOUND)
+        return Restore(name, backupName);
+    if (error != DOS_ACCESS_DENIED || TextOpen(&file, name, TEXT_READ) != DOS_OK)
+        return CannotCreate(SETTINGS_UNREAD);
+    if (!ReadSection(&file) && !file.error)
+        ResetChannelDefaults();
+    return CloseRead(&file, SETTINGS_READ_ONLY);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The mixer tool's update of RUZUZARU.INI: the old file becomes RUZUZARU.BAK
 // and is copied back line by line, the section's entry lines renewed. Should
-// the new file not come out whole, the backup goes back into place.
+// the new file not come out whole, as read back after its close, the backup
+// goes back into place.
 #include "platform/platform.h"
 #include "runtime/format.h"
 #include "settings/settings_file.h"
@@ -27,15 +28,12 @@ void WriteMissingEntries(LfTextFile* fresh, const bool* written)
 // Head, section and tail of the backup into the new file. A line with a key
 // becomes that key's entry line; empty lines of the section go; the keys the
 // section lacks follow its last line; one empty line stands before the next
-// section.
-void CopyUpdated(LfTextFile* backup, LfTextFile* fresh)
+// section. False when the backup ended before the section.
+bool CopyUpdated(LfTextFile* backup, LfTextFile* fresh)
 {
     do {
-        if (!TextReadLine(backup, settingsLine)) {
-            if (!backup->error)
-                Print("Error: [DOS Levels] section not present.\n");
-            return;
-        }
+        if (!TextReadLine(backup, settingsLine))
+            return false;
         CopyLine(fresh, backup);
     } while (!StartsSection(settingsLine));
 
@@ -47,7 +45,7 @@ void CopyUpdated(LfTextFile* backup, LfTextFile* fresh)
             do
                 CopyLine(fresh, backup);
             while (TextReadLine(backup, settingsLine));
-            return;
+            return true;
         }
         uint8_t key = FindKey(settingsLine);
         if (key < SETTINGS_KEY_COUNT) {
@@ -58,6 +56,27 @@ void CopyUpdated(LfTextFile* backup, LfTextFile* fresh)
         }
     }
     WriteMissingEntries(fresh, written);
+    return true;
+}
+
+// The new RUZUZARU.INI made from the backup (TEXT_CREATE), or made once
+// more and compared with what the file holds (TEXT_CHECK), so that no copy
+// of the text is kept; the first error of either file.
+DosError WriteUpdated(const FileNames& names, TextMode mode)
+{
+    LfTextFile backup;
+    DosError error = TextOpen(&backup, names.backup, TEXT_READ);
+    if (error != DOS_OK)
+        return error;
+    LfTextFile fresh;
+    error = TextOpen(&fresh, names.settings, mode);
+    if (error == DOS_OK) {
+        if (!CopyUpdated(&backup, &fresh) && !backup.error && mode == TEXT_CREATE)
+            Print("Error: [DOS Levels] section not present.\n");
+        error = TextClose(&fresh);
+    }
+    DosError readError = TextClose(&backup);
+    return error != DOS_OK ? error : readError;
 }
 
 void NotSaved() { Print("Error updating RUZUZARU.INI: settings not saved.\n"); }
@@ -65,15 +84,25 @@ void NotSaved() { Print("Error updating RUZUZARU.INI: settings not saved.\n"); }
 // This run's backup back into place as RUZUZARU.INI, after removing what was
 // written of the new one; when DOS refuses the delete or the rename, it is
 // copied over instead.
-void PutBackup(const FileNames& names, bool newFileMade)
+void PutBackup(const FileNames& names)
 {
-    bool renamed = (!newFileMade || FileDelete(names.settings) == DOS_OK) &&
-                   FileRename(names.backup, names.settings) == DOS_OK;
+    DosError error = FileDelete(names.settings);
+    bool renamed = (error == DOS_OK || error == DOS_FILE_NOT_FOUND) && FileRename(names.backup, names.settings) == DOS_OK;
     if (!renamed && CopyFile(names.backup, names.settings) != COPY_OK) {
         Print("Error updating RUZUZARU.INI: previous version kept in RUZUZARU.BAK.\n");
         return;
     }
     NotSaved();
+}
+
+// Whether the run changed a level or a mute since the load.
+bool Changed(const ChannelSettings* asLoaded)
+{
+    const uint8_t* loaded = reinterpret_cast<const uint8_t*>(asLoaded);
+    for (uint8_t key = 0; key < SETTINGS_KEY_COUNT; key++)
+        if (SettingsField(key) != loaded[key])
+            return true;
+    return false;
 }
 
 // RUZUZARU.INI moved to RUZUZARU.BAK. The old backup has to go first, since
@@ -93,10 +122,11 @@ bool MoveToBackup(const FileNames& names)
 
 }  // namespace
 
-void SaveMixerSettings(SettingsLoad loaded)
+void SaveMixerSettings(SettingsLoad loaded, const ChannelSettings* asLoaded)
 {
     if (loaded == SETTINGS_READ_ONLY) {
-        Print("RUZUZARU.INI is read-only: settings not saved.\n");
+        if (Changed(asLoaded))
+            Print("RUZUZARU.INI is read-only: settings not saved.\n");
         return;
     }
     if (loaded != SETTINGS_LOADED) {
@@ -110,20 +140,9 @@ void SaveMixerSettings(SettingsLoad loaded)
         NotSaved();
         return;
     }
-    LfTextFile backup;
-    if (TextOpen(&backup, names.backup, TEXT_READ) != DOS_OK) {
-        PutBackup(names, false);
-        return;
-    }
-    LfTextFile fresh;
-    if (TextOpen(&fresh, names.settings, TEXT_CREATE) != DOS_OK) {
-        TextClose(&backup);
-        PutBackup(names, false);
-        return;
-    }
-    CopyUpdated(&backup, &fresh);
-    DosError writeError = TextClose(&fresh);
-    DosError readError = TextClose(&backup);
-    if (writeError != DOS_OK || readError != DOS_OK)
-        PutBackup(names, true);
+    DosError error = WriteUpdated(names, TEXT_CREATE);
+    if (error == DOS_OK)
+        error = WriteUpdated(names, TEXT_CHECK);
+    if (error != DOS_OK)
+        PutBackup(names);
 }

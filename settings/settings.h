@@ -15,13 +15,16 @@ constexpr uint8_t SETTINGS_KEY_COUNT = CHANNEL_COUNT * SETTINGS_KEYS_PER_CHANNEL
 // muteRight). Keys are tested and written in this order.
 extern const char* const SETTINGS_KEYS[SETTINGS_KEY_COUNT];
 
-// What a load made of the settings file. 0 is the load that brought
-// channelSettings and the file into step; from SETTINGS_NO_ULTRADIR on the
-// tool ends with exit code 1, having touched neither the file nor the mixer.
+// What a load made of the settings file, and where the levels in force came
+// from. 0 is the load that brought channelSettings and the file into step;
+// only that one is written back. From SETTINGS_NO_ULTRADIR on the tool ends
+// with exit code 1, having touched neither the file nor the mixer.
 enum SettingsLoad : uint8_t {
-    SETTINGS_LOADED = 0,         // read, or made (with the section) from the backup or the factory levels
+    SETTINGS_LOADED = 0,         // read, or made whole (with the section) from the backup or the factory levels
     SETTINGS_READ_ONLY,          // read from a read-only RUZUZARU.INI, which stays as it is
-    SETTINGS_UNREAD,             // not read through, or not made whole: not to be written back
+    SETTINGS_FROM_BACKUP,        // read from RUZUZARU.BAK: RUZUZARU.INI could not be made from it
+    SETTINGS_FACTORY,            // the factory levels, which RUZUZARU.INI could not be made to hold
+    SETTINGS_UNREAD,             // no settings file read through
     SETTINGS_NO_ULTRADIR,
     SETTINGS_ULTRADIR_TOO_LONG,  // longer than 66 characters
 };
@@ -31,15 +34,21 @@ constexpr bool SettingsEndRun(SettingsLoad loaded) { return loaded >= SETTINGS_N
 // Fills channelSettings from the section, for every key found in it. A file
 // with text but without the section gets the default section appended; a
 // missing or empty file is made from RUZUZARU.BAK when there is one (a line
-// says so), else with the default section. The factory levels go into force on the card when the
-// default section does (ResetChannelDefaults). A read-only file is read and
-// left alone; another that is there but does not open is neither read nor
-// made afresh. Call after SelectMixerDriver. Prints what went wrong.
+// says so), else with the default section. The factory levels go into force
+// on the card when the default section does (ResetChannelDefaults). A
+// read-only file is read and left alone; another that is there but does not
+// open is neither read nor made afresh. What is written is trusted only once
+// it reads back whole; a part of it is removed. Call after SelectMixerDriver,
+// with Ctrl-Break held (a break would cut a file short). Prints what went
+// wrong.
 SettingsLoad LoadMixerSettings();
 
 // Writes channelSettings back after a load that gave SETTINGS_LOADED:
 // RUZUZARU.INI becomes RUZUZARU.BAK and is copied line by line into a new
 // RUZUZARU.INI, with the section's entry lines holding the current values.
-// When the update cannot be made, RUZUZARU.INI keeps what it held, and a
-// message says so; after any other load a message says why nothing is saved.
-void SaveMixerSettings(SettingsLoad loaded);
+// When the update cannot be made or does not read back whole, RUZUZARU.INI
+// keeps what it held, and a message says so. After any other load a message
+// says why nothing is saved; after a read-only file's, only when the levels
+// differ from asLoaded (channelSettings as the load left them), so that a
+// change is not taken for kept.
+void SaveMixerSettings(SettingsLoad loaded, const ChannelSettings* asLoaded);

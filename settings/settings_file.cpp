@@ -149,36 +149,38 @@ void WriteEntry(LfTextFile* file, uint8_t key)
 
 namespace {
 
-// The rest of the source into the target; COPY_OK, or the side that failed.
-FileCopy CopyBytes(uint16_t source, uint16_t target)
+// The source copied into a new target (TEXT_CREATE), or compared with what
+// the target holds (TEXT_CHECK).
+FileCopy CopyPass(const char* from, const char* to, TextMode mode)
 {
-    for (;;) {
-        uint16_t got = 0, put = 0;
-        if (FileRead(source, settingsLine, sizeof settingsLine, &got) != DOS_OK)
-            return COPY_SOURCE_FAILED;
-        if (!got)
-            return COPY_OK;
-        if (FileWrite(target, settingsLine, got, &put) != DOS_OK || put < got)
-            return COPY_TARGET_FAILED;
+    LfTextFile source, target;
+    DosError error = TextOpen(&source, from, TEXT_READ);
+    if (error != DOS_OK)
+        return error == DOS_FILE_NOT_FOUND && mode == TEXT_CREATE ? COPY_NO_SOURCE : COPY_SOURCE_FAILED;
+    FileCopy copy = COPY_TARGET_FAILED;
+    if (TextOpen(&target, to, mode) == DOS_OK) {
+        uint16_t got = 0;
+        while ((error = FileRead(source.handle, settingsLine, sizeof settingsLine, &got)) == DOS_OK && got &&
+               TextWrite(&target, settingsLine, got) == DOS_OK) {
+        }
+        DosError written = TextClose(&target);
+        copy = error != DOS_OK ? COPY_SOURCE_FAILED : written != DOS_OK ? COPY_TARGET_FAILED : COPY_OK;
     }
+    TextClose(&source);  // all of it was read: a failure here loses nothing
+    return copy;
 }
 
 }  // namespace
 
+// The copy is trusted only once it reads back as the source. Whatever was
+// made of one that does not is removed, so that no later run takes a part
+// of the backup for the whole.
 FileCopy CopyFile(const char* from, const char* to)
 {
-    uint16_t source, target;
-    DosError error = FileOpen(from, OPEN_READ, &source);
-    if (error != DOS_OK)
-        return error == DOS_FILE_NOT_FOUND ? COPY_NO_SOURCE : COPY_SOURCE_FAILED;
-    FileCopy copy = COPY_TARGET_FAILED;
-    if (FileCreate(to, 0, &target) == DOS_OK) {
-        copy = CopyBytes(source, target);
-        if (FileClose(target) != DOS_OK && copy == COPY_OK)
-            copy = COPY_TARGET_FAILED;
-        if (copy != COPY_OK)
-            FileDelete(to);
-    }
-    FileClose(source);  // all of it was read: a failure here loses nothing
+    FileCopy copy = CopyPass(from, to, TEXT_CREATE);
+    if (copy == COPY_OK)
+        copy = CopyPass(from, to, TEXT_CHECK);
+    if (copy != COPY_OK && copy != COPY_NO_SOURCE)
+        FileDelete(to);
     return copy;
 }

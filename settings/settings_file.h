@@ -51,8 +51,9 @@ enum FileCopy : uint8_t {
     COPY_OK = 0,
     COPY_NO_SOURCE,      // DOS finds no such file to copy
     COPY_SOURCE_FAILED,  // it did not open or read through
-    COPY_TARGET_FAILED,  // the copy was not made whole; what was made of it is removed
+    COPY_TARGET_FAILED,  // the copy did not come out whole
 };
 
-// A new file to, byte for byte the file from.
+// A new file to, byte for byte the file from, as read back after its close.
+// After any failure but COPY_NO_SOURCE, what was made of it is removed.
 FileCopy CopyFile(const char* from, const char* to);

@@ -110,8 +110,16 @@ CODEC_RANGES = [(-35, 12), (-45, 0), (-35, 12), (-35, 12), (-95, 0), None]
 CODEC_MUTES = ["stereo", "single", "stereo", "stereo", "stereo", "single"]
 
 
-def codec_table(settings):
-    """The status table of a board with a CODEC, in code page 437 with CR LF."""
+# Where the line above the table says the levels came from.
+FROM_INI = "to settings in RUZUZARU.INI"
+FROM_BAK = "to settings in RUZUZARU.BAK"
+FROM_FACTORY = "to factory settings"
+FROM_NOWHERE = "without saved settings"
+
+
+def codec_table(settings, adjusted=FROM_INI):
+    """The status table of a board with a CODEC, in code page 437 with CR LF;
+    adjusted: where the line above it says the levels came from."""
     h = "\xc4" * 19
 
     def rule(left, joint, right):
@@ -124,7 +132,7 @@ def codec_table(settings):
             return "\xb3 %-7s \xb3 %-7s " % (left, right)
         return "\xb3   Not Supported   "
 
-    lines = ["", "Mixer adjusted to settings in RUZUZARU.INI. For help, type 'ruzuzaru -h'.", "",
+    lines = ["", "Mixer adjusted %s. For help, type 'ruzuzaru -h'." % adjusted, "",
              rule("\xda", "\xc4", "\xbf"),
              "\xb3 VoduzEdadu Command Line Mixer. V2.04.%21s\xb3" % "",
              rule("\xc3", "\xc2", "\xb4"),

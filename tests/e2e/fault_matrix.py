@@ -204,7 +204,6 @@ OLDER = CONTENTS.add(b"[DOS Levels]\r\nLine_Left=-9\r\n", "the older backup")
 DEFAULTS = CONTENTS.add(expected.default_section(), "the default section")
 DEFAULTS_TYPED = CONTENTS.add(expected.default_section(expected.changed(expected.FACTORY, Line_Left=5, Line_Right=5)),
                               "the default section with Line at 5 dB")
-CONTENTS.add(expected.default_section()[:100], "the first 100 bytes of the default section")
 
 CANNOT_CREATE = expected.CANNOT_CREATE.rstrip()
 CANNOT_RESTORE = expected.CANNOT_RESTORE.rstrip()
@@ -260,11 +259,12 @@ def load_rows(program, typed, saves, prefix):
                              rule("create", "RUZUZARU.INI", failure, nth=1), NO_SETTINGS,
                              [CANNOT_CREATE] + not_saved, {}, selection, prefix))
     for failure in CAN_MEET["write"]:
-        # What the disk took of the default section stays; the next run
-        # completes the section.
-        kept = expected.default_section()[:100] if failure == "disk full" else b""
+        # A part of the default section would be read as the user's levels:
+        # the file is left empty, as good as missing, and the next run makes
+        # it afresh. The factory levels are in force all the same.
         rows.append(tool_row(program, "write RUZUZARU.INI (made afresh)", failure,
-                             rule("write", "RUZUZARU.INI", failure, nth=1), NO_SETTINGS, not_saved, {INI: kept},
+                             rule("write", "RUZUZARU.INI", failure, nth=1), NO_SETTINGS, [CANNOT_CREATE] + not_saved,
+                             {INI: b""},
                              expected.changed(expected.FACTORY, Line_Left=5, Line_Right=5) if typed else expected.FACTORY,
                              prefix))
     return rows + restore_rows(program, typed, not_saved, prefix)

@@ -144,22 +144,26 @@ def given_back(jumper):
 # Ctrl-Break at a DOS call (BREAK=ON lets DOS see it at any call): between
 # the GF1 open and close, while the card's vectors point into the program,
 # it is held, and once the card is closed and its vectors are given back the
-# run ends with 255. Before and after that span DOS's own handler ends the
-# run (return code 0). The fault rule, the exit code, the jumper register.
+# run ends with 255. Before that span DOS's own handler ends the run (return
+# code 0). The fault rule, the exit code, the jumper register, and the files
+# after the run where they change.
 BREAK_CASES = [
     ("vector:73#1=break", 255, 0),        # line 11's vector read: nothing hooked yet
     ("vector:0D#1=break", 255, 0),        # line 11 hooked, line 5's vector read
     ("vector:0D#3=break", 255, 0),        # line 5's vector given back, the last
     ("vector:23#1=break", 0, 0),          # before the hold
-    ("open:RUZUZARU.INI=break", 0, 6),    # after it: DOS's handler is back
+    # The load holds it as well, since it may write RUZUZARU.INI: the run
+    # ends once the load, which made the file, is done, before the mixer is
+    # programmed.
+    ("open:RUZUZARU.INI=break", 255, 6, {INI: default_section()}),
 ]
 
 
 def break_cases():
-    for rule, code, jumper in BREAK_CASES:
+    for rule, code, jumper, *after in BREAK_CASES:
         yield Case(name="Ctrl-Break at %s: the run ends with %d, the PC as it was" % (rule[:-6], code),
                    program="ruvoroze", env=dict(ENV, DOS_FAULTS=rule), stdout=INIT_BANNER, exit=code, runners=CARD,
-                   check=given_back(jumper))
+                   after=after[0] if after else {}, check=given_back(jumper))
 
 
 def no_card(name, stdout, exit=1, **case):
@@ -188,7 +192,47 @@ def settings_survive(mine, mine_file):
     cannot_copy = Case(name="RUZUZARU.INI cannot be made from RUZUZARU.BAK: its levels all the same",
                        program="ruvoroze", env=dict(ENV, DOS_FAULTS="create:RUZUZARU.INI=5"), files={BAK: mine_file},
                        stdout=INIT_BANNER + CANNOT_CREATE, exit=0, runners=CARD, check=card_after(settings=mine))
-    return [
+    # A disk that takes no more, one that says so and one behind a cache
+    # that reports every write as made: no file that does not read back
+    # whole is trusted, now or later.
+    no_room = []
+    for room in ("silentfull=0", "diskfull=0"):
+        env = dict(ENV, DOS_FAULTS=room)
+        restore = Case(name="%s: no room to make RUZUZARU.INI from RUZUZARU.BAK, whose levels are in force" % room,
+                       program="ruvoroze", env=env, files={BAK: mine_file}, stdout=INIT_BANNER + CANNOT_CREATE, exit=0,
+                       runners=CARD, check=card_after(settings=mine))
+        no_room += [
+            restore,
+            restore.then(name="%s: RUZUZARU.INI made from RUZUZARU.BAK once the disk has room" % room, env=ENV,
+                         stdout=INIT_BANNER + RESTORED, after={INI: mine_file}),
+            Case(name="%s: no room for the factory RUZUZARU.INI, left empty" % room, program="ruvoroze", env=env,
+                 stdout=INIT_BANNER + CANNOT_CREATE, exit=0, runners=CARD, after={INI: b""},
+                 check=card_after(settings=FACTORY)),
+            Case(name="%s: no room for the section appended to RUZUZARU.INI: the file as it was" % room,
+                 program="ruvoroze", env=env, files={INI: b"[Other]\r\nA=1"}, stdout=INIT_BANNER, exit=0,
+                 runners=CARD, check=card_after(settings=FACTORY)),
+        ]
+    # Ctrl-Break while the load writes: the file made whole, then the run
+    # ends with 255 before the mixer is restored. The section of the long
+    # backup starts past the copy's first write of 512 bytes.
+    long_file = (b";" + b"x" * 299 + b"\r\n") * 2 + mine_file
+    broken = Case(name="a Ctrl-Break at the second write of RUZUZARU.INI made from a long RUZUZARU.BAK: made whole",
+                  program="ruvoroze", env=dict(ENV, DOS_FAULTS="write:RUZUZARU.INI#2=break"), files={BAK: long_file},
+                  stdout=INIT_BANNER + RESTORED, exit=255, runners=CARD, after={INI: long_file},
+                  check=given_back(6))
+    held = [
+        broken,
+        broken.then(name="a Ctrl-Break while RUZUZARU.INI was made, the run after", env=ENV, stdout=INIT_BANNER,
+                    exit=0, check=card_after(settings=mine)),
+        Case(name="a Ctrl-Break while the factory RUZUZARU.INI is written: made whole", program="ruvoroze",
+             env=dict(ENV, DOS_FAULTS="write:RUZUZARU.INI#1=break"), stdout=INIT_BANNER, exit=255, runners=CARD,
+             after={INI: default_section()}, check=given_back(6)),
+        Case(name="a Ctrl-Break while the section is appended to RUZUZARU.INI: appended whole", program="ruvoroze",
+             env=dict(ENV, DOS_FAULTS="write:RUZUZARU.INI#1=break"), files={INI: b"[Other]\r\n"},
+             stdout=INIT_BANNER, exit=255, runners=CARD, after={INI: b"[Other]\r\n" + default_section()},
+             check=given_back(6)),
+    ]
+    return no_room + held + [
         restored,
         restored.then(name="no RUZUZARU.INI beside RUZUZARU.BAK, the run after", stdout=INIT_BANNER),
         emptied,

@@ -8,9 +8,9 @@ import sys
 import harness
 from card import card_set_to, mixer_untouched, no_port_access
 from expected import (BAK, CANNOT_CREATE, CANNOT_RESTORE, CARD_ENV, CARD_IW_INI, DEEP, DIR, FACTORY, FORMAT_ERROR,
-                      HELP, INI, KEPT_IN_BACKUP, KEYS, LONG_ULTRADIR, NO_ULTRADIR, NOT_FOUND, NOT_SAVED, READ_ONLY,
-                      RESTORED, SELECTION, UNKNOWN, WINDOWS, ZER, changed, codec_table, default_section, entries,
-                      illegal, invalid, older_processor_cases, without)
+                      FROM_BAK, FROM_FACTORY, FROM_NOWHERE, HELP, INI, KEPT_IN_BACKUP, KEYS, LONG_ULTRADIR, NO_ULTRADIR,
+                      NOT_FOUND, NOT_SAVED, READ_ONLY, RESTORED, SELECTION, UNKNOWN, WINDOWS, ZER, changed, codec_table,
+                      default_section, entries, illegal, invalid, older_processor_cases, without)
 from harness import Case, dos_exe
 
 ENV = CARD_ENV
@@ -247,9 +247,11 @@ def settings_survive(mine, mine_file):
     nul_updated = b"[DOS Levels]\r\n\x00x\r\n" + entries(mine) + b"\r\n[Other]\r\nA=1\x00B=2\r\n"
     bracket_file = b"[DOS Levels]\r\n; see [notes\r\n" + entries(mine) + b"\r\n[Other]\r\n"
     # A user who protected the file wants exactly its levels.
-    read_only = Case(name="a read-only RUZUZARU.INI is read and left alone", program="ruzuzaru", env=ENV,
-                     files={INI: mine_file, BAK: b"older"}, attrs={INI: 0x21},
-                     stdout=codec_table(mine) + READ_ONLY, exit=0, check=card_set_to(mine), runners=CARD)
+    # QUILLON.BAT runs RUZUZARU -q at every start: nothing to say when the
+    # run changed nothing.
+    read_only = Case(name="a read-only RUZUZARU.INI is read and left alone, nothing said", program="ruzuzaru",
+                     env=ENV, files={INI: mine_file, BAK: b"older"}, attrs={INI: 0x21},
+                     stdout=codec_table(mine), exit=0, check=card_set_to(mine), runners=CARD)
     # An accidental delete, or the double failure below.
     restored = Case(name="no RUZUZARU.INI beside RUZUZARU.BAK: made from the backup", program="ruzuzaru",
                     args=["-q"], env=ENV, files={BAK: mine_file}, stdout=RESTORED, exit=0,
@@ -292,6 +294,8 @@ def settings_survive(mine, mine_file):
         read_only,
         read_only.then(name="a read-only RUZUZARU.INI, then a change: made on the card, not saved",
                        args=["-q", "l5"], stdout=READ_ONLY, check=card_set_to(typed)),
+        read_only.then(name="a read-only RUZUZARU.INI, its own levels typed again: nothing said",
+                       args=["-q", "l-5,3"], stdout=b"", check=card_set_to(mine)),
         restored,
         restored.then(name="no RUZUZARU.INI beside RUZUZARU.BAK, the run after", stdout=b""),
         emptied,
@@ -304,12 +308,86 @@ def settings_survive(mine, mine_file):
         plain_run,
         plain_run.then(name="and the run after that keeps it", stdout=b""),
         unreadable,
+        unreadable.but(name="a RUZUZARU.BAK that does not read: the table says no saved settings were read", args=[],
+                       stdout=CANNOT_RESTORE + codec_table(SELECTION, FROM_NOWHERE) + NOT_SAVED),
         unreadable.then(name="a RUZUZARU.BAK that reads again: made from it", env=ENV, stdout=RESTORED,
                         after={INI: mine_file}, check=card_set_to(mine)),
         nul,
         nul.then(name="NUL bytes in RUZUZARU.INI, the run after", after={BAK: nul_updated}),
         bracket,
         bracket.then(name="a line with one bracket, the run after"),
+    ] + no_room(mine, mine_file) + held_breaks(mine, mine_file)
+
+
+def no_room(mine, mine_file):
+    """A disk that takes no more: one that says so (diskfull), and one behind
+    a cache that reports every write as made and keeps only what fit
+    (silentfull). Nothing that does not read back whole is trusted, now or
+    at a later run; the user's levels stay in RUZUZARU.INI or RUZUZARU.BAK,
+    and each run says they were not saved."""
+    typed = changed(mine, Line_Left=5, Line_Right=5)
+    cases = []
+    for room in ("silentfull=0", "silentfull=200"):
+        update = Case(name="%s: the update does not read back, RUZUZARU.INI is put back" % room, program="ruzuzaru",
+                      args=["-q", "l5"], env=dict(ENV, DOS_FAULTS=room), files={INI: mine_file, BAK: b"older"},
+                      stdout=NOT_SAVED, exit=0, after={BAK: None}, check=card_set_to(typed), runners=CARD)
+        plain = update.then(name="%s: the plain run after the update" % room, args=["-q"], check=card_set_to(mine))
+        cases += [update, plain, plain.then(name="%s: and the plain run after that" % room, check=card_set_to(mine))]
+    for room in ("silentfull=0", "diskfull=0"):
+        env = dict(ENV, DOS_FAULTS=room)
+        restore = Case(name="%s: no room to make RUZUZARU.INI from RUZUZARU.BAK, whose levels are in force" % room,
+                       program="ruzuzaru", env=env, files={BAK: mine_file},
+                       stdout=CANNOT_CREATE + codec_table(mine, FROM_BAK) + NOT_SAVED, exit=0,
+                       check=card_set_to(mine), runners=CARD)
+        # What went in of the file is left empty: as good as missing.
+        factory = Case(name="%s: no room for the factory RUZUZARU.INI, whose levels are in force" % room,
+                       program="ruzuzaru", env=env, stdout=CANNOT_CREATE + codec_table(FACTORY, FROM_FACTORY) + NOT_SAVED,
+                       exit=0, after={INI: b""}, check=card_set_to(FACTORY), runners=CARD)
+        # The text is cut back to what it was; the backup with the user's
+        # levels is not replaced by it.
+        append = Case(name="%s: no room for the section appended to RUZUZARU.INI: the file as it was" % room,
+                      program="ruzuzaru", args=["-q"], env=env, files={INI: b"[Other]\r\nA=1", BAK: mine_file},
+                      stdout=NOT_SAVED, exit=0, check=card_set_to(FACTORY), runners=CARD)
+        cases += [
+            restore,
+            restore.then(name="%s: RUZUZARU.INI made from RUZUZARU.BAK once the disk has room" % room, env=ENV,
+                         args=["-q"], stdout=RESTORED, after={INI: mine_file}),
+            factory,
+            factory.then(name="%s: the factory RUZUZARU.INI made once the disk has room" % room, env=ENV,
+                         stdout=codec_table(FACTORY), after={INI: default_section(), BAK: default_section()}),
+            append,
+        ]
+    append_room = next(case for case in cases if case.name.startswith("silentfull=0: no room for the section"))
+    cases.append(append_room.but(name="silentfull=20: a part of the section appended is cut off again",
+                                 env=dict(ENV, DOS_FAULTS="silentfull=20")))
+    return cases
+
+
+def held_breaks(mine, mine_file):
+    """A Ctrl-Break (BREAK=ON lets DOS see it at any call) while the load
+    writes RUZUZARU.INI waits until the file is whole; then the run ends
+    with 255, before the card is programmed. The runs after it find the
+    user's levels."""
+    typed = changed(mine, Line_Left=5, Line_Right=5)
+    # More than the 512 bytes of the copy's first write before the section.
+    long_file = (b";" + b"x" * 299 + b"\r\n") * 2 + mine_file
+    restore = Case(name="a Ctrl-Break at the second write of RUZUZARU.INI made from a long RUZUZARU.BAK: made whole",
+                   program="ruzuzaru", args=["-q"], env=dict(ENV, DOS_FAULTS="write:RUZUZARU.INI#2=break"),
+                   files={BAK: long_file}, stdout=RESTORED, exit=255, after={INI: long_file}, runners=CARD)
+    plain = restore.then(name="a Ctrl-Break while RUZUZARU.INI was made, the plain run after", env=ENV, stdout=b"",
+                         exit=0, after={BAK: long_file}, check=card_set_to(mine))
+    return [
+        restore,
+        plain,
+        plain.then(name="a Ctrl-Break while RUZUZARU.INI was made, then a change saved", args=["-q", "l5"],
+                   after={INI: long_file.replace(entries(mine), entries(typed)), BAK: long_file},
+                   check=card_set_to(typed)),
+        Case(name="a Ctrl-Break while the factory RUZUZARU.INI is written: made whole", program="ruzuzaru",
+             args=["-q"], env=dict(ENV, DOS_FAULTS="write:RUZUZARU.INI#1=break"), stdout=b"", exit=255,
+             after={INI: default_section()}, runners=CARD),
+        Case(name="a Ctrl-Break while the section is appended to RUZUZARU.INI: appended whole", program="ruzuzaru",
+             args=["-q"], env=dict(ENV, DOS_FAULTS="write:RUZUZARU.INI#1=break"), files={INI: b"[Other]\r\n"},
+             stdout=b"", exit=255, after={INI: b"[Other]\r\n" + default_section()}, runners=CARD),
     ]
 
 

@@ -61,18 +61,21 @@ std::vector<std::string> FaultRules()
 }
 
 SettingsLoad loaded;
+ChannelSettings asLoaded[CHANNEL_COUNT];
 
 void Load()
 {
     SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
     Captured out;
     loaded = LoadMixerSettings();
+    for (MixerChannel channel = 0; channel < CHANNEL_COUNT; channel++)
+        asLoaded[channel] = channelSettings[channel];
 }
 
 std::string Save()
 {
     Captured out;
-    SaveMixerSettings(loaded);
+    SaveMixerSettings(loaded, asLoaded);
     return out.Text();
 }
 

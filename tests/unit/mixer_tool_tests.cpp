@@ -219,6 +219,9 @@ const char* ScreensOf(const ChannelControls* controls)
     return nullptr;
 }
 
+// The table as the load of a settings file leads to it.
+void PrintLoadedTable() { PrintStatusTable("to settings in RUZUZARU.INI"); }
+
 // The factory settings on the board's driver; nothing reaches a card here.
 void SelectWithDefaults(BoardKind kind)
 {
@@ -240,7 +243,7 @@ TEST(Screens, StatusTableAndHelpOfEveryBoardMatchTheirGoldenFiles)
             ADD_FAILURE() << "board kind " << kind << ": its controls have no golden screens in CONTROLS_SCREENS";
             continue;
         }
-        ExpectGolden(std::string("status_") + name + ".txt", Printed(PrintStatusTable));
+        ExpectGolden(std::string("status_") + name + ".txt", Printed(PrintLoadedTable));
         ExpectGolden(std::string("help_") + name + ".txt", Printed(PrintHelp));
     }
 }
@@ -251,7 +254,7 @@ TEST(Screens, LevelsAreShownWithinTheirRangeAndStoredAsTheyAre)
     channelSettings[CHANNEL_LINE].levelLeft = -100;
     channelSettings[CHANNEL_LINE].levelRight = 100;
     channelSettings[CHANNEL_CD].muteRight = 7;  // no label of its own: shown as muted
-    std::string table = Printed(PrintStatusTable);
+    std::string table = Printed(PrintLoadedTable);
     EXPECT_NE(table.find("\xB3 Line input        \xB3 -35     \xB3 12      \xB3"), std::string::npos) << table;
     EXPECT_NE(table.find("\xB3 CD input          \xB3 0       \xB3 0       \xB3 Muted   \xB3 Muted   \xB3"),
               std::string::npos)

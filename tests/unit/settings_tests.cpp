@@ -121,20 +121,24 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
 
-    // What the load printed; loaded keeps its result for the update.
+    // What the load printed; loaded keeps its result and asLoaded the levels
+    // it left, for the update.
     std::string Load()
     {
-        return Printed([this] { loaded = LoadMixerSettings(); });
+        std::string printed = Printed([this] { loaded = LoadMixerSettings(); });
+        std::copy(channelSettings, channelSettings + CHANNEL_COUNT, asLoaded);
+        return printed;
     }
     std::string Save()
     {
-        return Printed([this] { SaveMixerSettings(loaded); });
+        return Printed([this] { SaveMixerSettings(loaded, asLoaded); });
     }
 
     TempDrive temp{"settings-tests"};
     fs::path drive = temp.Path();
     std::optional<VirtualCard> card;
     SettingsLoad loaded = SETTINGS_LOADED;  // as after a load that read the file
+    ChannelSettings asLoaded[CHANNEL_COUNT] = {};
 };
 
 // ---------------------------------------------------------------- loading

@@ -28,7 +28,7 @@ constexpr uint8_t NO_ANSWER = 0xFF;  // nothing on the bus
 
 constexpr int EXIT_DONE = 0;
 constexpr int EXIT_STOPPED = 1;  // ended before the mixer was touched
-constexpr int EXIT_BREAK = 255;  // Ctrl-Break or Ctrl-C, taken once the card was closed
+constexpr int EXIT_BREAK = 255;  // Ctrl-Break or Ctrl-C, taken once the card was closed or the settings file whole
 
 struct InitOptions {
     bool help;
@@ -142,7 +142,12 @@ int RestoreMixer(const CardConfig& config)
         Print("\nNo mixer driver for board kind %u: Cannot set mixer.\n", kind);
         return EXIT_STOPPED;
     }
-    if (SettingsEndRun(LoadMixerSettings()))
+    // The load may make RUZUZARU.INI: a break waits until it is whole.
+    HoldBreak();
+    SettingsLoad loaded = LoadMixerSettings();
+    if (ReleaseBreak())
+        return EXIT_BREAK;
+    if (SettingsEndRun(loaded))
         return EXIT_STOPPED;
     ApplyAllChannels();
     return EXIT_DONE;

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_STOPPED = 1;
-constexpr int EXIT_BREAK = 255;  // Ctrl-Break or Ctrl-C, taken once the settings were written
+constexpr int EXIT_BREAK = 255;  // Ctrl-Break or Ctrl-C, taken once the settings file was written whole
 
 // Boards the tool stops at, before anything is loaded, programmed or saved.
 struct BoardStop {
@@ -68,6 +68,16 @@ constexpr uint8_t OPTION_COUNT = sizeof OPTIONS;
 static_assert(OPTION_COUNT == 'S' - FIRST_OPTION + 1, "the option table covers \"?\" to \"S\"");
 
 bool showStatus = true;
+
+// Where the levels above the table came from, by SettingsLoad.
+constexpr const char* ADJUSTED_TO[] = {
+    "to settings in RUZUZARU.INI",  // SETTINGS_LOADED
+    "to settings in RUZUZARU.INI",  // SETTINGS_READ_ONLY
+    "to settings in RUZUZARU.BAK",  // SETTINGS_FROM_BACKUP
+    "to factory settings",          // SETTINGS_FACTORY
+    "without saved settings",       // SETTINGS_UNREAD
+};
+static_assert(sizeof ADJUSTED_TO / sizeof *ADJUSTED_TO == SETTINGS_NO_ULTRADIR, "a line for every load that goes on");
 
 const BoardStop* FindStop(BoardKind kind)
 {
@@ -127,17 +137,24 @@ int ProgramMain(int argc, char** argv)
         Print("\nNo mixer driver for board kind %u: Cannot set mixer.\n", kind);
         return EXIT_STOPPED;
     }
+    // Ended at a break in the middle of a write, the program would leave
+    // RUZUZARU.INI cut short: the break waits until the load, which may make
+    // the file, and the update are done.
+    HoldBreak();
     SettingsLoad loaded = LoadMixerSettings();
+    if (ReleaseBreak())
+        return EXIT_BREAK;
     if (SettingsEndRun(loaded))
         return EXIT_STOPPED;
+    ChannelSettings asLoaded[CHANNEL_COUNT];
+    for (MixerChannel channel = 0; channel < CHANNEL_COUNT; channel++)
+        asLoaded[channel] = channelSettings[channel];
     for (int i = 1; i < argc; i++)
         HandleWord(argv[i]);
     if (showStatus)
-        PrintStatusTable();
+        PrintStatusTable(ADJUSTED_TO[loaded]);
     ApplyAllChannels();
-    // Ended at a break in the middle of the update, the program would leave
-    // RUZUZARU.INI cut short: the break waits until the update is done.
     HoldBreak();
-    SaveMixerSettings(loaded);
+    SaveMixerSettings(loaded, asLoaded);
     return ReleaseBreak() ? EXIT_BREAK : EXIT_OK;
 }

@@ -126,9 +126,9 @@ void PrintBanner()
           MIXER_VERSION);
 }
 
-void PrintStatusTable()
+void PrintStatusTable(const char* adjusted)
 {
-    Print("\nMixer adjusted to settings in RUZUZARU.INI. For help, type 'ruzuzaru -h'.\n");
+    Print("\nMixer adjusted %s. For help, type 'ruzuzaru -h'.\n", adjusted);
     Layout layout = TableLayout();
     int cells = 1 + layout.showLevel + layout.showStatus;
     bool wide = cells == 3;

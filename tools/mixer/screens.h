@@ -14,6 +14,7 @@ extern const char CHANNEL_OPTION_LETTERS[CHANNEL_COUNT + 1];
 extern const char* const MUTE_STATE_NAMES[2];
 
 void PrintBanner();
-void PrintStatusTable();
+// adjusted says where the levels came from: "to settings in RUZUZARU.INI".
+void PrintStatusTable(const char* adjusted);
 // Ends in the middle of its last line, with no line break.
 void PrintHelp();
