@@ -2,7 +2,10 @@
 // whatever the file held, the levels the update writes load back as they
 // were, the backup holds the file as it was, and a second update changes
 // nothing. An update that meets a fault says so and leaves RUZUZARU.INI as
-// the load left it.
+// the load left it; so does one after a load that did not bring the file
+// and the levels into step, and a read-only file's says so only when the
+// levels changed. The faults include disks that fill up, one that says so
+// and one behind a cache that reports every write as made.
 //
 // Input: a fault (an index into the rules below; others: no fault), whether
 // it is in force from the load on or for the update only, the 24 values to
@@ -57,17 +60,19 @@ std::vector<std::string> FaultRules()
                                     error);
     for (int bytes : {0, 10, 60, 200, 400, 700})
         rules.push_back("diskfull=" + std::to_string(bytes));
+    for (int bytes : {0, 10, 60, 200, 400, 700})
+        rules.push_back("silentfull=" + std::to_string(bytes));
     return rules;
 }
 
-SettingsLoad loaded;
+SettingsLoad outcome;
 ChannelSettings asLoaded[CHANNEL_COUNT];
 
 void Load()
 {
     SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
     Captured out;
-    loaded = LoadMixerSettings();
+    outcome = LoadMixerSettings();
     for (MixerChannel channel = 0; channel < CHANNEL_COUNT; channel++)
         asLoaded[channel] = channelSettings[channel];
 }
@@ -75,7 +80,7 @@ void Load()
 std::string Save()
 {
     Captured out;
-    SaveMixerSettings(loaded, asLoaded);
+    SaveMixerSettings(outcome, asLoaded);
     return out.Text();
 }
 
@@ -121,8 +126,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         sound = sound && SettingsField(key) == cleanFields[key];
 
     uint8_t saved[SETTINGS_KEY_COUNT];
-    for (uint8_t key = 0; key < SETTINGS_KEY_COUNT; key++)
+    bool changed = false;
+    for (uint8_t key = 0; key < SETTINGS_KEY_COUNT; key++) {
         SettingsField(key) = saved[key] = key % 4 >= 2 ? data[2 + key] & 1 : data[2 + key];
+        changed = changed || saved[key] != reinterpret_cast<const uint8_t*>(asLoaded)[key];
+    }
     if (!faultyLoad)
         SetFaults(rule);
     std::string printed = Save();
@@ -130,7 +138,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     card.ClearTrace();
 
     std::optional<std::string> written = ReadDriveFile(INI);
-    if (printed == NOT_SAVED || printed == READ_ONLY) {
+    if (outcome == SETTINGS_READ_ONLY) {
+        // Read and left alone; said only when the levels changed.
+        if (printed != (changed ? READ_ONLY : "") || written != loaded || ReadDriveFile(BAK))
+            __builtin_trap();
+        return 0;
+    }
+    if (outcome != SETTINGS_LOADED && printed != NOT_SAVED)
+        __builtin_trap();
+    if (printed == NOT_SAVED) {
         // The file as the load left it; the backup as it was, if anywhere.
         std::optional<std::string> backup = ReadDriveFile(BAK);
         if (written != loaded || (backup && backup != loaded))

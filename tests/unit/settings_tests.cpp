@@ -348,7 +348,10 @@ TEST_F(SettingsFile, AReadOnlyFileIsReadAndLeftAlone)
         EXPECT_EQ(loaded, SETTINGS_READ_ONLY) << c.name;
         EXPECT_EQ(Field("GF1_Left_Mute="), c.gf1LeftMute) << c.name;
         EXPECT_EQ(Field("Line_Left="), c.gf1LeftMute ? -7 : 0) << c.name;
-        channelSettings[CHANNEL_LINE].levelLeft = 5;
+        // Nothing to say when the run changed nothing (QUILLON.BAT runs the
+        // mixer tool at every start); a change that is not kept is said.
+        EXPECT_EQ(Save(), "") << c.name;
+        channelSettings[CHANNEL_MIC].muteRight ^= 1;
         EXPECT_EQ(Save(), "RUZUZARU.INI is read-only: settings not saved.\r\n") << c.name;
         EXPECT_EQ(Get("RUZUZARU.INI"), c.file) << c.name;
         EXPECT_EQ(Get("RUZUZARU.BAK"), "older") << c.name;
@@ -389,8 +392,9 @@ TEST_F(SettingsFile, AMissingFileIsMadeFromTheBackup)
     }
 }
 
-// When no copy of the backup can be made, the backup stays as it was and no
-// factory file is made; the levels still come from the backup when it reads.
+// When no whole copy of the backup can be made, the backup stays as it was
+// and no factory file is made; the levels still come from the backup when it
+// reads.
 TEST_F(SettingsFile, ABackupThatCannotBeCopiedIsKept)
 {
     const std::string MINE = "[DOS Levels]\r\nLine_Left=-7\r\n";
@@ -399,14 +403,22 @@ TEST_F(SettingsFile, ABackupThatCannotBeCopiedIsKept)
     struct Case {
         const char* rules;
         const std::string& message;
+        SettingsLoad result;
         int lineLeft;
     } const CASES[] = {
-        {"open:RUZUZARU.BAK=5", CANNOT_READ, 0},
-        {"read:RUZUZARU.BAK#1=critical2", CANNOT_READ, 0},
-        {"create:RUZUZARU.INI=5", CANNOT_CREATE, -7},
-        {"write:RUZUZARU.INI=critical0", CANNOT_CREATE, -7},
-        {"diskfull=10", CANNOT_CREATE, -7},
-        {"close:RUZUZARU.INI#1=critical2", CANNOT_CREATE, -7},
+        {"open:RUZUZARU.BAK=5", CANNOT_READ, SETTINGS_UNREAD, 0},
+        {"read:RUZUZARU.BAK#1=critical2", CANNOT_READ, SETTINGS_UNREAD, 0},
+        // The copy made, but the backup does not read for its check.
+        {"open:RUZUZARU.BAK#2=critical2", CANNOT_READ, SETTINGS_UNREAD, 0},
+        {"create:RUZUZARU.INI=5", CANNOT_CREATE, SETTINGS_FROM_BACKUP, -7},
+        {"write:RUZUZARU.INI=critical0", CANNOT_CREATE, SETTINGS_FROM_BACKUP, -7},
+        {"diskfull=10", CANNOT_CREATE, SETTINGS_FROM_BACKUP, -7},
+        {"close:RUZUZARU.INI#1=critical2", CANNOT_CREATE, SETTINGS_FROM_BACKUP, -7},
+        // Every write reported as made: only reading the copy back shows
+        // that it holds nothing, or a part of the backup.
+        {"silentfull=0", CANNOT_CREATE, SETTINGS_FROM_BACKUP, -7},
+        {"silentfull=20", CANNOT_CREATE, SETTINGS_FROM_BACKUP, -7},
+        {"open:RUZUZARU.INI#2=critical2", CANNOT_CREATE, SETTINGS_FROM_BACKUP, -7},  // the copy does not open for its check
     };
     for (const Case& c : CASES) {
         fs::remove(Path("RUZUZARU.INI"));
@@ -414,13 +426,122 @@ TEST_F(SettingsFile, ABackupThatCannotBeCopiedIsKept)
         Faults(c.rules);
         SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
         EXPECT_EQ(Load(), c.message) << c.rules;
-        EXPECT_EQ(loaded, SETTINGS_UNREAD) << c.rules;
+        EXPECT_EQ(loaded, c.result) << c.rules;
         EXPECT_EQ(Field("Line_Left="), c.lineLeft) << c.rules;
         EXPECT_EQ(Field("GF1_Left_Mute="), 1) << c.rules << ": no factory levels";
         EXPECT_EQ(Save(), "Error updating RUZUZARU.INI: settings not saved.\r\n") << c.rules;
         Faults("");
         EXPECT_FALSE(Get("RUZUZARU.INI")) << c.rules;
         EXPECT_EQ(Get("RUZUZARU.BAK"), MINE) << c.rules;
+    }
+}
+
+// A disk behind a cache that reports every write and close as made keeps
+// only what fit. What the load writes is trusted only once it reads back:
+// the factory file and the appended section that do not are cut back to
+// what the file held before (an empty file is as good as a missing one),
+// the factory levels are in force but not taken for kept, and the next run
+// with room makes them.
+TEST_F(SettingsFile, WhatTheLoadWritesIsTrustedOnlyOnceItReadsBack)
+{
+    const std::string OTHER = "[Other]\r\nA=1\r\n\x1atail";  // the section goes where the text ends
+    const std::string CANNOT_CREATE = "Error creating RUZUZARU.INI ...\r\n";
+    struct Case {
+        const char* rules;
+        std::optional<std::string> before;  // nullopt: no file
+        std::string message;
+    } const CASES[] = {
+        {"silentfull=0", std::nullopt, CANNOT_CREATE},
+        {"silentfull=100", std::nullopt, CANNOT_CREATE},
+        {"silentfull=395", std::nullopt, CANNOT_CREATE},  // all but the last line end
+        {"diskfull=100", std::nullopt, CANNOT_CREATE},
+        {"silentfull=0", OTHER, ""},
+        {"silentfull=30", OTHER, ""},
+        {"diskfull=30", OTHER, ""},
+    };
+    for (const Case& c : CASES) {
+        fs::remove(Path("RUZUZARU.INI"));
+        if (c.before)
+            Put("RUZUZARU.INI", *c.before);
+        Faults(c.rules);
+        SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
+        EXPECT_EQ(Load(), c.message) << c.rules;
+        EXPECT_EQ(loaded, SETTINGS_FACTORY) << c.rules;
+        EXPECT_EQ(Field("GF1_Left_Mute="), 0) << c.rules << ": the factory levels";
+        EXPECT_EQ(Save(), "Error updating RUZUZARU.INI: settings not saved.\r\n") << c.rules;
+        Faults("");
+        std::string left = c.before ? c.before->substr(0, c.before->find('\x1a')) : "";
+        EXPECT_EQ(Get("RUZUZARU.INI"), left) << c.rules;
+        EXPECT_FALSE(Get("RUZUZARU.BAK")) << c.rules;
+        EXPECT_EQ(Load(), "") << c.rules;
+        EXPECT_EQ(loaded, SETTINGS_LOADED) << c.rules;
+        EXPECT_EQ(Get("RUZUZARU.INI"), left + DEFAULT_SECTION) << c.rules;
+    }
+}
+
+// The update is trusted only once the new file reads back as made: else the
+// backup goes back into place, by a rename or, when DOS refuses that, by a
+// copy that reads back in its turn.
+TEST_F(SettingsFile, AnUpdateThatDoesNotReadBackIsUndone)
+{
+    const std::string MINE = "; mine\n[DOS Levels]\nLine_Left=7\n";
+    const std::string NOT_SAVED = "Error updating RUZUZARU.INI: settings not saved.\r\n";
+    const std::string KEPT = "Error updating RUZUZARU.INI: previous version kept in RUZUZARU.BAK.\r\n";
+    struct Case {
+        const char* rules;
+        std::string message;
+        std::optional<std::string> ini, bak;
+    } const CASES[] = {
+        {"silentfull=0", NOT_SAVED, MINE, std::nullopt},
+        {"silentfull=30", NOT_SAVED, MINE, std::nullopt},
+        // The rename refused: the copy back needs no room beyond what the
+        // new file had, but does not read back either here.
+        {"silentfull=0,rename:RUZUZARU.BAK=5", KEPT, std::nullopt, MINE},
+        {"silentfull=30,rename:RUZUZARU.BAK=5", KEPT, std::nullopt, MINE},
+        {"read:RUZUZARU.INI#1=5", NOT_SAVED, MINE, std::nullopt},  // the new file does not read for its check
+    };
+    for (const Case& c : CASES) {
+        Put("RUZUZARU.INI", MINE);
+        Put("RUZUZARU.BAK", "older");
+        Faults(c.rules);
+        channelSettings[CHANNEL_LINE].levelLeft = -5;
+        EXPECT_EQ(Save(), c.message) << c.rules;
+        Faults("");
+        EXPECT_EQ(Get("RUZUZARU.INI"), c.ini) << c.rules;
+        EXPECT_EQ(Get("RUZUZARU.BAK"), c.bak) << c.rules;
+    }
+}
+
+// A text file opened to check takes the writes that made it and compares
+// each with the bytes it holds, from an offset on; a difference, or a file
+// that ends too soon, is a write fault (0x1D).
+TEST_F(SettingsFile, AFileOpenedToCheckComparesEachWriteWithWhatItHolds)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        uint32_t offset;
+        DosError error;
+    } const CASES[] = {
+        {"the same bytes", "head\r\nab\r\n" + std::string(300, 'x') + "\r\n", 0, DOS_OK},
+        {"from an offset", "skip" "head\r\nab\r\n" + std::string(300, 'x') + "\r\n", 4, DOS_OK},
+        {"one byte differs", "head\r\nab\r\n" + std::string(299, 'x') + "y\r\n", 0, 0x1D},
+        {"the last line end missing", "head\r\nab\r\n" + std::string(300, 'x') + "\r", 0, 0x1D},
+        {"empty", "", 0, 0x1D},
+        {"shorter than the offset", "hea", 4, 0x1D},
+    };
+    for (const Case& c : CASES) {
+        Put("CHECK.TXT", c.file);
+        LfTextFile file;
+        DosError error = TextOpenAt(&file, "C:\\ULTRA\\CHECK.TXT", TEXT_CHECK, c.offset);
+        if (error == DOS_OK) {
+            TextPrint(&file, "head\n");
+            TextWriteLine(&file, "ab", 2);
+            TextWriteLine(&file, std::string(300, 'x').c_str(), 300);
+            error = TextClose(&file);
+        }
+        EXPECT_EQ(error, c.error) << c.name;
+        EXPECT_EQ(Get("CHECK.TXT"), c.file) << c.name << ": a check writes nothing";
     }
 }
 
