@@ -14,8 +14,8 @@
 // made and keep less: what was written is trusted only once it reads back.
 // A file opened with TEXT_CHECK takes the same writes as the one that made
 // it and compares each with the bytes the file holds there, so that the text
-// is made once more in pieces instead of being kept; a difference, or bytes
-// count as DOS's error 0x1D, write fault.
+// is made once more in pieces instead of being kept; a difference, or a file
+// that ends too soon, counts as DOS's error 0x1D, write fault.
 #pragma once
 
 #include <stdint.h>

@@ -82,12 +82,13 @@ DosError WriteUpdated(const FileNames& names, TextMode mode)
 void NotSaved() { Print("Error updating RUZUZARU.INI: settings not saved.\n"); }
 
 // This run's backup back into place as RUZUZARU.INI, after removing what was
-// written of the new one; when DOS refuses the delete or the rename, it is
-// copied over instead.
+// written of the new one (if any was made); when DOS refuses the delete or
+// the rename, it is copied over instead.
 void PutBackup(const FileNames& names)
 {
     DosError error = FileDelete(names.settings);
-    bool renamed = (error == DOS_OK || error == DOS_FILE_NOT_FOUND) && FileRename(names.backup, names.settings) == DOS_OK;
+    bool renamed = (error == DOS_OK || error == DOS_FILE_NOT_FOUND) &&
+                   FileRename(names.backup, names.settings) == DOS_OK;
     if (!renamed && CopyFile(names.backup, names.settings) != COPY_OK) {
         Print("Error updating RUZUZARU.INI: previous version kept in RUZUZARU.BAK.\n");
         return;
