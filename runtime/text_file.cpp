@@ -18,8 +18,7 @@ constexpr DosError TEXT_DISK_FULL = 0x27;
 // DOS's code for "write fault": the file does not hold what was written.
 constexpr DosError TEXT_WRITE_FAULT = 0x1D;
 
-// Out of line: it is called from many places.
-__attribute__((noinline)) void Fail(LfTextFile* file, DosError error)
+void Fail(LfTextFile* file, DosError error)
 {
     if (!file->error)
         file->error = error;

@@ -86,8 +86,8 @@ SettingsLoad AppendDefaultSection(LfTextFile* file, const char* name, uint32_t e
         if (TextClose(file) == DOS_OK)
             return SETTINGS_LOADED;
     }
-    if (TextCutAt(file, name, end) == DOS_OK)
-        TextClose(file);
+    TextCutAt(file, name, end);
+    TextClose(file);
     return SETTINGS_FACTORY;
 }
 
