@@ -22,11 +22,16 @@ DOS_NUMBER(uint8_t, BIOS_TELETYPE, 0x0E)           // its AH: write AL as a tele
 DOS_NUMBER(uint8_t, DOS_TERMINATE_VECTOR, 0x20)    // int 20h: end the program, return code 0
 DOS_NUMBER(uint8_t, DOS_CALL_VECTOR, 0x21)         // int 21h: the DOS call, AH its function
 DOS_NUMBER(uint8_t, DOS_TERMINATE_ADDRESS_VECTOR, 0x22)  // where DOS goes at the program's end
+// The vectors DOS calls a program's handlers through: Ctrl-Break (and
+// Ctrl-C), and a critical error.
+DOS_NUMBER(uint8_t, DOS_BREAK_VECTOR, 0x23)
+DOS_NUMBER(uint8_t, DOS_CRITICAL_VECTOR, 0x24)
 
 // ---------------------------------------------------------------- int 21h functions
 
 DOS_NUMBER(uint8_t, DOS_FN_PRINT_STRING, 0x09)     // DS:DX, up to a "$"
 DOS_NUMBER(uint8_t, DOS_FN_SET_VECTOR, 0x25)       // vector AL to DS:DX
+DOS_NUMBER(uint8_t, DOS_FN_VERSION, 0x30)          // AL the major version, AH the minor
 DOS_NUMBER(uint8_t, DOS_FN_GET_VECTOR, 0x35)       // vector AL into ES:BX
 DOS_NUMBER(uint8_t, DOS_FN_CREATE, 0x3C)           // name DS:DX, attributes CX; handle in AX
 DOS_NUMBER(uint8_t, DOS_FN_OPEN, 0x3D)             // name DS:DX, mode AL; handle in AX

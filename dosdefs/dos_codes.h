@@ -19,10 +19,9 @@ constexpr DosError DOS_TOO_MANY_OPEN_FILES = 4;
 constexpr DosError DOS_ACCESS_DENIED = 5;
 constexpr DosError DOS_INVALID_HANDLE = 6;
 constexpr DosError DOS_INVALID_ACCESS = 12;
-// What DOS answers for a call whose critical error (int 24h) was answered Fail.
-constexpr DosError DOS_FAIL_ON_INT24 = 83;
-// Under the installer's policy a critical error fails the call with 150 plus
-// the critical-error code instead.
+// A call whose critical error (int 24h) a program's own handler failed: 150
+// plus the critical-error code, from the handler's record (DOS keeps its 83
+// for the extended error and returns the function's ordinary code).
 constexpr DosError DOS_CRITICAL_BASE = 150;
 constexpr DosError DOS_WRITE_PROTECTED = DOS_CRITICAL_BASE + CRITICAL_WRITE_PROTECTED;
 constexpr DosError DOS_DRIVE_NOT_READY = DOS_CRITICAL_BASE + CRITICAL_DRIVE_NOT_READY;
@@ -41,10 +40,6 @@ constexpr uint8_t OPEN_READ_WRITE = 2;
 // first gets this one.
 constexpr uint16_t DOS_FIRST_FILE_HANDLE = 5;
 
-// The vectors DOS calls a program's handlers through: Ctrl-Break (and
-// Ctrl-C), and a critical error.
-constexpr uint8_t DOS_BREAK_VECTOR = 0x23;
-constexpr uint8_t DOS_CRITICAL_VECTOR = 0x24;
 // DOS ends a program at Ctrl-Break, when the int 23h handler does not
 // return, with this return code (its termination type says Ctrl-C).
 constexpr uint8_t DOS_BREAK_RETURN_CODE = 0;

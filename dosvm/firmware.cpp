@@ -21,6 +21,9 @@ constexpr uint32_t ROM_START = 0xF0000;
 constexpr uint8_t NO_MEMORY = 0xFF;
 
 constexpr uint8_t CURRENT_DRIVE = 2;  // C:
+// A disk call's code in AX after Fail at int 24h, and a close's.
+constexpr uint16_t FAILED_DISK_CALL = DOS_ACCESS_DENIED;
+constexpr uint16_t FAILED_CLOSE = DOS_INVALID_HANDLE;
 constexpr size_t NAME_LIMIT = 256;
 
 uint8_t High(uint16_t value) { return static_cast<uint8_t>(value >> 8); }
@@ -144,7 +147,7 @@ void Firmware::Service(uint8_t vector)
     case DOS_BREAK_VECTOR:  // DOS's own Ctrl-Break handler: the program ends
         Exit(DOS_BREAK_RETURN_CODE);
         return;
-    case DOS_CRITICAL_VECTOR:  // the default critical-error handler answers Fail
+    case DOS_CRITICAL_VECTOR:  // DOS's own handler asks Abort, Retry, Fail: this PC's user answers Fail
         cpu_.Set(Reg::AX, static_cast<uint16_t>((cpu_.Get(Reg::AX) & 0xFF00) | CRITICAL_FAIL));
         return;
     }
@@ -265,22 +268,27 @@ void Firmware::Dos()
         cpu_.Poke16(al * 4u, dx);
         cpu_.Poke16(al * 4u + 2, ds);
         return;
+    case DOS_FN_VERSION:  // AL major, AH minor; BX and CX no OEM, no serial number
+        cpu_.Set(Reg::AX, static_cast<uint16_t>(dosMinor_ << 8 | dosMajor_));
+        cpu_.Set(Reg::BX, 0);
+        cpu_.Set(Reg::CX, 0);
+        return;
     case DOS_FN_GET_VECTOR:  // AL into ES:BX
         cpu_.Set(Reg::BX, cpu_.Peek16(al * 4u));
         cpu_.Set(Reg::ES, cpu_.Peek16(al * 4u + 2));
         return;
     case DOS_FN_CREATE: {
         uint16_t error = disk_.Create(name.c_str(), cx, &handle);
-        FileCall({true, CRITICAL_AREA_DIRECTORY}, DriveOf(name), error, {0, true, handle});
+        FileCall({true, CRITICAL_AREA_DIRECTORY, FAILED_DISK_CALL}, DriveOf(name), error, {0, true, handle});
         return;
     }
     case DOS_FN_OPEN: {
         uint16_t error = disk_.Open(name.c_str(), al, &handle);
-        FileCall({false, CRITICAL_AREA_DIRECTORY}, DriveOf(name), error, {0, true, handle});
+        FileCall({false, CRITICAL_AREA_DIRECTORY, FAILED_DISK_CALL}, DriveOf(name), error, {0, true, handle});
         return;
     }
     case DOS_FN_CLOSE:
-        FileCall({true, CRITICAL_AREA_FAT}, CURRENT_DRIVE, disk_.Close(bx), {});
+        FileCall({true, CRITICAL_AREA_FAT, FAILED_CLOSE}, CURRENT_DRIVE, disk_.Close(bx), {});
         return;
     case DOS_FN_READ: {
         if (bx < DOS_FIRST_FILE_HANDLE) {  // no keyboard: the console has nothing to read
@@ -291,7 +299,7 @@ void Firmware::Dos()
         uint16_t error = disk_.Read(bx, bytes.data(), cx, &done);
         if (!error && done)
             cpu_.Write(buffer, bytes.data(), done);
-        FileCall({false, CRITICAL_AREA_DATA}, CURRENT_DRIVE, error, {0, true, done});
+        FileCall({false, CRITICAL_AREA_DATA, FAILED_DISK_CALL}, CURRENT_DRIVE, error, {0, true, done});
         return;
     }
     case DOS_FN_WRITE: {
@@ -304,18 +312,19 @@ void Firmware::Dos()
             return;
         }
         uint16_t error = disk_.Write(bx, bytes.data(), cx, &done);
-        FileCall({true, CRITICAL_AREA_DATA}, CURRENT_DRIVE, error, {0, true, done});
+        FileCall({true, CRITICAL_AREA_DATA, FAILED_DISK_CALL}, CURRENT_DRIVE, error, {0, true, done});
         return;
     }
     case DOS_FN_DELETE:
-        FileCall({true, CRITICAL_AREA_DIRECTORY}, DriveOf(name), disk_.Delete(name.c_str()), {});
+        FileCall({true, CRITICAL_AREA_DIRECTORY, FAILED_DISK_CALL}, DriveOf(name), disk_.Delete(name.c_str()), {});
         return;
     case DOS_FN_ATTRIBUTES: {
         if (al != DOS_ATTRIBUTES_GET)
             break;
         uint16_t attributes = 0;
         uint16_t error = disk_.GetAttributes(name.c_str(), &attributes);
-        FileCall({false, CRITICAL_AREA_DIRECTORY}, DriveOf(name), error, {0, false, 0, true, attributes});
+        FileCall({false, CRITICAL_AREA_DIRECTORY, FAILED_DISK_CALL}, DriveOf(name), error,
+                 {0, false, 0, true, attributes});
         return;
     }
     case DOS_FN_EXIT:
@@ -327,7 +336,8 @@ void Firmware::Dos()
             Reply({DOS_PATH_NOT_FOUND});
             return;
         }
-        FileCall({true, CRITICAL_AREA_DIRECTORY}, DriveOf(name), disk_.Rename(name.c_str(), to.c_str()), {});
+        FileCall({true, CRITICAL_AREA_DIRECTORY, FAILED_DISK_CALL}, DriveOf(name),
+                 disk_.Rename(name.c_str(), to.c_str()), {});
         return;
     }
     }
@@ -382,6 +392,7 @@ void Firmware::RaiseCritical(Operation op, uint8_t drive, uint8_t code)
     for (Reg reg : {Reg::AX, Reg::BX, Reg::CX, Reg::DX, Reg::SI, Reg::DI, Reg::BP, Reg::DS, Reg::ES})
         cpu_.Push(cpu_.Get(reg));
     handlerStack_ = cpu_.Get(Reg::SP);
+    errorAfterFail_ = op.errorAfterFail;
     uint16_t flags = cpu_.Get(Reg::FLAGS);
     cpu_.Push(flags);
     cpu_.Push(ROM_SEGMENT);
@@ -406,7 +417,7 @@ void Firmware::ResumeCritical()
     for (Reg reg : {Reg::ES, Reg::DS, Reg::BP, Reg::DI, Reg::SI, Reg::DX, Reg::CX, Reg::BX, Reg::AX})
         cpu_.Set(reg, cpu_.Pop());
     if (answer == CRITICAL_FAIL) {
-        Reply({DOS_FAIL_ON_INT24});
+        Reply({errorAfterFail_});
         ReturnFromDos();
     } else if (answer == CRITICAL_RETRY) {
         ReturnFromDos(true);

@@ -49,6 +49,12 @@ public:
     // the card's PC keeps the vector table for the next run.
     void SaveVectors(bool restoreFromPsp);
 
+    // What int 21h AH=30h answers; DOS 3.30 unless told otherwise.
+    void SetDosVersion(uint8_t major, uint8_t minor)
+    {
+        dosMajor_ = major;
+        dosMinor_ = minor;
+    }
     void SetScreen(Output screen) { screen_ = std::move(screen); }
     void SetStdout(Output out) { stdout_ = std::move(out); }
 
@@ -74,10 +80,14 @@ private:
         bool setsCx = false;
         uint16_t cx = 0;
     };
-    // What int 24h is told about the failed call.
+    // What int 24h is told about the failed call, and the error the call
+    // returns in AX when the handler answers Fail: the function's own code,
+    // as the kernel maps its extended error 83 back for a program that asks
+    // no further (access denied, or for a close an invalid handle).
     struct Operation {
         bool write;
         uint8_t area;  // 1 allocation table, 2 directory, 3 data
+        uint16_t errorAfterFail;
     };
 
     void Service(uint8_t vector);
@@ -113,6 +123,9 @@ private:
     std::vector<dosfs::Disk::OpenHandle> leftOpen_;
     std::string failure_;
 
+    uint8_t dosMajor_ = 3;
+    uint8_t dosMinor_ = 30;
+    uint16_t errorAfterFail_ = 0;  // of the call whose int 24h handler is running
     uint16_t handlerStack_ = 0;  // SP that an IRET from the pending handler leaves
     bool inBreakHandler_ = false;
     bool callAgain_ = false;     // the next call is one entered before: no second break

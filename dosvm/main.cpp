@@ -11,7 +11,9 @@
 // environment block, DOS_DRIVE_X maps drive X: (C: is current, at its root),
 // DOS_FAULTS injects file faults, VCARD, VCARD_STATE and VCARD_TRACE describe
 // the card, DOSVM_CPU=8086 or 286 makes the PC act as that older processor
-// (a program alone; a batch file's programs run on a 386). Screen text (BIOS
+// and DOSVM_DOS=2.11 (any version, major.minor) makes its DOS answer the
+// version call with that one (a program alone; a batch file's programs run
+// on a 386 under DOS 3.30). Screen text (BIOS
 // teletype, handles 0 and 2) goes to standard error, handle 1 and the
 // print-string service to standard output, and the program's exit code
 // becomes dosvm's.
@@ -134,6 +136,28 @@ bool ModelFromEnvironment(dosvm::CpuModel* model)
     return false;
 }
 
+// DOSVM_DOS: the version DOS tells, written as DOS prints it (3.30, 5.0, 2.11;
+// a one-digit minor is tenths, so 3.3 is 3.30); false for anything else.
+bool DosVersionFromEnvironment(uint8_t* major, uint8_t* minor)
+{
+    const char* text = std::getenv("DOSVM_DOS");
+    if (!text)
+        return true;
+    std::string version = text;
+    size_t dot = version.find('.');
+    auto number = [](const std::string& digits) {
+        return !digits.empty() && digits.size() <= 2 && digits.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (dot != std::string::npos && number(version.substr(0, dot)) && number(version.substr(dot + 1))) {
+        std::string low = version.substr(dot + 1);
+        *major = static_cast<uint8_t>(std::stoi(version.substr(0, dot)));
+        *minor = static_cast<uint8_t>(std::stoi(low) * (low.size() == 1 ? 10 : 1));
+        return true;
+    }
+    std::fprintf(stderr, "DOSVM_DOS: %s is no DOS version (such as 3.30)\n", text);
+    return false;
+}
+
 }  // namespace
 
 // LeakSanitizer, in the sanitized build: Unicorn can leave a page's code
@@ -206,7 +230,8 @@ int main(int argc, char** argv)
     dosfs::Disk disk;
     std::unique_ptr<CardSession> session = SetUp(disk);
     dosvm::CpuModel model;
-    if (!session || !ModelFromEnvironment(&model))
+    uint8_t dosMajor = 3, dosMinor = 30;
+    if (!session || !ModelFromEnvironment(&model) || !DosVersionFromEnvironment(&dosMajor, &dosMinor))
         return BAD_SETUP;
 
     dosvm::ProgramStart start;
@@ -217,6 +242,7 @@ int main(int argc, char** argv)
 
     dosvm::Pc pc(disk, session->Card());
     pc.Processor().SetModel(model);
+    pc.SetDosVersion(dosMajor, dosMinor);
     pc.SetScreen(ToScreen);
     pc.SetStdout(ToStdout);
     if (std::string failure = pc.Load(image, start); !failure.empty()) {

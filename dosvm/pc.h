@@ -32,6 +32,7 @@ public:
 
     void SetScreen(Output screen) { firmware_.SetScreen(std::move(screen)); }
     void SetStdout(Output out) { firmware_.SetStdout(std::move(out)); }
+    void SetDosVersion(uint8_t major, uint8_t minor) { firmware_.SetDosVersion(major, minor); }
 
     std::string Load(const std::vector<uint8_t>& image, const ProgramStart& start);
     // Runs the loaded program until it exits, fails, or has executed

@@ -84,6 +84,10 @@ extern "C" int EnvGet(const char* name, char* value, uint16_t size);
 
 // ---------------------------------------------------------------- files
 
+// Every program answers a critical error (int 24h: a write-protected disk, a
+// drive not ready) itself from its start: the call fails without DOS's Abort,
+// Retry, Fail prompt and returns 150 plus the critical-error code
+// (DOS_CRITICAL_BASE), whatever DOS put into AX.
 DosError FileCreate(const char* name, uint16_t attributes, uint16_t* handle);
 DosError FileOpen(const char* name, uint8_t mode, uint16_t* handle);
 DosError FileRead(uint16_t handle, void* buffer, uint16_t count, uint16_t* done);
@@ -130,8 +134,7 @@ int ProgramMain(int argc, char** argv);
 [[noreturn]] void ProgramExit(uint8_t code);
 
 // The installer's policy: Ctrl-Break or Ctrl-C ends the run with exit code 255
-// and no report; a critical error fails the call (150 plus its code) without
-// the Abort, Retry, Fail prompt.
+// and no report.
 void InstallBreakPolicy();
 
 // Ctrl-Break and Ctrl-C held back for a span that must not be cut short:

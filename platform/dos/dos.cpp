@@ -3,10 +3,10 @@
 #include "platform/platform.h"
 
 extern "C" {
-// Set by CriticalHandler: low byte the critical-error code, high byte 1.
+// Set by CriticalHandler (int 24h, installed by crt0.S): low byte the
+// critical-error code, high byte 1.
 uint16_t criticalErrorCode;
 void BreakHandler();
-void CriticalHandler();
 // Set by HoldingBreakHandler.
 uint8_t breakHeld;
 void HoldingBreakHandler();
@@ -54,17 +54,19 @@ uint16_t CodeSegment()
     return cs;
 }
 
-// The result of a file call: 0, the DOS error, or 150 plus the code of a
-// critical error that the installer's handler turned into a failure.
+// The result of a DOS call: 0, the DOS error, or 150 plus the code of a
+// critical error that our handler failed. DOS puts the function's ordinary
+// code into AX after a Fail (access denied for most, 83 only in the extended
+// error), which would read as a refusal of this file: the handler's record
+// tells. Taken at every call, so that a record never outlives its call.
 DosError Result(bool carry, const Registers& r)
 {
+    uint16_t critical = criticalErrorCode;
+    criticalErrorCode = 0;
     if (!carry)
         return DOS_OK;
-    if (r.ax == DOS_FAIL_ON_INT24 && (criticalErrorCode >> 8)) {
-        DosError error = static_cast<DosError>(DOS_CRITICAL_BASE + (criticalErrorCode & 0xFF));
-        criticalErrorCode = 0;
-        return error;
-    }
+    if (critical >> 8)
+        return static_cast<DosError>(DOS_CRITICAL_BASE + (critical & 0xFF));
     return r.ax;
 }
 
@@ -235,11 +237,7 @@ void ProgramExit(uint8_t code)
     __builtin_unreachable();
 }
 
-void InstallBreakPolicy()
-{
-    SetVector(DOS_BREAK_VECTOR, OurVector(BreakHandler));
-    SetVector(DOS_CRITICAL_VECTOR, OurVector(CriticalHandler));
-}
+void InstallBreakPolicy() { SetVector(DOS_BREAK_VECTOR, OurVector(BreakHandler)); }
 
 void HoldBreak()
 {

@@ -1,5 +1,6 @@
-/* The DOS call used by the backend, the environment lookup, and the
-   installer's Ctrl-Break and critical-error handlers (int 23h, int 24h). */
+/* The DOS call used by the backend, the environment lookup, the
+   critical-error handler of every program (int 24h) and the Ctrl-Break
+   handlers (int 23h). */
 #include "dosdefs/dos_calls.h"
     .code16
     .section .text.DosCall, "ax"
@@ -122,7 +123,8 @@ HoldingBreakHandler:
     iret
 
 /* Critical error: no Abort, Retry, Fail prompt. Keep the critical-error code
-   (low byte of DI) and make the DOS call fail. CS is our data segment. */
+   (low byte of DI) and make the DOS call fail; the call's result comes from
+   that record, whatever DOS puts into AX. CS is our data segment. */
     .section .text.CriticalHandler, "ax"
     .globl CriticalHandler
 CriticalHandler:

@@ -41,7 +41,6 @@ constexpr uint8_t FIRST_SLAVE_VECTOR = 0x70;
 
 const PortBus* portBus = &NO_CARD;
 bool interruptsEnabled = true;
-bool breakPolicy = false;
 dosfs::Disk disk;
 
 // What int 23h does at a Ctrl-Break: DOS's own handler ends the program
@@ -80,16 +79,6 @@ void CtrlBreak()
         breakHeld = true;
     else
         EndProgram(breakHandler == BREAK_BY_INSTALLER ? EXIT_BY_INSTALLER_BREAK : DOS_BREAK_RETURN_CODE, false);
-}
-
-// A file call's result, after what an injected fault asks for. Under the
-// installer's policy a critical error fails the call with 150 plus its code;
-// without it the call fails as when the user answers Fail at DOS's prompt.
-DosError Checked(DosError error)
-{
-    if (disk.LastFault().critical && !breakPolicy)
-        return DOS_FAIL_ON_INT24;
-    return error;
 }
 
 void OnBreak(int) { EndProgram(EXIT_BY_INSTALLER_BREAK, false); }
@@ -175,6 +164,9 @@ void HostStartup()
         std::fprintf(stderr, "DOS_FAULTS: %s\n", error.c_str());
         std::exit(2);
     }
+    // As the DOS start-up puts its critical-error handler into int 24h: a
+    // critical error's result is then 150 plus its code, the fault's error.
+    VectorCall(DOS_CRITICAL_VECTOR);
 }
 
 void AttachPortBus(const PortBus* bus) { portBus = bus ? bus : &NO_CARD; }
@@ -281,25 +273,25 @@ int EnvGet(const char* name, char* value, uint16_t size)
 DosError FileCreate(const char* name, uint16_t attributes, uint16_t* handle)
 {
     Enter("create", name);
-    return Checked(disk.Create(name, attributes, handle));
+    return disk.Create(name, attributes, handle);
 }
 
 DosError FileOpen(const char* name, uint8_t mode, uint16_t* handle)
 {
     Enter("open", name);
-    return Checked(disk.Open(name, mode, handle));
+    return disk.Open(name, mode, handle);
 }
 
 DosError FileRead(uint16_t handle, void* buffer, uint16_t count, uint16_t* done)
 {
     Enter("read", handle);
-    return Checked(disk.Read(handle, buffer, count, done));
+    return disk.Read(handle, buffer, count, done);
 }
 
 DosError FileWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done)
 {
     Enter("write", handle);
-    return Checked(disk.Write(handle, buffer, count, done));
+    return disk.Write(handle, buffer, count, done);
 }
 
 DosError FileWriteFar(uint16_t handle, FarBytes data, uint16_t count, uint16_t* done)
@@ -315,25 +307,25 @@ void CopyFromFar(FarBytes data, uint16_t offset, void* buffer, uint16_t count)
 DosError FileClose(uint16_t handle)
 {
     Enter("close", handle);
-    return Checked(disk.Close(handle));
+    return disk.Close(handle);
 }
 
 DosError FileRename(const char* from, const char* to)
 {
     Enter("rename", from);
-    return Checked(disk.Rename(from, to));
+    return disk.Rename(from, to);
 }
 
 DosError FileDelete(const char* name)
 {
     Enter("delete", name);
-    return Checked(disk.Delete(name));
+    return disk.Delete(name);
 }
 
 DosError FileGetAttributes(const char* name, uint16_t* attributes)
 {
     Enter("attr", name);
-    return Checked(disk.GetAttributes(name, attributes));
+    return disk.GetAttributes(name, attributes);
 }
 
 // ---------------------------------------------------------------- console
@@ -355,9 +347,7 @@ void ProgramExit(uint8_t code) { EndProgram(code, true); }
 void InstallBreakPolicy()
 {
     VectorCall(DOS_BREAK_VECTOR);
-    breakPolicy = true;
     breakHandler = BREAK_BY_INSTALLER;
-    VectorCall(DOS_CRITICAL_VECTOR);
     signal(SIGINT, OnBreak);
 }
 

@@ -9,9 +9,8 @@ table for a reader, checked against the rows on every run:
 
 A failure is injected with DOS_FAULTS on the call it names (see
 dosfs/faults.h). A critical error (write-protected disk, drive not
-ready) fails the call under the installer's own policy with 150 plus its
-code; the tools keep DOS's handler, which both runners answer with Fail, so
-they see DOS error 83."""
+ready) fails the call under every program's own handler with 150 plus its
+code, whatever DOS answers in AX."""
 
 import os
 import sys
@@ -391,12 +390,12 @@ def table_text(listed):
            "says \"no RUZUZARU.INI\" or \"from RUZUZARU.BAK\", only RUZUZARU.BAK is there, with the",
            "user's levels; where it begins without either, neither file is there.",
            "",
-           "A critical error (write-protected disk, drive not ready) fails the installer's call with",
-           "150 plus its code, under its own policy; the tools keep DOS's handler, answered with Fail,",
-           "and see DOS error 83. A full disk is a write that comes up short (the installer's 101);",
-           "behind a cache, every write and close is reported as made and only the file read back",
-           "shows it. The installer reads each file back through a fresh open after its close",
-           "(operation 0005) and removes a tool file that was not made whole.",
+           "A critical error (write-protected disk, drive not ready) fails the call with 150 plus its",
+           "code, under every program's own handler (without DOS's prompt); the tools take it as",
+           "any other failure of that call. A full disk is a write that comes up short (the",
+           "installer's 101); behind a cache, every write and close is reported as made and only the",
+           "file read back shows it. The installer reads each file back through a fresh open after",
+           "its close (operation 0005) and removes a tool file that was not made whole.",
            "The installer's report goes to standard output, its other text to the screen; the init",
            "tool's banner, which stands before its messages, is left out of the Message column.",
            "",

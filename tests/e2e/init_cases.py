@@ -8,8 +8,9 @@ import sys
 import harness
 from card import codec_register, count, never, no_port_access, on_card, scalar
 from expected import (BAD_DIREZARO_PORT, BAD_DMA, BAD_IRQ, BAD_PORT, BAK, CANNOT_CREATE, CARD_IW_INI, DIR, FACTORY,
-                      INI, INIT_BANNER, NO_CARD, NO_RECORD, NO_ULTRADIR, NOT_FOUND, RESTORED, UNKNOWN, USAGE, changed,
-                      codec_registers, default_section, entries, mix_control, older_processor_cases, unusable, without)
+                      INI, INIT_BANNER, NO_CARD, NO_RECORD, NO_ULTRADIR, NOT_FOUND, RESTORED, SELECTION, UNKNOWN, USAGE,
+                      changed, codec_registers, default_section, entries, mix_control, older_dos_cases,
+                      older_processor_cases, unusable, without)
 from harness import Case, all_of
 
 # The default virtual card: revision 0x0a at 0x220, a DirezAro whose CODEC the
@@ -189,6 +190,10 @@ def settings_survive(mine, mine_file):
     read_only = Case(name="a read-only RUZUZARU.INI: read, left alone, nothing said", program="ruvoroze", env=ENV,
                      files={INI: mine_file}, attrs={INI: 0x01}, stdout=INIT_BANNER, exit=0, runners=CARD,
                      check=card_after(settings=mine))
+    not_ready = Case(name="a drive not ready at the open of RUZUZARU.INI: not taken for a read-only file",
+                     program="ruvoroze", env=dict(ENV, DOS_FAULTS="open:RUZUZARU.INI#1=critical2"),
+                     files={INI: mine_file}, stdout=INIT_BANNER + CANNOT_CREATE, exit=0, runners=CARD,
+                     check=card_after(settings=SELECTION))
     cannot_copy = Case(name="RUZUZARU.INI cannot be made from RUZUZARU.BAK: its levels all the same",
                        program="ruvoroze", env=dict(ENV, DOS_FAULTS="create:RUZUZARU.INI=5"), files={BAK: mine_file},
                        stdout=INIT_BANNER + CANNOT_CREATE, exit=0, runners=CARD, check=card_after(settings=mine))
@@ -238,6 +243,9 @@ def settings_survive(mine, mine_file):
         emptied,
         read_only,
         read_only.then(name="a read-only RUZUZARU.INI, the run after"),
+        not_ready,
+        not_ready.then(name="a drive not ready at the open of RUZUZARU.INI, the run after", env=ENV,
+                       stdout=INIT_BANNER, check=card_after(settings=mine)),
         cannot_copy,
         cannot_copy.then(name="RUZUZARU.INI made from RUZUZARU.BAK once it can be", env=ENV,
                          stdout=INIT_BANNER + RESTORED, after={INI: mine_file}, check=card_after(settings=mine)),
@@ -329,6 +337,7 @@ def cases():
     listed += line_cases()
     listed += break_cases()
     listed += older_processor_cases("ruvoroze", ENV, check=no_port_access)
+    listed += older_dos_cases("ruvoroze", listed[0], check=no_port_access)
     for kb in (256, 300, 512, 768):
         listed.append(Case(name="%d KB of sound memory" % kb, program="ruvoroze",
                            env=dict(ENV, VCARD="rev=0a,ram=%d" % kb), stdout=INIT_BANNER, exit=0, runners=CARD,

@@ -7,7 +7,7 @@ import error_location as at
 import harness
 from card import no_port_access
 from expected import (CLOSING, DEEP, DIR, FINDING, INSTALL_BANNER, INSTALL_ENV, INSTALL_IW_INI, LONG_ULTRADIR, REZORA,
-                      SORRY, UNABLE, batch, error, install_folder, installed_screen, installing,
+                      SORRY, UNABLE, batch, error, install_folder, installed_screen, installing, older_dos_cases,
                       older_processor_cases, tools_after)
 from harness import Case, dos_exe
 
@@ -154,10 +154,12 @@ def break_cases():
 
 def cases():
     ruvoroze = dos_exe("RUVOROZE.EXE")
-    return older_processor_cases("quillset", INSTALL_ENV, files=install_folder(), check=no_port_access) + [
-        Case(name="installs the two tools and the batch file", program="quillset", env=INSTALL_ENV,
-             files=install_folder(), screen=installed_screen(b"C:\\ULTRASND"), stdout=b"", exit=0,
-             after=tools_after()),
+    installs = Case(name="installs the two tools and the batch file", program="quillset", env=INSTALL_ENV,
+                    files=install_folder(), screen=installed_screen(b"C:\\ULTRASND"), stdout=b"", exit=0,
+                    after=tools_after())
+    return older_processor_cases("quillset", INSTALL_ENV, files=install_folder(), check=no_port_access) + \
+        older_dos_cases("quillset", installs, check=no_port_access) + [
+        installs,
         Case(name="the CODEC port goes into the batch file in lower case", program="quillset",
              env=INSTALL_ENV, files=install_folder(b"codecbase=32c\r\n"),
              screen=installed_screen(b"C:\\ULTRASND", b"32C"), stdout=b"", exit=0,

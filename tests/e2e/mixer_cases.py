@@ -10,7 +10,8 @@ from card import card_set_to, mixer_untouched, no_port_access
 from expected import (BAK, CANNOT_CREATE, CANNOT_RESTORE, CARD_ENV, CARD_IW_INI, DEEP, DIR, FACTORY, FORMAT_ERROR,
                       FROM_BAK, FROM_FACTORY, FROM_NOWHERE, HELP, INI, KEPT_IN_BACKUP, KEYS, LONG_ULTRADIR, NO_ULTRADIR,
                       NOT_FOUND, NOT_SAVED, READ_ONLY, RESTORED, SELECTION, UNKNOWN, WINDOWS, ZER, changed, codec_table,
-                      default_section, entries, illegal, invalid, older_processor_cases, without)
+                      default_section, entries, illegal, invalid, older_dos_cases, older_processor_cases,
+                      without)
 from harness import Case, dos_exe
 
 ENV = CARD_ENV
@@ -33,8 +34,10 @@ def winenv():
 def cases():
     """Every case, each with the card's directory and the PnP card's own
     configuration file in it."""
-    return [case.but(files=dict({DIR + "\\IW.INI": CARD_IW_INI}, **case.files))
-            for case in case_list() + older_processor_cases("ruzuzaru", CARD_ENV, check=no_port_access)]
+    listed = case_list()
+    listed += older_processor_cases("ruzuzaru", CARD_ENV, check=no_port_access)
+    listed += older_dos_cases("ruzuzaru", listed[0], check=no_port_access)
+    return [case.but(files=dict({DIR + "\\IW.INI": CARD_IW_INI}, **case.files)) for case in listed]
 
 
 def case_list():
@@ -252,6 +255,12 @@ def settings_survive(mine, mine_file):
     read_only = Case(name="a read-only RUZUZARU.INI is read and left alone, nothing said", program="ruzuzaru",
                      env=ENV, files={INI: mine_file, BAK: b"older"}, attrs={INI: 0x21},
                      stdout=codec_table(mine), exit=0, check=card_set_to(mine), runners=CARD)
+    # DOS answers a critical error failed by the tool's own handler with the
+    # open's ordinary code, access denied, as for a read-only file.
+    not_ready = Case(name="a drive not ready at the open of RUZUZARU.INI: not taken for a read-only file",
+                     program="ruzuzaru", args=["-q", "l5"], env=dict(ENV, DOS_FAULTS="open:RUZUZARU.INI#1=critical2"),
+                     files={INI: mine_file, BAK: b"older"}, stdout=CANNOT_CREATE + NOT_SAVED, exit=0,
+                     check=card_set_to(changed(SELECTION, Line_Left=5, Line_Right=5)), runners=CARD)
     # An accidental delete, or the double failure below.
     restored = Case(name="no RUZUZARU.INI beside RUZUZARU.BAK: made from the backup", program="ruzuzaru",
                     args=["-q"], env=ENV, files={BAK: mine_file}, stdout=RESTORED, exit=0,
@@ -296,6 +305,9 @@ def settings_survive(mine, mine_file):
                        args=["-q", "l5"], stdout=READ_ONLY, check=card_set_to(typed)),
         read_only.then(name="a read-only RUZUZARU.INI, its own levels typed again: nothing said",
                        args=["-q", "l-5,3"], stdout=b"", check=card_set_to(mine)),
+        not_ready,
+        not_ready.then(name="a drive not ready at the open of RUZUZARU.INI, the run after", env=ENV, stdout=b"",
+                       after={INI: typed_file, BAK: mine_file}, check=card_set_to(typed)),
         restored,
         restored.then(name="no RUZUZARU.INI beside RUZUZARU.BAK, the run after", stdout=b""),
         emptied,

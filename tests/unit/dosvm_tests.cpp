@@ -7,7 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dosfs/dos_files.h"
@@ -45,6 +47,8 @@ protected:
         EXPECT_TRUE(disk.Configure(faults.c_str(), &error)) << error;
         pc = std::make_unique<dosvm::Pc>(disk, card);
         pc->Processor().SetModel(model);
+        if (dosVersion)
+            pc->SetDosVersion(dosVersion->first, dosVersion->second);
         pc->SetScreen([this](const char* bytes, size_t count) { screen.append(bytes, count); });
         pc->SetStdout([this](const char* bytes, size_t count) { out.append(bytes, count); });
         EXPECT_EQ(pc->Load(image, start), "");
@@ -72,6 +76,7 @@ protected:
     VirtualCard card;
     std::unique_ptr<dosvm::Pc> pc;
     dosvm::CpuModel model = dosvm::CpuModel::I386;
+    std::optional<std::pair<uint8_t, uint8_t>> dosVersion;  // major and minor; DOS 3.30 without
     std::string screen;
     std::string out;
 };
@@ -207,8 +212,8 @@ TEST_F(TestPc, EndsARunThatGoesWrongWithAClearFailure)
         {"a jump to where no memory is", {0xEA, 0x00, 0x00, 0x00, 0xA0}, "invalid instruction at A000:0000"},
         {"a jump into memory nothing was loaded into", {0xE9, 0xFD, 0x7E},
          "int 03h with AX=0000 at 1234:8000: not a service of this PC (a breakpoint, or a jump into memory"},
-        {"a DOS service this PC lacks", {0xB4, 0x30, 0xCD, 0x21},
-         "int 21h with AX=3000 at 1234:0102: not a service of this PC"},
+        {"a DOS service this PC lacks", {0xB4, 0x2A, 0xCD, 0x21},
+         "int 21h with AX=2A00 at 1234:0102: not a service of this PC"},
         {"a BIOS service this PC lacks", {0xB4, 0x00, 0xCD, 0x16}, "int 16h with AX=0000 at 1234:0102"},
         {"a halt with interrupts off", {0xFA, 0xF4}, "HLT before 1234:0102 with no interrupt to end it"},
         {"a division by zero", {0x31, 0xC0, 0xF6, 0xF0}, "CPU exception 0 (divide error) at 1234:0102"},
@@ -218,6 +223,31 @@ TEST_F(TestPc, EndsARunThatGoesWrongWithAClearFailure)
         dosvm::RunResult result = Run(Com(c.code));
         EXPECT_FALSE(result.exited) << c.what;
         EXPECT_NE(result.failure.find(c.failure), std::string::npos) << c.what << ": " << result.failure;
+    }
+}
+
+// DOS's version call: AL the major version, AH the minor (3.30 is 03h and
+// 1Eh); no OEM and no serial number in BX and CX.
+TEST_F(TestPc, TellsTheDosVersionItIsSet)
+{
+    const Bytes CODE = {0xBB, 0xFF, 0xFF,        // mov bx,FFFFh
+                        0x89, 0xD9,              // mov cx,bx
+                        0xB8, 0x00, 0x30,        // mov ax,3000h
+                        0xCD, 0x21,              // int 21h
+                        0xA3, 0x80, 0x01,        // mov [0180h],ax
+                        0x09, 0xCB,              // or bx,cx
+                        0x89, 0x1E, 0x82, 0x01,  // mov [0182h],bx
+                        0xB8, 0x00, 0x4C, 0xCD, 0x21};
+    const struct {
+        std::optional<std::pair<uint8_t, uint8_t>> version;
+        uint16_t ax;
+    } CASES[] = {{std::nullopt, 0x1E03}, {std::pair{2, 11}, 0x0B02}, {std::pair{5, 0}, 0x0005}};
+    for (const auto& c : CASES) {
+        dosVersion = c.version;
+        dosvm::RunResult result = Run(Com(CODE, {0, 0, 0, 0}));
+        ASSERT_TRUE(result.exited) << result.failure;
+        EXPECT_EQ(Word(0x180), c.ax);
+        EXPECT_EQ(Word(0x182), 0);
     }
 }
 
@@ -356,9 +386,10 @@ TEST_F(TestPc, CallsTheProgramsOwnHandlersOnCriticalErrorsAndCtrlBreak)
         bool created;
     };
     const Case CASES[] = {
-        {"Fail: the call fails with 83", 0x24, true, 3, "create:X.TXT=critical2", 1, true, 83, false},
+        {"Fail: the call fails with the create's own code", 0x24, true, 3, "create:X.TXT=critical2", 1, true, 5,
+         false},
         {"Retry: the call is made again", 0x24, true, 1, "create:X.TXT#1=critical0", 1, false, 5, true},
-        {"no handler of its own: DOS's fails the call", 0x24, false, 0, "create:X.TXT=critical2", 0, true, 83,
+        {"no handler of its own: DOS's fails the call", 0x24, false, 0, "create:X.TXT=critical2", 0, true, 5,
          false},
         {"Ctrl-Break: the handler returns, the call is made", 0x23, true, 0, "create:x.txt=break", 1, false, 5,
          true},
@@ -373,6 +404,93 @@ TEST_F(TestPc, CallsTheProgramsOwnHandlersOnCriticalErrorsAndCtrlBreak)
         EXPECT_EQ(Word(RESULT_AX), c.ax) << c.what;
         EXPECT_EQ(Word(RESULT_DI), 0x1234) << c.what << ": DOS gives the caller's registers back";
         EXPECT_EQ(Exists("X.TXT"), c.created) << c.what;
+    }
+}
+
+// Installs a critical-error handler that answers Fail and counts its calls,
+// then makes one call of each kind on X.TXT (there, holding "ab"): get its
+// attributes, open it for reading and writing, read a byte, write one, close
+// it, rename it to Y.TXT, delete Y.TXT, create Z.TXT. After each it keeps
+// AX and the low byte of FLAGS, three bytes a call from CALL_RESULTS.
+constexpr uint16_t CALL_RESULTS = 0x300, FAIL_CALLS = 0x21F;
+Bytes EveryFileCallAnsweringFail()
+{
+    Bytes code;
+    auto emit = [&code](const Bytes& bytes) { code.insert(code.end(), bytes.begin(), bytes.end()); };
+    std::vector<size_t> records;  // where each call of the recorder ends
+    auto callAndRecord = [&](const Bytes& setup, const Bytes& then = {}) {
+        emit(setup);
+        emit({0xCD, 0x21});  // int 21h
+        emit(then);
+        emit({0xE8, 0, 0});  // call record
+        records.push_back(code.size());
+    };
+    emit({0xB8, 0x24, 0x25, 0xBA, 0, 0, 0xCD, 0x21});  // mov ax,2524h; mov dx,handler; int 21h
+    constexpr size_t HANDLER_ADDRESS = 4;
+    emit({0xBE, 0x00, 0x03});                                         // mov si,CALL_RESULTS
+    callAndRecord({0xB8, 0x00, 0x43, 0xBA, 0x00, 0x02});              // mov ax,4300h; mov dx,0200h ("X.TXT")
+    callAndRecord({0xB8, 0x02, 0x3D, 0xBA, 0x00, 0x02}, {0x89, 0xC3});  // mov ax,3D02h; mov dx,0200h; .. mov bx,ax
+    callAndRecord({0xB4, 0x3F, 0xB9, 0x01, 0x00, 0xBA, 0x10, 0x02});  // mov ah,3Fh; mov cx,1; mov dx,0210h
+    callAndRecord({0xB4, 0x40, 0xB9, 0x01, 0x00, 0xBA, 0x10, 0x02});  // mov ah,40h; mov cx,1; mov dx,0210h
+    callAndRecord({0xB4, 0x3E});                                      // mov ah,3Eh
+    callAndRecord({0xB4, 0x56, 0xBA, 0x00, 0x02, 0xBF, 0x08, 0x02});  // mov ah,56h; dx "X.TXT", di "Y.TXT"
+    callAndRecord({0xB4, 0x41, 0xBA, 0x08, 0x02});                    // mov ah,41h; mov dx,0208h ("Y.TXT")
+    callAndRecord({0xB4, 0x3C, 0x31, 0xC9, 0xBA, 0x18, 0x02});        // mov ah,3Ch; xor cx,cx; dx "Z.TXT"
+    emit({0xB8, 0x00, 0x4C, 0xCD, 0x21});                             // mov ax,4C00h; int 21h
+    uint16_t record = static_cast<uint16_t>(0x100 + code.size());
+    emit({0x89, 0x04,         // mov [si],ax
+          0x9F,               // lahf
+          0x88, 0x64, 0x02,   // mov [si+2],ah
+          0x83, 0xC6, 0x03,   // add si,3
+          0xC3});             // ret
+    uint16_t handler = static_cast<uint16_t>(0x100 + code.size());
+    emit({0x2E, 0xFE, 0x06, 0x1F, 0x02,  // inc byte [cs:FAIL_CALLS]
+          0xB0, 0x03,                    // mov al,3 (Fail)
+          0xCF});                        // iret
+    code[HANDLER_ADDRESS] = static_cast<uint8_t>(handler);
+    code[HANDLER_ADDRESS + 1] = static_cast<uint8_t>(handler >> 8);
+    for (size_t end : records) {
+        uint16_t displacement = static_cast<uint16_t>(record - (0x100 + end));
+        code[end - 2] = static_cast<uint8_t>(displacement);
+        code[end - 1] = static_cast<uint8_t>(displacement >> 8);
+    }
+    EXPECT_LE(code.size(), 0x100u);
+    code.resize(0x100, 0x90);
+    Bytes data(0x20, 0);  // 0200h X.TXT, 0208h Y.TXT, 0210h the byte read and written, 0218h Z.TXT, FAIL_CALLS
+    for (auto [at, name] : {std::pair{0x00, "X.TXT"}, {0x08, "Y.TXT"}, {0x18, "Z.TXT"}})
+        std::copy(name, name + 5, data.begin() + at);
+    emit(data);
+    return code;
+}
+
+// What DOS puts into AX for a call whose critical error the program's
+// handler answered with Fail: the function's ordinary code (83 goes only
+// into the extended error), which a program that keeps no record of its
+// own cannot tell from a refusal.
+TEST_F(TestPc, AnswersACallFailedAtItsCriticalErrorWithTheFunctionsOwnCode)
+{
+    struct Case {
+        const char* faults;
+        int call;  // which of the calls, from 0
+        uint16_t ax;
+    } const CASES[] = {
+        {"attr:X.TXT=critical2", 0, 5},   {"open:X.TXT=critical2", 1, 5},   {"read:X.TXT=critical2", 2, 5},
+        {"write:X.TXT=critical0", 3, 5},  {"close:X.TXT=critical0", 4, 6}, {"rename:X.TXT=critical0", 5, 5},
+        {"delete:Y.TXT=critical0", 6, 5}, {"create:Z.TXT=critical0", 7, 5},
+    };
+    for (const Case& c : CASES) {
+        for (const char* name : {"X.TXT", "Y.TXT", "Z.TXT"})
+            std::filesystem::remove(drive + "/" + name);
+        std::ofstream(drive + "/X.TXT", std::ios::binary) << "ab";
+        dosvm::RunResult result = Run(EveryFileCallAnsweringFail(), c.faults);
+        ASSERT_TRUE(result.exited) << c.faults << ": " << result.failure;
+        EXPECT_EQ(Byte(FAIL_CALLS), 1) << c.faults;
+        uint16_t at = static_cast<uint16_t>(CALL_RESULTS + 3 * c.call);
+        EXPECT_EQ(Word(at), c.ax) << c.faults;
+        EXPECT_EQ(Byte(at + 2) & dosvm::FLAG_CARRY, 1) << c.faults;
+        for (int before = 0; before < c.call; before++)
+            EXPECT_EQ(Byte(static_cast<uint16_t>(CALL_RESULTS + 3 * before + 2)) & dosvm::FLAG_CARRY, 0)
+                << c.faults << ": call " << before;
     }
 }
 

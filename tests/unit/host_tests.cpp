@@ -1,6 +1,7 @@
 // The host backend where it stands in for DOS itself: what a Ctrl-Break at a
-// file call does. A break that ends the program ends this process, so each
-// case runs in a child of its own.
+// file call does (a break that ends the program ends this process, so each
+// of those cases runs in a child of its own), and what a critical error
+// gives the program.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -75,6 +76,35 @@ TEST(HostBackend, CtrlBreakAtAFileCallComesBeforeTheCallWhichIsMadeOnceWhenTheHa
         }
         EXPECT_EQ(std::filesystem::exists(drive.Path() + "/Y.TXT"), c.y) << c.what;
     }
+}
+
+// Every program fails a critical error itself from its start, the
+// installer's Ctrl-Break policy or not: the call's result is 150 plus the
+// critical-error code, never a code that reads as a refusal of the file.
+TEST(HostBackend, FailsACriticalErrorWith150PlusItsCodeFromTheStart)
+{
+    struct Case {
+        const char* faults;
+        DosError (*call)();
+        DosError error;
+    } const CASES[] = {
+        {"open:X.TXT=critical2", [] { uint16_t handle; return FileOpen("X.TXT", OPEN_READ, &handle); },
+         DOS_DRIVE_NOT_READY},
+        {"create:X.TXT=critical0", [] { uint16_t handle; return FileCreate("X.TXT", 0, &handle); },
+         DOS_WRITE_PROTECTED},
+        {"attr:X.TXT=critical2", [] { uint16_t attributes; return FileGetAttributes("X.TXT", &attributes); },
+         DOS_DRIVE_NOT_READY},
+        {"open:X.TXT=5", [] { uint16_t handle; return FileOpen("X.TXT", OPEN_READ, &handle); }, DOS_ACCESS_DENIED},
+    };
+    for (const Case& c : CASES) {
+        TempDrive drive("host-tests");
+        std::ofstream(drive.Path() + "/X.TXT") << "x";
+        setenv("DOS_FAULTS", c.faults, 1);
+        HostStartup();
+        EXPECT_EQ(c.call(), c.error) << c.faults;
+    }
+    unsetenv("DOS_FAULTS");
+    HostStartup();
 }
 
 }  // namespace
