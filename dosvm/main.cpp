@@ -11,12 +11,11 @@
 // environment block, DOS_DRIVE_X maps drive X: (C: is current, at its root),
 // DOS_FAULTS injects file faults, VCARD, VCARD_STATE and VCARD_TRACE describe
 // the card, DOSVM_CPU=8086 or 286 makes the PC act as that older processor
-// and DOSVM_DOS=2.11 (any version, major.minor) makes its DOS answer the
-// version call with that one (a program alone; a batch file's programs run
-// on a 386 under DOS 3.30). Screen text (BIOS
-// teletype, handles 0 and 2) goes to standard error, handle 1 and the
-// print-string service to standard output, and the program's exit code
-// becomes dosvm's.
+// and DOSVM_DOS=2.11 (any version, major.minor) makes its DOS tell that
+// version (a program alone; a batch file's programs run on a 386 under DOS
+// 3.30). Screen text (BIOS teletype, handles 0 and 2) goes to standard
+// error, handle 1 and the print-string service to standard output, and the
+// program's exit code becomes dosvm's.
 //
 //   --stats FILE          writes "instructions N" and "ports N" lines: the
 //                         instructions executed (the BIOS's and DOS's entry
@@ -38,7 +37,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dosvm/batch.h"
@@ -137,8 +138,10 @@ bool ModelFromEnvironment(dosvm::CpuModel* model)
 }
 
 // DOSVM_DOS: the version DOS tells, written as DOS prints it (3.30, 5.0, 2.11;
-// a one-digit minor is tenths, so 3.3 is 3.30); false for anything else.
-bool DosVersionFromEnvironment(uint8_t* major, uint8_t* minor)
+// a one-digit minor is tenths, so 3.3 is 3.30), or none when it is not set;
+// false for anything else.
+using DosVersion = std::optional<std::pair<uint8_t, uint8_t>>;
+bool DosVersionFromEnvironment(DosVersion* given)
 {
     const char* text = std::getenv("DOSVM_DOS");
     if (!text)
@@ -150,8 +153,8 @@ bool DosVersionFromEnvironment(uint8_t* major, uint8_t* minor)
     };
     if (dot != std::string::npos && number(version.substr(0, dot)) && number(version.substr(dot + 1))) {
         std::string low = version.substr(dot + 1);
-        *major = static_cast<uint8_t>(std::stoi(version.substr(0, dot)));
-        *minor = static_cast<uint8_t>(std::stoi(low) * (low.size() == 1 ? 10 : 1));
+        *given = std::pair{static_cast<uint8_t>(std::stoi(version.substr(0, dot))),
+                           static_cast<uint8_t>(std::stoi(low) * (low.size() == 1 ? 10 : 1))};
         return true;
     }
     std::fprintf(stderr, "DOSVM_DOS: %s is no DOS version (such as 3.30)\n", text);
@@ -230,8 +233,8 @@ int main(int argc, char** argv)
     dosfs::Disk disk;
     std::unique_ptr<CardSession> session = SetUp(disk);
     dosvm::CpuModel model;
-    uint8_t dosMajor = 3, dosMinor = 30;
-    if (!session || !ModelFromEnvironment(&model) || !DosVersionFromEnvironment(&dosMajor, &dosMinor))
+    DosVersion dosVersion;
+    if (!session || !ModelFromEnvironment(&model) || !DosVersionFromEnvironment(&dosVersion))
         return BAD_SETUP;
 
     dosvm::ProgramStart start;
@@ -242,7 +245,8 @@ int main(int argc, char** argv)
 
     dosvm::Pc pc(disk, session->Card());
     pc.Processor().SetModel(model);
-    pc.SetDosVersion(dosMajor, dosMinor);
+    if (dosVersion)
+        pc.SetDosVersion(dosVersion->first, dosVersion->second);
     pc.SetScreen(ToScreen);
     pc.SetStdout(ToStdout);
     if (std::string failure = pc.Load(image, start); !failure.empty()) {
