@@ -21,6 +21,9 @@ constexpr uint32_t ROM_START = 0xF0000;
 constexpr uint8_t NO_MEMORY = 0xFF;
 
 constexpr uint8_t CURRENT_DRIVE = 2;  // C:
+// DOS 1's last function: it answers a later one (the version call, the
+// exit with a code) with AL = 0 and does nothing.
+constexpr uint8_t DOS1_LAST_FUNCTION = 0x2E;
 // A disk call's code in AX after Fail at int 24h, and a close's.
 constexpr uint16_t FAILED_DISK_CALL = DOS_ACCESS_DENIED;
 constexpr uint16_t FAILED_CLOSE = DOS_INVALID_HANDLE;
@@ -235,6 +238,10 @@ void Firmware::Dos()
     uint16_t ds = cpu_.Get(Reg::DS);
     uint16_t dx = cpu_.Get(Reg::DX);
     uint32_t buffer = Linear(ds, dx);
+    if (dosMajor_ < 2 && function > DOS1_LAST_FUNCTION) {
+        cpu_.Set(Reg::AX, static_cast<uint16_t>(ax & 0xFF00));
+        return;
+    }
 
     bool nameOk = true;
     std::string name;

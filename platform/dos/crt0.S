@@ -7,7 +7,9 @@
    instructions only: an 8086 (or 186) keeps FLAGS bits 12 to 15 set, a 286
    in real mode keeps them clear, and only a 386 or later lets bits 12 to 14
    be set. On an older one the program says so and ends with exit code 1.
-   So it does under a DOS older than 3.30 (asked in 8086 instructions too),
+   So it does under a DOS older than 3.30 (asked in 8086 instructions too;
+   DOS 1 answers the version call with AL = 0, and ends the program through
+   the PSP),
    before any file is touched: DOS 2 takes a critical error's Fail for
    Ignore, and a call that failed would look made.
 
@@ -47,6 +49,10 @@ _start:
     int     $DOS_CALL_VECTOR
     mov     $(DOS_FN_EXIT << 8 | 1), %ax
     int     $DOS_CALL_VECTOR
+    push    %es                     /* DOS 1 has no such exit: the PSP's */
+    xor     %ax, %ax                /* first bytes are its int 20h, which */
+    push    %ax                     /* ends a program whose CS is the PSP */
+    lret
 2:  mov     $(DOS_FN_VERSION << 8), %ax
     int     $DOS_CALL_VECTOR        /* AL the major version, AH the minor */
     xchg    %al, %ah

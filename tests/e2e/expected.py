@@ -170,14 +170,14 @@ NEEDS_DOS = b"This program needs DOS 3.30 or later.\r\n"
 
 def older_dos_cases(program, runs, **refused):
     """The DOS executable on a test PC whose DOS tells an older version than
-    3.30: that one line and exit code 1, before any file is written (refused:
-    more keys of those cases, a check that no port was touched); and runs, a
-    case of the program, the same under 3.30 and 5.0 (DOSBox, which tells
-    5.0, plays runs as it stands)."""
+    3.30: that one line and exit code 1 (DOS 1 has no exit code: 0), before
+    any file is written (refused: more keys of those cases, a check that no
+    port was touched); and runs, a case of the program, the same under 3.30
+    and 5.0 (DOSBox, which tells 5.0, plays runs as it stands)."""
     old = [runs.but(name="%s under DOS %s says it needs DOS 3.30" % (program.upper(), version),
-                    env=dict(runs.env, DOSVM_DOS=version), screen=b"", stdout=NEEDS_DOS, exit=1, after={},
+                    env=dict(runs.env, DOSVM_DOS=version), screen=b"", stdout=NEEDS_DOS, exit=code, after={},
                     runners=["dosvm"], **refused)
-           for version in ("2.11", "3.0")]
+           for version, code in (("1.25", 0), ("2.11", 1), ("3.0", 1))]
     return old + [runs.but(name="%s under DOS %s: %s" % (program.upper(), version, runs.name),
                            env=dict(runs.env, DOSVM_DOS=version), runners=["dosvm"])
                   for version in ("3.30", "5.0")]

@@ -227,7 +227,8 @@ TEST_F(TestPc, EndsARunThatGoesWrongWithAClearFailure)
 }
 
 // DOS's version call: AL the major version, AH the minor (3.30 is 03h and
-// 1Eh); no OEM and no serial number in BX and CX.
+// 1Eh); no OEM and no serial number in BX and CX. DOS 1 has no such call
+// and leaves all but AL = 0 as they were.
 TEST_F(TestPc, TellsTheDosVersionItIsSet)
 {
     const Bytes CODE = {0xBB, 0xFF, 0xFF,        // mov bx,FFFFh
@@ -237,17 +238,21 @@ TEST_F(TestPc, TellsTheDosVersionItIsSet)
                         0xA3, 0x80, 0x01,        // mov [0180h],ax
                         0x09, 0xCB,              // or bx,cx
                         0x89, 0x1E, 0x82, 0x01,  // mov [0182h],bx
-                        0xB8, 0x00, 0x4C, 0xCD, 0x21};
+                        0xCD, 0x20};             // int 20h, which DOS 1 has too
     const struct {
         std::optional<std::pair<uint8_t, uint8_t>> version;
         uint16_t ax;
-    } CASES[] = {{std::nullopt, 0x1E03}, {std::pair{2, 11}, 0x0B02}, {std::pair{5, 0}, 0x0005}};
+        uint16_t bxOrCx;
+    } CASES[] = {{std::nullopt, 0x1E03, 0},
+                 {std::pair{2, 11}, 0x0B02, 0},
+                 {std::pair{5, 0}, 0x0005, 0},
+                 {std::pair{1, 25}, 0x3000, 0xFFFF}};
     for (const auto& c : CASES) {
         dosVersion = c.version;
         dosvm::RunResult result = Run(Com(CODE, {0, 0, 0, 0}));
         ASSERT_TRUE(result.exited) << result.failure;
         EXPECT_EQ(Word(0x180), c.ax);
-        EXPECT_EQ(Word(0x182), 0);
+        EXPECT_EQ(Word(0x182), c.bxOrCx);
     }
 }
 
