@@ -21,14 +21,23 @@ void ReadUltraDir()
         UltraDir = MakeString(value);
 }
 
-// Names cut to what DOS sees would install under other names: a longer
-// ULTRADIR is refused before anything is read or written.
-void CheckUltraDirLength()
+// An ULTRADIR that cannot work is refused before anything is read or
+// written: one whose names DOS would cut, and a drive's root given with its
+// separator (C:\ or \). QUILLON.BAT names its programs %ULTRADIR%\NAME,
+// which for such a root puts two separators at the start or right after the
+// drive: a network name to DOS.
+void CheckUltraDir()
 {
-    if (DirectoryLength(UltraDir.text, UltraDir.length) <= ULTRADIR_LIMIT)
-        return;
-    ScreenText("Error: ULTRADIR is longer than 66 characters.\r\n");
-    ProgramExit(EXIT_ULTRADIR_TOO_LONG);
+    uint16_t directory = DirectoryLength(UltraDir.text, UltraDir.length);
+    const char* refusal = "Error: ULTRADIR is longer than 66 characters.\r\n";
+    if (directory <= ULTRADIR_LIMIT) {
+        bool root = directory == 0 || (directory == 2 && UltraDir.text[1] == ':');
+        if (directory == UltraDir.length || !root)
+            return;
+        refusal = "Error: ULTRADIR names a root with a backslash: set it to the drive alone.\r\n";
+    }
+    ScreenText(refusal);
+    ProgramExit(EXIT_ULTRADIR_REFUSED);
 }
 
 }  // namespace
@@ -38,7 +47,7 @@ int ProgramMain(int, char**)
     InstallBreakPolicy();
     ScreenText(BANNER);
     ReadUltraDir();
-    CheckUltraDirLength();
+    CheckUltraDir();
     if (!FileExists(InUltraDir("\\REZORA.EXE"))) {
         ScreenText("Sorry, but QUILLON will only work with an VoduzEdadu PnP soundcard.\r\n");
         return 0;

@@ -7,8 +7,8 @@ import error_location as at
 import harness
 from card import no_port_access
 from expected import (CLOSING, DEEP, DIR, FINDING, INSTALL_BANNER, INSTALL_ENV, INSTALL_IW_INI, LONG_ULTRADIR, REZORA,
-                      SORRY, UNABLE, batch, error, install_folder, installed_screen, installing, older_dos_cases,
-                      older_processor_cases, tools_after)
+                      ROOT_ULTRADIR, SORRY, UNABLE, batch, error, install_folder, installed_screen, installing,
+                      older_dos_cases, older_processor_cases, tools_after)
 from harness import Case, dos_exe
 
 
@@ -23,9 +23,10 @@ def long_folder(length):
 def ultradir_cases():
     """A name is ULTRADIR and "\\NAME", with no separator doubled (DOS takes
     C:\\\\ for a network name); past 66 characters, not counting a separator
-    at its end, the names would be cut to what DOS reads: refused before any
-    file is looked at."""
-    joins = [("C:\\", "", b"C:"), ("C:\\ULTRASND\\", DIR, b"C:\\ULTRASND"), ("C:\\ULTRASND/", DIR, b"C:\\ULTRASND"),
+    at its end, the names would be cut to what DOS reads, and at a root given
+    with its separator QUILLON.BAT's %ULTRADIR%\\NAME would double it: both
+    refused before any file is looked at."""
+    joins = [("C:", "", b"C:"), ("C:\\ULTRASND\\", DIR, b"C:\\ULTRASND"), ("C:\\ULTRASND/", DIR, b"C:\\ULTRASND"),
              ("C:\\" + DEEP, DEEP, ("C:\\" + DEEP).encode()), ("C:\\" + DEEP + "\\", DEEP, ("C:\\" + DEEP).encode())]
     return [
         Case(name="ULTRADIR=%s (%d characters): the files in that directory" % (ultradir, len(ultradir)),
@@ -38,6 +39,11 @@ def ultradir_cases():
              screen=INSTALL_BANNER + LONG_ULTRADIR, stdout=b"", exit=1)
         for ultradir, folder in [("C:\\" + long_folder(n), long_folder(n)) for n in (67, 69, 71, 100)] +
         [("C:\\" + long_folder(67) + "\\", long_folder(67))]
+    ] + [
+        Case(name="ULTRADIR=%s: a root with its separator, refused, nothing read or written" % ultradir,
+             program="quillset", env={"ULTRADIR": ultradir}, files=install_folder(folder=""),
+             screen=INSTALL_BANNER + ROOT_ULTRADIR, stdout=b"", exit=1)
+        for ultradir in ("C:\\", "C:/", "\\", "/")
     ]
 
 
