@@ -2,7 +2,8 @@
 host programs and each line they print (screen and standard output) must be
 one the manual's list of messages holds; each message listed must be printed
 by some case. The status table and the help screen are screens, not
-messages, and are left out of the comparison."""
+messages, and are left out of the comparison. The QUILLON.BAT the manual
+shows must be the one the installer writes, with its size."""
 
 import os
 import re
@@ -91,8 +92,27 @@ def check_messages():
     return problems
 
 
+def check_batch_listing():
+    """Section 4 shows QUILLON.BAT as the installer writes it for the port 32C,
+    indented four columns, and says how many lines and bytes it has."""
+    text = open(MANUAL, encoding="utf-8").read()
+    listing = re.search(r"\n    (@ECHO OFF\n(?:    .*\n)*?)    (ECHO\.)\n", text)
+    if not listing:
+        return ["the manual shows no QUILLON.BAT"]
+    lines = (listing.group(1) + listing.group(2)).replace("\n    ", "\n").split("\n")
+    shown = "".join(line + "\r\n" for line in lines).encode("cp437")
+    written = expected.batch(b"32c")
+    problems = [] if shown == written else ["the manual's QUILLON.BAT is not the one QUILLSET writes"]
+    size = re.search(r"That is (\d+) lines and (\d+) bytes", text)
+    if not size or (int(size.group(1)), int(size.group(2))) != (written.count(b"\r\n"), len(written)):
+        problems.append("the manual gives QUILLON.BAT %s lines and %s bytes; it has %d and %d"
+                        % (size.group(1) if size else "no", size.group(2) if size else "no",
+                           written.count(b"\r\n"), len(written)))
+    return problems
+
+
 def main():
-    problems = check_messages()
+    problems = check_messages() + check_batch_listing()
     for p in problems:
         print("FAIL " + p)
     print("%d passed, %d failed" % (0 if problems else 1, 1 if problems else 0))
