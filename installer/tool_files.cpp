@@ -31,11 +31,9 @@ DosError ReadBack(const char* name, const Written& written)
         same = error == DOS_OK && offset + count <= written.length;
         if (!same)
             break;
-        const char* expected = written.near + offset;
-        if (!written.near) {
+        const char* expected = written.near ? written.near + offset : farPiece;
+        if (!written.near)
             CopyFromFar(written.far, static_cast<uint16_t>(offset), farPiece, count);
-            expected = farPiece;
-        }
         for (uint16_t i = 0; i < count; i++)
             same = same && readPiece[i] == expected[i];
         offset += count;
