@@ -98,6 +98,10 @@ namespace {
 // when the card was not set up (no card, no CODEC, rejected settings): the
 // batch file then skips the mixer and says MAX mode is not on, below the
 // lines that said why. IF ERRORLEVEL 1 is true for every code from 1 up.
+// Where RUVOROZE.EXE is missing (an install that stopped removes a tool it
+// could not write whole), the shell says "Bad command or file name" and
+// leaves the code of REZORA, run before it: the test for the file catches
+// that.
 const char BATCH_HEAD[] =
     "@ECHO OFF\r\n"
     "IF NOT EXIST %ULTRADIR%\\REZORA.EXE GOTO SORRY\r\n"
@@ -107,6 +111,7 @@ const char BATCH_TAIL[] =
     ",0,0,1,0\r\n"
     "%ULTRADIR%\\RUVOROZE\r\n"
     "IF ERRORLEVEL 1 GOTO FAILED\r\n"
+    "IF NOT EXIST %ULTRADIR%\\RUVOROZE.EXE GOTO FAILED\r\n"
     "%ULTRADIR%\\RUZUZARU -q\r\n"
     "ECHO VoduzEdadu MAX mode activated.\r\n"
     "GOTO END\r\n"

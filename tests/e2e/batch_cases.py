@@ -99,6 +99,10 @@ def cases():
         if b"ULTRA16=" in result.stdout:
             return "ULTRA16 set on the SORRY path"
 
+    # An install that stopped removes a tool file it could not write whole
+    # and leaves the QUILLON.BAT of the install before: the shell cannot run
+    # RUVOROZE, and the exit code it leaves is REZORA's.
+    without_init = {path: data for path, data in installed().items() if not path.endswith("RUVOROZE.EXE")}
     written = {DIR + "\\RUZUZARU.INI": card_files.get(DIR + "\\RUZUZARU.INI"),
                DIR + "\\RUZUZARU.BAK": card_files.get(DIR + "\\RUZUZARU.BAK")}
     # Where RUVOROZE fails the mixer does not run: no RUZUZARU.INI is made
@@ -110,6 +114,12 @@ def cases():
         Case(name="typed in its directory on no card it says MAX mode was not activated", commands=dosbox_typed,
              files=installed(), screen=REZORA_LINE + no_card_output + NOT_ACTIVATED, check=ultra16_set,
              runners=["dosbox"]),
+        Case(name="without RUVOROZE.EXE it says MAX mode was not activated", commands=dosbox_run,
+             files=without_init, screen=REZORA_LINE + b"Illegal command: C:\\ULTRASND\\RUVOROZE.\r\n" + NOT_ACTIVATED,
+             check=ultra16_set, runners=["dosbox"]),
+        Case(name="without RUVOROZE.EXE it says MAX mode was not activated", batch=BATCH_NAME, env=ENV,
+             files=without_init, screen=b"", stdout=REZORA_LINE + b"Bad command or file name\r\n" + NOT_ACTIVATED,
+             exit=0, runners=["dosvm"]),
         Case(name="without REZORA.EXE the batch file says sorry", batch=BATCH_NAME, env=ENV,
              files={DIR + "\\QUILLON.BAT": BATCH}, screen=b"", stdout=SORRY_SAID, exit=0,
              runners=["dosvm"]),

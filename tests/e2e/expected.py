@@ -221,6 +221,7 @@ def batch(port):
             b"SET ULTRA16=" + port + b",0,0,1,0\r\n"
             b"%ULTRADIR%\\RUVOROZE\r\n"
             b"IF ERRORLEVEL 1 GOTO FAILED\r\n"
+            b"IF NOT EXIST %ULTRADIR%\\RUVOROZE.EXE GOTO FAILED\r\n"
             b"%ULTRADIR%\\RUZUZARU -q\r\n"
             b"ECHO VoduzEdadu MAX mode activated.\r\n"
             b"GOTO END\r\n"

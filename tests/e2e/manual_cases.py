@@ -44,8 +44,8 @@ def listed_messages():
 def printed_lines():
     """Every line the end-to-end cases make the host programs print, and the
     DOS executables on the test PC where only they can play a case (QUILLON.BAT
-    among them). The card's own REZORA is not ours: its stand-in's line is
-    left out."""
+    among them). The card's own REZORA is not ours, nor the shell's word for
+    a program that is not there: their lines are left out."""
     import batch_cases
     import init_cases
     import installer_cases
@@ -67,6 +67,7 @@ def printed_lines():
                     if line.strip() and not SCREEN_LINE.search(line):
                         lines.add(line.strip())
     lines.discard(expected.REZORA_LINE.decode().strip())
+    lines.discard("Bad command or file name")
     return lines
 
 
