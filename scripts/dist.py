@@ -46,14 +46,21 @@ def dos_text(source, columns, max_lines=None):
     return "".join(line + "\r\n" for line in lines).encode("cp437")
 
 
+# 1980-01-01 00:00 UTC, the first time a ZIP (and DOS) can give a file.
+FIRST_DOS_TIME = 315532800
+
+
 def release_time():
-    """Seconds since 1970 that every date of the distribution comes from."""
+    """Seconds since 1970 that every date of the distribution comes from;
+    a time before DOS's first is taken as that."""
     if os.environ.get("SOURCE_DATE_EPOCH"):
-        return int(os.environ["SOURCE_DATE_EPOCH"])
-    commit = subprocess.run(["git", "-C", ROOT, "log", "-1", "--format=%ct"], capture_output=True, text=True)
-    if commit.returncode != 0 or not commit.stdout.strip():
-        raise SystemExit("no commit to date the distribution by: set SOURCE_DATE_EPOCH")
-    return int(commit.stdout)
+        when = int(os.environ["SOURCE_DATE_EPOCH"])
+    else:
+        commit = subprocess.run(["git", "-C", ROOT, "log", "-1", "--format=%ct"], capture_output=True, text=True)
+        if commit.returncode != 0 or not commit.stdout.strip():
+            raise SystemExit("no commit to date the distribution by: set SOURCE_DATE_EPOCH")
+        when = int(commit.stdout)
+    return max(when, FIRST_DOS_TIME)
 
 
 def lsm(when):

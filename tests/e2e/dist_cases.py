@@ -142,6 +142,17 @@ class Distribution(unittest.TestCase):
         finally:
             shutil.rmtree(out)
 
+    def test_a_source_date_before_dos_dates_the_files_at_its_first_day(self):
+        for epoch in ("0", "1"):
+            with self.subTest(epoch=epoch), mock.patch.dict(os.environ, SOURCE_DATE_EPOCH=epoch):
+                out, archive, _ = build()
+                try:
+                    self.assertEqual({info.date_time for info, _ in members(archive)}, {(1980, 1, 1, 0, 0, 0)})
+                    self.assertIn(b"Entered-date:   1980-01-01\r\n",
+                                  read(os.path.join(os.path.dirname(archive), "QUILLON.LSM")))
+                finally:
+                    shutil.rmtree(out)
+
 
 def unpack_case():
     out, archive, _ = build()
