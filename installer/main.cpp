@@ -22,20 +22,24 @@ void ReadUltraDir()
 }
 
 // An ULTRADIR that cannot work is refused before anything is read or
-// written: one whose names DOS would cut, and a drive's root given with its
-// separator (C:\ or \). QUILLON.BAT names its programs %ULTRADIR%\NAME,
-// which for such a root puts two separators at the start or right after the
-// drive: a network name to DOS.
+// written: one whose names DOS would cut; a drive's root given with its
+// separator (C:\ or \), since QUILLON.BAT names its programs %ULTRADIR%\NAME
+// and two separators at the start or right after the drive are a network
+// name to DOS; and one that holds a blank (most often one that SET kept at
+// the line's end), where the shell would part QUILLON.BAT's names.
 void CheckUltraDir()
 {
     uint16_t directory = DirectoryLength(UltraDir.text, UltraDir.length);
-    const char* refusal = "Error: ULTRADIR is longer than 66 characters.\r\n";
-    if (directory <= ULTRADIR_LIMIT) {
-        bool root = directory == 0 || (directory == 2 && UltraDir.text[1] == ':');
-        if (directory == UltraDir.length || !root)
-            return;
-        refusal = "Error: ULTRADIR names a root with a backslash: set it to the drive alone.\r\n";
-    }
+    bool root = directory < UltraDir.length && (directory == 0 || (directory == 2 && UltraDir.text[1] == ':'));
+    bool blank = false;
+    for (uint8_t i = 0; i < UltraDir.length; i++)
+        blank = blank || UltraDir.text[i] == ' ' || UltraDir.text[i] == '\t';
+    const char* refusal = directory > ULTRADIR_LIMIT ? "Error: ULTRADIR is longer than 66 characters.\r\n"
+                          : root  ? "Error: ULTRADIR names a root with a backslash: set it to the drive alone.\r\n"
+                          : blank ? "Error: ULTRADIR holds a blank: remove it from the line that sets it.\r\n"
+                                  : nullptr;
+    if (!refusal)
+        return;
     ScreenText(refusal);
     ProgramExit(EXIT_ULTRADIR_REFUSED);
 }

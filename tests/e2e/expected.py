@@ -87,6 +87,7 @@ WINDOWS = b"\r\nPlease use the VoduzEdadu Windows Mixer to change settings while
 NO_ULTRADIR = b"Error: ULTRADIR environment variable not found.\r\n"
 LONG_ULTRADIR = b"Error: ULTRADIR is longer than 66 characters.\r\n"
 ROOT_ULTRADIR = b"Error: ULTRADIR names a root with a backslash: set it to the drive alone.\r\n"
+BLANK_ULTRADIR = b"Error: ULTRADIR holds a blank: remove it from the line that sets it.\r\n"
 CANNOT_CREATE = b"Error creating RUZUZARU.INI ...\r\n"
 NOT_SAVED = b"Error updating RUZUZARU.INI: settings not saved.\r\n"
 KEPT_IN_BACKUP = b"Error updating RUZUZARU.INI: previous version kept in RUZUZARU.BAK.\r\n"

@@ -6,9 +6,9 @@ import sys
 import error_location as at
 import harness
 from card import no_port_access
-from expected import (CLOSING, DEEP, DIR, FINDING, INSTALL_BANNER, INSTALL_ENV, INSTALL_IW_INI, LONG_ULTRADIR, REZORA,
-                      ROOT_ULTRADIR, SORRY, UNABLE, batch, error, install_folder, installed_screen, installing,
-                      older_dos_cases, older_processor_cases, tools_after)
+from expected import (BLANK_ULTRADIR, CLOSING, DEEP, DIR, FINDING, INSTALL_BANNER, INSTALL_ENV, INSTALL_IW_INI,
+                      LONG_ULTRADIR, REZORA, ROOT_ULTRADIR, SORRY, UNABLE, batch, error, install_folder,
+                      installed_screen, installing, older_dos_cases, older_processor_cases, tools_after)
 from harness import Case, dos_exe
 
 
@@ -23,9 +23,9 @@ def long_folder(length):
 def ultradir_cases():
     """A name is ULTRADIR and "\\NAME", with no separator doubled (DOS takes
     C:\\\\ for a network name); past 66 characters, not counting a separator
-    at its end, the names would be cut to what DOS reads, and at a root given
-    with its separator QUILLON.BAT's %ULTRADIR%\\NAME would double it: both
-    refused before any file is looked at."""
+    at its end, the names would be cut to what DOS reads; at a root given
+    with its separator QUILLON.BAT's %ULTRADIR%\\NAME would double it, and a
+    blank would part it: each refused before any file is looked at."""
     joins = [("C:", "", b"C:"), ("C:\\ULTRASND\\", DIR, b"C:\\ULTRASND"), ("C:\\ULTRASND/", DIR, b"C:\\ULTRASND"),
              ("C:\\" + DEEP, DEEP, ("C:\\" + DEEP).encode()), ("C:\\" + DEEP + "\\", DEEP, ("C:\\" + DEEP).encode())]
     return [
@@ -44,6 +44,13 @@ def ultradir_cases():
              program="quillset", env={"ULTRADIR": ultradir}, files=install_folder(folder=""),
              screen=INSTALL_BANNER + ROOT_ULTRADIR, stdout=b"", exit=1)
         for ultradir in ("C:\\", "C:/", "\\", "/")
+    ] + [
+        # DOSBox's SET drops blanks at the line's end, which DOS's keeps.
+        Case(name='ULTRADIR="%s": a blank in it, refused, nothing read or written' % ultradir.replace("\t", "<TAB>"),
+             program="quillset", env={"ULTRADIR": ultradir}, files=install_folder(),
+             screen=INSTALL_BANNER + BLANK_ULTRADIR, stdout=b"", exit=1, runners=runners)
+        for ultradir, runners in (("C:\\ULTRASND ", ["host", "dosvm"]), ("C:\\ULTRASND\t", ["host", "dosvm"]),
+                                  (" C:\\ULTRASND", None))
     ]
 
 
