@@ -105,10 +105,10 @@ def check_batch_listing():
     written = expected.batch(b"32c")
     problems = [] if shown == written else ["the manual's QUILLON.BAT is not the one QUILLSET writes"]
     size = re.search(r"That is (\d+) lines and (\d+) bytes", text)
-    if not size or (int(size.group(1)), int(size.group(2))) != (written.count(b"\r\n"), len(written)):
-        problems.append("the manual gives QUILLON.BAT %s lines and %s bytes; it has %d and %d"
-                        % (size.group(1) if size else "no", size.group(2) if size else "no",
-                           written.count(b"\r\n"), len(written)))
+    stated = (int(size.group(1)), int(size.group(2))) if size else None
+    actual = (written.count(b"\r\n"), len(written))
+    if stated != actual:
+        problems.append("the manual gives QUILLON.BAT (lines, bytes) as %s; it has %s" % (stated, actual))
     return problems
 
 
