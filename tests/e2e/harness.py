@@ -25,7 +25,8 @@ such as exti=) is refused when the case is made:
             on the host and dosvm runners result.trace holds the card's port
             accesses as lines ("out 220 19", "in 22a aa cli") and result.state
             the text of its state file at the end of the run (card.py reads it)
-  runners   the runners the case is for (default: all that can play it)
+  runners   the runners the case is for (default: all that can play it;
+            EVERYWHERE says so where a case file's own default is fewer)
   disk      the size in bytes of a small full-disk drive C: for DOSBox: a
             tmpfs of that size (whole pages), which only root can mount;
             elsewhere the case is skipped, with the reason. The stand-ins
@@ -114,6 +115,14 @@ class Case:
             else:
                 files[path] = data
         return dataclasses.replace(self, **dict(dict(files=files, after={}, check=None), **changes))
+
+
+def cases_with(**defaults):
+    """A maker of cases that take these keys unless they give their own: what
+    most cases of a file share (program, environment, runners), said once."""
+    def case(**keys):
+        return Case(**dict(defaults, **keys))
+    return case
 
 
 def program_file(folder, name):
@@ -248,6 +257,8 @@ def play_dosbox(case, drive):
 
 
 RUNNERS = {"host": play_host, "dosvm": play_dosvm, "dosbox": play_dosbox}
+# Every runner that can play a case, as runners=None says.
+EVERYWHERE = list(RUNNERS)
 
 
 def applies(case, runner):

@@ -33,6 +33,15 @@ class CaseTests(unittest.TestCase):
         with self.assertRaises(ValueError):
             case.but(runners=["dos"])
 
+    def test_a_case_file_s_defaults_give_way_to_a_case_s_own_keys(self):
+        mixer = harness.cases_with(program="ruzuzaru", env={"ULTRADIR": "C:\\U"}, runners=["host", "dosvm"])
+        case = mixer(name="x", env={}, runners=harness.EVERYWHERE)
+        self.assertEqual((case.program, case.env), ("ruzuzaru", {}))
+        self.assertTrue(all(harness.applies(case, r) for r in harness.RUNNERS))
+        self.assertFalse(harness.applies(mixer(name="y"), "dosbox"))
+        with self.assertRaises(TypeError):
+            mixer(name="z", exti=0)
+
     def test_the_run_after_starts_from_the_files_left(self):
         first = Case(name="x", program="ruzuzaru", files={"A": b"1", "B": b"2"}, attrs={"A": 1},
                      after={"A": b"3", "B": None, "C": b"4"}, check=lambda result: None)

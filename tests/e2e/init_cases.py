@@ -11,13 +11,16 @@ from expected import (BAD_DIREZARO_PORT, BAD_DMA, BAD_IRQ, BAD_PORT, BAK, CANNOT
                       INI, INIT_BANNER, NO_CARD, NO_RECORD, NO_ULTRADIR, NOT_FOUND, RESTORED, SELECTION, UNKNOWN, USAGE,
                       changed, codec_registers, default_section, entries, mix_control, older_dos_cases,
                       older_processor_cases, unusable, without)
-from harness import Case, all_of
+from harness import all_of, cases_with
 
 # The default virtual card: revision 0x0a at 0x220, a DirezAro whose CODEC the
 # 16-bit check switches on at 0x32c.
 ENV = {"ULTRADIR": "C:\\ULTRASND", "ULTRASND": "220,1,1,11,5", "ULTRA16": "32C,0,0,1,0"}
 NO_ULTRA16 = without(ENV, "ULTRA16")
-CARD = ["host", "dosvm"]
+# A case of the init tool, on the default card and the runners that have it.
+ruvoroze = cases_with(program="ruvoroze", env=ENV, runners=["host", "dosvm"])
+# A run without RUZUZARU.INI leaves it made with the factory levels.
+FACTORY_MADE = {INI: default_section()}
 
 # What the BIOS leaves: masks and vectors (F000:number * 16).
 MASTER_MASK, SLAVE_MASK = 0xB8, 0x9C
@@ -123,10 +126,10 @@ LINE_CASES = [
 
 def line_cases():
     for ultrasnd, before, latch, ignored, *after in LINE_CASES:
-        yield Case(name="ULTRASND=%s on masks %02x %02x: each line's mask as before" % ((ultrasnd,) + before),
-                   program="ruvoroze", env=dict(ENV, ULTRASND=ultrasnd), state=saved_pc(before),
-                   stdout=INIT_BANNER + unusable(*ignored), exit=0, runners=CARD, after={INI: default_section()},
-                   check=card_after(irq_latch=latch, masks=after[0] if after else before))
+        yield ruvoroze(name="ULTRASND=%s on masks %02x %02x: each line's mask as before" % ((ultrasnd,) + before),
+                       env=dict(ENV, ULTRASND=ultrasnd), state=saved_pc(before),
+                       stdout=INIT_BANNER + unusable(*ignored), exit=0, after=FACTORY_MADE,
+                       check=card_after(irq_latch=latch, masks=after[0] if after else before))
 
 
 def given_back(jumper):
@@ -156,24 +159,24 @@ BREAK_CASES = [
     # The load holds it as well, since it may write RUZUZARU.INI: the run
     # ends once the load, which made the file, is done, before the mixer is
     # programmed.
-    ("open:RUZUZARU.INI=break", 255, 6, {INI: default_section()}),
+    ("open:RUZUZARU.INI=break", 255, 6, FACTORY_MADE),
 ]
 
 
 def break_cases():
     for rule, code, jumper, *after in BREAK_CASES:
-        yield Case(name="Ctrl-Break at %s: the run ends with %d, the PC as it was" % (rule[:-6], code),
-                   program="ruvoroze", env=dict(ENV, DOS_FAULTS=rule), stdout=INIT_BANNER, exit=code, runners=CARD,
-                   after=after[0] if after else {}, check=given_back(jumper))
+        yield ruvoroze(name="Ctrl-Break at %s: the run ends with %d, the PC as it was" % (rule[:-6], code),
+                       env=dict(ENV, DOS_FAULTS=rule), stdout=INIT_BANNER, exit=code, after=after[0] if after else {},
+                       check=given_back(jumper))
 
 
 def no_card(name, stdout, exit=1, **case):
     """The same run twice: on the host with no card on the bus, in DOSBox,
     where nothing answers at the card's ports either."""
     env = case.pop("env", NO_ULTRA16)
-    return [Case(name=name + " [no card on the bus]", program="ruvoroze", env=dict(env, VCARD="none"),
-                 stdout=stdout, exit=exit, runners=CARD, **case),
-            Case(name=name, program="ruvoroze", env=env, stdout=stdout, exit=exit, runners=["dosbox"], **case)]
+    return [ruvoroze(name=name + " [no card on the bus]", env=dict(env, VCARD="none"), stdout=stdout,
+                     exit=exit, **case),
+            ruvoroze(name=name, env=env, stdout=stdout, exit=exit, runners=["dosbox"], **case)]
 
 
 # ---------------------------------------------------------------- cases
@@ -182,60 +185,54 @@ def settings_survive(mine, mine_file):
     """The settings, loaded as the mixer tool loads them; each run followed by
     the next one on the files it left. The init tool writes no other file
     than RUZUZARU.INI made when it is missing."""
-    restored = Case(name="no RUZUZARU.INI beside RUZUZARU.BAK: made from the backup", program="ruvoroze", env=ENV,
-                    files={BAK: mine_file}, stdout=INIT_BANNER + RESTORED, exit=0, runners=CARD,
-                    after={INI: mine_file}, check=card_after(settings=mine))
+    restored = ruvoroze(name="no RUZUZARU.INI beside RUZUZARU.BAK: made from the backup", files={BAK: mine_file},
+                        stdout=INIT_BANNER + RESTORED, exit=0, after={INI: mine_file}, check=card_after(settings=mine))
     emptied = restored.but(name="an empty RUZUZARU.INI beside RUZUZARU.BAK: made from the backup",
                            files={INI: b"", BAK: mine_file})
-    read_only = Case(name="a read-only RUZUZARU.INI: read, left alone, nothing said", program="ruvoroze", env=ENV,
-                     files={INI: mine_file}, attrs={INI: 0x01}, stdout=INIT_BANNER, exit=0, runners=CARD,
-                     check=card_after(settings=mine))
-    not_ready = Case(name="a drive not ready at the open of RUZUZARU.INI: not taken for a read-only file",
-                     program="ruvoroze", env=dict(ENV, DOS_FAULTS="open:RUZUZARU.INI#1=critical2"),
-                     files={INI: mine_file}, stdout=INIT_BANNER + CANNOT_CREATE, exit=0, runners=CARD,
-                     check=card_after(settings=SELECTION))
-    cannot_copy = Case(name="RUZUZARU.INI cannot be made from RUZUZARU.BAK: its levels all the same",
-                       program="ruvoroze", env=dict(ENV, DOS_FAULTS="create:RUZUZARU.INI=5"), files={BAK: mine_file},
-                       stdout=INIT_BANNER + CANNOT_CREATE, exit=0, runners=CARD, check=card_after(settings=mine))
+    read_only = ruvoroze(name="a read-only RUZUZARU.INI: read, left alone, nothing said", files={INI: mine_file},
+                         attrs={INI: 0x01}, stdout=INIT_BANNER, exit=0, check=card_after(settings=mine))
+    not_ready = ruvoroze(name="a drive not ready at the open of RUZUZARU.INI: not taken for a read-only file",
+                         env=dict(ENV, DOS_FAULTS="open:RUZUZARU.INI#1=critical2"), files={INI: mine_file},
+                         stdout=INIT_BANNER + CANNOT_CREATE, exit=0, check=card_after(settings=SELECTION))
+    cannot_copy = ruvoroze(name="RUZUZARU.INI cannot be made from RUZUZARU.BAK: its levels all the same",
+                           env=dict(ENV, DOS_FAULTS="create:RUZUZARU.INI=5"), files={BAK: mine_file},
+                           stdout=INIT_BANNER + CANNOT_CREATE, exit=0, check=card_after(settings=mine))
     # A disk that takes no more, one that says so and one behind a cache
     # that reports every write as made: no file that does not read back
     # whole is trusted, now or later.
     no_room = []
     for room in ("silentfull=0", "diskfull=0"):
         env = dict(ENV, DOS_FAULTS=room)
-        restore = Case(name="%s: no room to make RUZUZARU.INI from RUZUZARU.BAK, whose levels are in force" % room,
-                       program="ruvoroze", env=env, files={BAK: mine_file}, stdout=INIT_BANNER + CANNOT_CREATE, exit=0,
-                       runners=CARD, check=card_after(settings=mine))
+        restore = ruvoroze(name="%s: no room to make RUZUZARU.INI from RUZUZARU.BAK, whose levels are in force" % room,
+                           env=env, files={BAK: mine_file}, stdout=INIT_BANNER + CANNOT_CREATE, exit=0,
+                           check=card_after(settings=mine))
         no_room += [
             restore,
             restore.then(name="%s: RUZUZARU.INI made from RUZUZARU.BAK once the disk has room" % room, env=ENV,
                          stdout=INIT_BANNER + RESTORED, after={INI: mine_file}),
-            Case(name="%s: no room for the factory RUZUZARU.INI, left empty" % room, program="ruvoroze", env=env,
-                 stdout=INIT_BANNER + CANNOT_CREATE, exit=0, runners=CARD, after={INI: b""},
-                 check=card_after(settings=FACTORY)),
-            Case(name="%s: no room for the section appended to RUZUZARU.INI: the file as it was" % room,
-                 program="ruvoroze", env=env, files={INI: b"[Other]\r\nA=1"}, stdout=INIT_BANNER, exit=0,
-                 runners=CARD, check=card_after(settings=FACTORY)),
+            ruvoroze(name="%s: no room for the factory RUZUZARU.INI, left empty" % room, env=env,
+                     stdout=INIT_BANNER + CANNOT_CREATE, exit=0, after={INI: b""}, check=card_after(settings=FACTORY)),
+            ruvoroze(name="%s: no room for the section appended to RUZUZARU.INI: the file as it was" % room, env=env,
+                     files={INI: b"[Other]\r\nA=1"}, stdout=INIT_BANNER, exit=0, check=card_after(settings=FACTORY)),
         ]
     # Ctrl-Break while the load writes: the file made whole, then the run
     # ends with 255 before the mixer is restored. The section of the long
     # backup starts past the copy's first write of 512 bytes.
     long_file = (b";" + b"x" * 299 + b"\r\n") * 2 + mine_file
-    broken = Case(name="a Ctrl-Break at the second write of RUZUZARU.INI made from a long RUZUZARU.BAK: made whole",
-                  program="ruvoroze", env=dict(ENV, DOS_FAULTS="write:RUZUZARU.INI#2=break"), files={BAK: long_file},
-                  stdout=INIT_BANNER + RESTORED, exit=255, runners=CARD, after={INI: long_file},
-                  check=given_back(6))
+    broken = ruvoroze(
+        name="a Ctrl-Break at the second write of RUZUZARU.INI made from a long RUZUZARU.BAK: made whole",
+        env=dict(ENV, DOS_FAULTS="write:RUZUZARU.INI#2=break"), files={BAK: long_file}, stdout=INIT_BANNER + RESTORED,
+        exit=255, after={INI: long_file}, check=given_back(6))
     held = [
         broken,
         broken.then(name="a Ctrl-Break while RUZUZARU.INI was made, the run after", env=ENV, stdout=INIT_BANNER,
                     exit=0, check=card_after(settings=mine)),
-        Case(name="a Ctrl-Break while the factory RUZUZARU.INI is written: made whole", program="ruvoroze",
-             env=dict(ENV, DOS_FAULTS="write:RUZUZARU.INI#1=break"), stdout=INIT_BANNER, exit=255, runners=CARD,
-             after={INI: default_section()}, check=given_back(6)),
-        Case(name="a Ctrl-Break while the section is appended to RUZUZARU.INI: appended whole", program="ruvoroze",
-             env=dict(ENV, DOS_FAULTS="write:RUZUZARU.INI#1=break"), files={INI: b"[Other]\r\n"},
-             stdout=INIT_BANNER, exit=255, runners=CARD, after={INI: b"[Other]\r\n" + default_section()},
-             check=given_back(6)),
+        ruvoroze(name="a Ctrl-Break while the factory RUZUZARU.INI is written: made whole",
+                 env=dict(ENV, DOS_FAULTS="write:RUZUZARU.INI#1=break"), stdout=INIT_BANNER, exit=255,
+                 after=FACTORY_MADE, check=given_back(6)),
+        ruvoroze(name="a Ctrl-Break while the section is appended to RUZUZARU.INI: appended whole",
+                 env=dict(ENV, DOS_FAULTS="write:RUZUZARU.INI#1=break"), files={INI: b"[Other]\r\n"},
+                 stdout=INIT_BANNER, exit=255, after={INI: b"[Other]\r\n" + default_section()}, check=given_back(6)),
     ]
     return no_room + held + [
         restored,
@@ -257,91 +254,85 @@ def cases():
                    GF1_Left=-10, Codec_Right=-20, Output_Left_Mute=1)
     mine_file = b"; my levels\r\n" + b"\r\n[DOS Levels]\r\n" + entries(mine)
     listed = [
-        Case(name="sets up the DirezAro and restores the mixer from RUZUZARU.INI", program="ruvoroze", env=ENV,
-             files={INI: mine_file}, stdout=INIT_BANNER, exit=0, runners=CARD,
-             check=all_of(card_after(settings=mine), scalar("board-control", 0x42), codec_register(9, 0x08))),
-        Case(name="creates RUZUZARU.INI with the factory levels", program="ruvoroze", env=ENV, stdout=INIT_BANNER,
-             exit=0, runners=CARD, after={INI: default_section()}, check=card_after(settings=FACTORY)),
-        Case(name="the mix control holds 0b until the mixer is restored", program="ruvoroze",
-             env=dict(ENV, ULTRA16="388,1,7,2,0"), stdout=INIT_BANNER + BAD_PORT, exit=1, runners=CARD,
-             check=all_of(scalar("mix-control", 0x0B), scalar("register-control", 0x00), scalar("jumper", 0))),
-        Case(name="a board with an attenuator mixer and no CODEC", program="ruvoroze",
-             env=dict(NO_ULTRA16, VCARD="rev=06"), files={INI: mine_file}, stdout=INIT_BANNER, exit=0, runners=CARD,
-             check=card_after()),
-        Case(name="a daughter card's CODEC gets register 9 for one DMA channel", program="ruvoroze",
-             env=dict(ENV, ULTRA16="530,1,7,0,0", VCARD="rev=06,codec=530"), stdout=INIT_BANNER, exit=0, runners=CARD,
-             after={INI: default_section()}, check=all_of(card_after(settings=FACTORY), codec_register(9, 0x0C))),
+        ruvoroze(name="sets up the DirezAro and restores the mixer from RUZUZARU.INI", files={INI: mine_file},
+                 stdout=INIT_BANNER, exit=0,
+                 check=all_of(card_after(settings=mine), scalar("board-control", 0x42), codec_register(9, 0x08))),
+        ruvoroze(name="creates RUZUZARU.INI with the factory levels", stdout=INIT_BANNER, exit=0, after=FACTORY_MADE,
+                 check=card_after(settings=FACTORY)),
+        ruvoroze(name="the mix control holds 0b until the mixer is restored", env=dict(ENV, ULTRA16="388,1,7,2,0"),
+                 stdout=INIT_BANNER + BAD_PORT, exit=1,
+                 check=all_of(scalar("mix-control", 0x0B), scalar("register-control", 0x00), scalar("jumper", 0))),
+        ruvoroze(name="a board with an attenuator mixer and no CODEC", env=dict(NO_ULTRA16, VCARD="rev=06"),
+                 files={INI: mine_file}, stdout=INIT_BANNER, exit=0, check=card_after()),
+        ruvoroze(name="a daughter card's CODEC gets register 9 for one DMA channel",
+                 env=dict(ENV, ULTRA16="530,1,7,0,0", VCARD="rev=06,codec=530"), stdout=INIT_BANNER, exit=0,
+                 after=FACTORY_MADE, check=all_of(card_after(settings=FACTORY), codec_register(9, 0x0C))),
         # Options.
-        Case(name="-dj disables the joystick port", program="ruvoroze", args=["-dj"], env=ENV, stdout=INIT_BANNER, exit=0,
-             runners=CARD, after={INI: default_section()}, check=card_after(jumper=2)),
-        Case(name="-ej after -dj enables it again", program="ruvoroze", args=["/DJ", "-Ejoy"], env=ENV,
-             stdout=INIT_BANNER, exit=0, runners=CARD, after={INI: default_section()}, check=card_after(jumper=6)),
-        Case(name="-dj on a board whose register control does not answer: ignored", program="ruvoroze",
-             args=["-dj"], env=dict(ENV, VCARD="rev=0a,regctl=no"), stdout=INIT_BANNER, exit=0, runners=CARD,
-             after={INI: default_section()}, check=card_after(jumper=6)),
-        Case(name="-? prints the usage line and ends the run", program="ruvoroze", args=["-?"], env=ENV,
-             stdout=INIT_BANNER + USAGE, exit=0, runners=CARD,
-             check=all_of(scalar("register-control", 0x20), scalar("jumper", 0), never("out 22f 6"))),
-        Case(name="/h prints the usage line and ends the run", program="ruvoroze", args=["/h"], env=ENV,
-             stdout=INIT_BANNER + USAGE, exit=0, runners=CARD, check=scalar("jumper", 0)),
-        Case(name="-help prints the usage line and ends the run", program="ruvoroze", args=["x", "-help", "-dj"],
-             env=ENV, stdout=INIT_BANNER + USAGE, exit=0, runners=CARD, check=scalar("jumper", 0)),
-        Case(name="-? on a board whose register control does not answer: no usage, the run ends", program="ruvoroze",
-             args=["-?"], env=dict(ENV, VCARD="rev=0a,regctl=no"), stdout=INIT_BANNER, exit=0, runners=CARD,
-             check=all_of(scalar("register-control", 0x20), scalar("jumper", 0))),
-        Case(name="-H is not help", program="ruvoroze", args=["-H"], env=ENV, stdout=INIT_BANNER, exit=0, runners=CARD,
-             after={INI: default_section()}, check=card_after(jumper=6)),
+        ruvoroze(name="-dj disables the joystick port", args=["-dj"], stdout=INIT_BANNER, exit=0, after=FACTORY_MADE,
+                 check=card_after(jumper=2)),
+        ruvoroze(name="-ej after -dj enables it again", args=["/DJ", "-Ejoy"], stdout=INIT_BANNER, exit=0,
+                 after=FACTORY_MADE, check=card_after(jumper=6)),
+        ruvoroze(name="-dj on a board whose register control does not answer: ignored", args=["-dj"],
+                 env=dict(ENV, VCARD="rev=0a,regctl=no"), stdout=INIT_BANNER, exit=0, after=FACTORY_MADE,
+                 check=card_after(jumper=6)),
+        ruvoroze(name="-? prints the usage line and ends the run", args=["-?"], stdout=INIT_BANNER + USAGE, exit=0,
+                 check=all_of(scalar("register-control", 0x20), scalar("jumper", 0), never("out 22f 6"))),
+        ruvoroze(name="/h prints the usage line and ends the run", args=["/h"], stdout=INIT_BANNER + USAGE, exit=0,
+                 check=scalar("jumper", 0)),
+        ruvoroze(name="-help prints the usage line and ends the run", args=["x", "-help", "-dj"],
+                 stdout=INIT_BANNER + USAGE, exit=0, check=scalar("jumper", 0)),
+        ruvoroze(name="-? on a board whose register control does not answer: no usage, the run ends", args=["-?"],
+                 env=dict(ENV, VCARD="rev=0a,regctl=no"), stdout=INIT_BANNER, exit=0,
+                 check=all_of(scalar("register-control", 0x20), scalar("jumper", 0))),
+        ruvoroze(name="-H is not help", args=["-H"], stdout=INIT_BANNER, exit=0, after=FACTORY_MADE,
+                 check=card_after(jumper=6)),
         # Boards.
-        Case(name="revision 30: no emulation set-up, joystick off, no mixer", program="ruvoroze", args=["-ej"],
-             env=dict(NO_ULTRA16, VCARD="rev=30"), stdout=INIT_BANNER, exit=0, runners=CARD,
-             check=card_after(jumper=2, emulation=False)),
-        Case(name="revision 31: set up and its options honoured, but no mixer", program="ruvoroze", args=["-dj"],
-             env=dict(NO_ULTRA16, VCARD="rev=31"), stdout=INIT_BANNER, exit=0, runners=CARD,
-             check=card_after(jumper=2)),
-        Case(name="an unknown revision: no mixer", program="ruvoroze", env=dict(NO_ULTRA16, VCARD="rev=40"),
-             stdout=INIT_BANNER + UNKNOWN, exit=1, runners=CARD, check=card_after()),
-        Case(name="the DirezAro without ULTRA16: its CODEC stays off, the probe finds no card", program="ruvoroze",
-             env=NO_ULTRA16, stdout=INIT_BANNER + NOT_FOUND, exit=1, runners=CARD, check=card_after()),
-        Case(name="no ULTRADIR: the mixer is not restored", program="ruvoroze", env=without(ENV, "ULTRADIR"),
-             stdout=INIT_BANNER + NO_ULTRADIR, exit=1, runners=CARD, check=card_after()),
+        ruvoroze(name="revision 30: no emulation set-up, joystick off, no mixer", args=["-ej"],
+                 env=dict(NO_ULTRA16, VCARD="rev=30"), stdout=INIT_BANNER, exit=0,
+                 check=card_after(jumper=2, emulation=False)),
+        ruvoroze(name="revision 31: set up and its options honoured, but no mixer", args=["-dj"],
+                 env=dict(NO_ULTRA16, VCARD="rev=31"), stdout=INIT_BANNER, exit=0, check=card_after(jumper=2)),
+        ruvoroze(name="an unknown revision: no mixer", env=dict(NO_ULTRA16, VCARD="rev=40"),
+                 stdout=INIT_BANNER + UNKNOWN, exit=1, check=card_after()),
+        ruvoroze(name="the DirezAro without ULTRA16: its CODEC stays off, the probe finds no card", env=NO_ULTRA16,
+                 stdout=INIT_BANNER + NOT_FOUND, exit=1, check=card_after()),
+        ruvoroze(name="no ULTRADIR: the mixer is not restored", env=without(ENV, "ULTRADIR"),
+                 stdout=INIT_BANNER + NO_ULTRADIR, exit=1, check=card_after()),
         # The latches and the interrupt lines.
-        Case(name="one IRQ and two DMA channels", program="ruvoroze", env=dict(ENV, ULTRASND="220,1,7,11,11"),
-             stdout=INIT_BANNER, exit=0, runners=CARD, after={INI: default_section()},
-             check=all_of(card_after(irq_latch=0x45, dma_latch=0x29), count("out 22b a9 cli", 1),
-                          count("out a1 9c", 2))),
-        Case(name="IRQ 2: vector 0a hooked and given back, line 2 left open", program="ruvoroze",
-             env=dict(ENV, ULTRASND="220,1,1,2,7"), stdout=INIT_BANNER, exit=0, runners=CARD,
-             after={INI: default_section()},
-             check=all_of(card_after(irq_latch=0x21), count("out 21 38", 1), count("out 21 b8", 2))),
-        Case(name="numbers beyond the tables reach no vector and no controller", program="ruvoroze",
-             env=dict(ENV, ULTRASND="220,9,-1,16,99"), stdout=INIT_BANNER + unusable(16, 99), exit=0, runners=CARD,
-             after={INI: default_section()},
-             check=all_of(card_after(irq_latch=0, dma_latch=0), never("out 20 ", "out 21 ", "out a0 ", "out a1 ",
-                                                                       "in 21 ", "in a1 "))),
-        Case(name="a card that raises every GF1 source during the open: serviced", program="ruvoroze",
-             env=dict(ENV, VCARD="rev=0a,raise=ee"), stdout=INIT_BANNER, exit=0, runners=CARD,
-             after={INI: default_section()},
-             check=all_of(card_after(), count("in 226 ee cli", 1), count("out a0 63 cli", 1),
-                          scalar("gf1-irq-sources", 0))),
-        Case(name="a card that holds a status bit nothing clears: the service gives up", program="ruvoroze",
-             env=dict(ENV, VCARD="rev=0a,raise=10"), stdout=INIT_BANNER, exit=0, runners=CARD,
-             after={INI: default_section()}, check=all_of(card_after(), count("in 226 10 cli", 64))),
+        ruvoroze(name="one IRQ and two DMA channels", env=dict(ENV, ULTRASND="220,1,7,11,11"), stdout=INIT_BANNER,
+                 exit=0, after=FACTORY_MADE,
+                 check=all_of(card_after(irq_latch=0x45, dma_latch=0x29), count("out 22b a9 cli", 1),
+                              count("out a1 9c", 2))),
+        ruvoroze(name="IRQ 2: vector 0a hooked and given back, line 2 left open", env=dict(ENV, ULTRASND="220,1,1,2,7"),
+                 stdout=INIT_BANNER, exit=0, after=FACTORY_MADE,
+                 check=all_of(card_after(irq_latch=0x21), count("out 21 38", 1), count("out 21 b8", 2))),
+        ruvoroze(name="numbers beyond the tables reach no vector and no controller",
+                 env=dict(ENV, ULTRASND="220,9,-1,16,99"), stdout=INIT_BANNER + unusable(16, 99), exit=0,
+                 after=FACTORY_MADE,
+                 check=all_of(card_after(irq_latch=0, dma_latch=0), never("out 20 ", "out 21 ", "out a0 ", "out a1 ",
+                                                                           "in 21 ", "in a1 "))),
+        ruvoroze(name="a card that raises every GF1 source during the open: serviced",
+                 env=dict(ENV, VCARD="rev=0a,raise=ee"), stdout=INIT_BANNER, exit=0, after=FACTORY_MADE,
+                 check=all_of(card_after(), count("in 226 ee cli", 1), count("out a0 63 cli", 1),
+                              scalar("gf1-irq-sources", 0))),
+        ruvoroze(name="a card that holds a status bit nothing clears: the service gives up",
+                 env=dict(ENV, VCARD="rev=0a,raise=10"), stdout=INIT_BANNER, exit=0, after=FACTORY_MADE,
+                 check=all_of(card_after(), count("in 226 10 cli", 64))),
     ]
     listed += settings_survive(mine, mine_file)
     # A separator at ULTRADIR's end is not doubled (DOS reads C:\\\\ as a
     # network name).
-    listed += [Case(name="ULTRADIR=%s: the levels from the settings file in that directory" % ultradir,
-                    program="ruvoroze", env=dict(ENV, ULTRADIR=ultradir), files={at + "RUZUZARU.INI": mine_file},
-                    stdout=INIT_BANNER, exit=0, runners=CARD, check=card_after(settings=mine))
+    listed += [ruvoroze(name="ULTRADIR=%s: the levels from the settings file in that directory" % ultradir,
+                        env=dict(ENV, ULTRADIR=ultradir), files={at + "RUZUZARU.INI": mine_file}, stdout=INIT_BANNER,
+                        exit=0, check=card_after(settings=mine))
                for ultradir, at in (("C:\\", ""), ("C:\\ULTRASND\\", DIR + "\\"))]
     listed += line_cases()
     listed += break_cases()
     listed += older_processor_cases("ruvoroze", ENV, check=no_port_access)
     listed += older_dos_cases("ruvoroze", listed[0], check=no_port_access)
     for kb in (256, 300, 512, 768):
-        listed.append(Case(name="%d KB of sound memory" % kb, program="ruvoroze",
-                           env=dict(ENV, VCARD="rev=0a,ram=%d" % kb), stdout=INIT_BANNER, exit=0, runners=CARD,
-                           after={INI: default_section()}, check=card_after(memory=kb)))
+        listed.append(ruvoroze(name="%d KB of sound memory" % kb, env=dict(ENV, VCARD="rev=0a,ram=%d" % kb),
+                               stdout=INIT_BANNER, exit=0, after=FACTORY_MADE, check=card_after(memory=kb)))
     # No card: the same bytes on the host and in DOSBox.
     listed += no_card("no card", INIT_BANNER + NO_CARD + NOT_FOUND)
     listed += no_card("no card, no ULTRASND", INIT_BANNER + NO_CARD + NOT_FOUND, env={"ULTRADIR": "C:\\ULTRASND"})
@@ -358,12 +349,12 @@ def cases():
                       env=dict(NO_ULTRA16, ULTRA16="530,1,7,0,0"))
     # A variable whose name only begins with one the tool reads counts as unset.
     listed += [
-        Case(name="ULTRA16X in place of ULTRA16: the DirezAro's CODEC stays off", program="ruvoroze",
-             env=dict(NO_ULTRA16, ULTRA16X=ENV["ULTRA16"]), stdout=INIT_BANNER + NOT_FOUND, exit=1, runners=CARD,
-             check=card_after()),
-        Case(name="ULTRADIRX in place of ULTRADIR: the mixer is not restored", program="ruvoroze",
-             env=dict(without(ENV, "ULTRADIR"), ULTRADIRX="C:\\ULTRASND"), stdout=INIT_BANNER + NO_ULTRADIR,
-             exit=1, runners=CARD, check=card_after()),
+        ruvoroze(name="ULTRA16X in place of ULTRA16: the DirezAro's CODEC stays off",
+                 env=dict(NO_ULTRA16, ULTRA16X=ENV["ULTRA16"]), stdout=INIT_BANNER + NOT_FOUND, exit=1,
+                 check=card_after()),
+        ruvoroze(name="ULTRADIRX in place of ULTRADIR: the mixer is not restored",
+                 env=dict(without(ENV, "ULTRADIR"), ULTRADIRX="C:\\ULTRASND"), stdout=INIT_BANNER + NO_ULTRADIR,
+                 exit=1, check=card_after()),
     ]
     listed += no_card("no card, ULTRA16X in place of ULTRA16", INIT_BANNER + NO_CARD + NOT_FOUND,
                       env=dict(NO_ULTRA16, ULTRA16X="530,1,7,0,0"))
