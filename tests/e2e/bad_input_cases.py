@@ -12,13 +12,12 @@ import sys
 import expected
 import harness
 from card import card_set_to, mixer_untouched, reads, scalar
-from expected import BAK, DIR, INI, INIT_BANNER, NO_CARD, NO_RECORD, NOT_FOUND, without
+from expected import BAK, DIR, FACTORY_MADE, INI, INIT_BANNER, NO_CARD, NO_RECORD, NOT_FOUND, saved, without
 from harness import Case, all_of
 
 RUNNERS = ["host", "dosvm"]
 ENV = expected.CARD_ENV
 NO_ULTRA16 = without(ENV, "ULTRA16")
-CREATED = {INI: expected.default_section(), BAK: expected.default_section()}  # a mixer run from no file
 
 
 # ---------------------------------------------------------------- the card's faults
@@ -46,29 +45,29 @@ def card_cases():
     ] + [
         # The mixer tool asks the CODEC for its index only, not who it is.
         Case(name="mixer: a CODEC identification of f does not matter", program="ruzuzaru", args=["-q"],
-             env=dict(ENV, VCARD="rev=0a,id=f"), stdout=b"", exit=0, after=CREATED,
+             env=dict(ENV, VCARD="rev=0a,id=f"), stdout=b"", exit=0, after=saved(),
              check=card_set_to(expected.FACTORY)),
         # The GF1 memory test fails; the probe finds the card all the same
         # and the mixer is restored.
         Case(name="init: sound memory that keeps nothing: no card found, the mixer restored",
              program="ruvoroze", env=dict(ENV, VCARD="rev=0a,ram=0"), stdout=INIT_BANNER + NO_CARD, exit=0,
-             after={INI: expected.default_section()}, check=reads("327", at_most=16)),
+             after=FACTORY_MADE, check=reads("327", at_most=16)),
         Case(name="mixer: sound memory that keeps nothing does not matter", program="ruzuzaru", args=["-q"],
-             env=dict(ENV, VCARD="rev=0a,ram=0"), stdout=b"", exit=0, after=CREATED),
+             env=dict(ENV, VCARD="rev=0a,ram=0"), stdout=b"", exit=0, after=saved()),
         # A source no service step clears (bit 4, until the GF1 is reset)
         # fires when the open lets the GF1's interrupts out: the handler
         # gives up after 64 status reads, and the run completes.
         Case(name="init: an IRQ status that never reads 0, 64 reads in the handler", program="ruvoroze",
              env=dict(ENV, VCARD="rev=0a,raise=10"), stdout=INIT_BANNER, exit=0,
-             after={INI: expected.default_section()}, check=reads("226", at_most=64 + 8)),
+             after=FACTORY_MADE, check=reads("226", at_most=64 + 8)),
         Case(name="init: only the AdLib read-back answers", program="ruvoroze",
              env=dict(ENV, VCARD=echo_only), stdout=INIT_BANNER + NO_CARD + NO_RECORD, exit=1,
              check=reads("32c", exactly=1000)),
         Case(name="init: only the AdLib read-back answers, ULTRA16 unset: the enable-only mixer",
              program="ruvoroze", env=dict(NO_ULTRA16, VCARD=echo_only), stdout=INIT_BANNER + NO_CARD, exit=0,
-             after={INI: expected.default_section()}),
+             after=FACTORY_MADE),
         Case(name="mixer: only the AdLib read-back answers: the enable-only mixer", program="ruzuzaru",
-             args=["-q"], env=dict(ENV, VCARD=echo_only), stdout=b"", exit=0, after=CREATED),
+             args=["-q"], env=dict(ENV, VCARD=echo_only), stdout=b"", exit=0, after=saved()),
         Case(name="init: no card at all", program="ruvoroze", env=dict(ENV, VCARD="none"),
              stdout=INIT_BANNER + NO_CARD + NO_RECORD, exit=1, check=reads("32c", exactly=1000)),
         Case(name="init: no card at all, ULTRA16 unset", program="ruvoroze", env=dict(NO_ULTRA16, VCARD="none"),
@@ -92,23 +91,23 @@ def environment_cases():
     return [
         # The mixer tool reads 29 characters of each value, the init tool 127.
         Case(name="mixer: ULTRASND of 240 characters, the first 29 read", program="ruzuzaru", args=["-q"],
-             env=dict(ENV, ULTRASND="220,1,1,11,5" + "," * 228), stdout=b"", exit=0, after=CREATED),
+             env=dict(ENV, ULTRASND="220,1,1,11,5" + "," * 228), stdout=b"", exit=0, after=saved()),
         Case(name="mixer: a port of 29 digits is read whole", program="ruzuzaru", args=["-q"],
-             env=dict(ENV, ULTRASND="0" * 26 + "220"), stdout=b"", exit=0, after=CREATED),
+             env=dict(ENV, ULTRASND="0" * 26 + "220"), stdout=b"", exit=0, after=saved()),
         Case(name="mixer: a port of 30 digits is read as its first 29", program="ruzuzaru", args=["-q"],
              env=dict(ENV, ULTRASND="0" * 27 + "220"), stdout=NOT_FOUND, exit=1),
         Case(name="mixer: ULTRA16 of 240 characters", program="ruzuzaru", args=["-q"],
-             env=dict(ENV, ULTRA16=high("32c" + "\xe9" * 237)), stdout=b"", exit=0, after=CREATED),
+             env=dict(ENV, ULTRA16=high("32c" + "\xe9" * 237)), stdout=b"", exit=0, after=saved()),
         Case(name="init: a port of 127 digits is read whole", program="ruvoroze",
              env=dict(ENV, ULTRASND="0" * 124 + "220"), stdout=INIT_BANNER, exit=0,
-             after={INI: expected.default_section()}),
+             after=FACTORY_MADE),
         # Port 22: no card there, nor the DirezAro's board control register
         # that would switch its CODEC on.
         Case(name="init: a port of 128 digits is read as its first 127", program="ruvoroze",
              env=dict(ENV, ULTRASND="0" * 125 + "220"), stdout=INIT_BANNER + NO_CARD + NO_RECORD, exit=1),
         Case(name="init: ULTRASND and ULTRA16 of 300 characters", program="ruvoroze",
              env=dict(ENV, ULTRASND="220,1,1,11,5" + "x" * 288, ULTRA16=high("32C,0,0,1,0" + "\xff" * 289)),
-             stdout=INIT_BANNER, exit=0, after={INI: expected.default_section()}),
+             stdout=INIT_BANNER, exit=0, after=FACTORY_MADE),
         Case(name="mixer: windir of 250 characters", program="ruzuzaru", env=dict(ENV, windir="W" * 250),
              stdout=expected.WINDOWS, exit=1),
         Case(name="mixer: ULTRADIR of 66 characters is taken", program="ruzuzaru", args=["-q"],
@@ -161,17 +160,15 @@ def word_cases():
     return [
         Case(name="mixer: a word of %d characters, %s..." % (len(word), word[:6]), program="ruzuzaru",
              args=[word, "-q"], env=ENV, stdout=printed, exit=0,
-             after={INI: expected.default_section(expected.changed(expected.FACTORY, **fields)),
-                    BAK: expected.default_section()})
+             after=saved(expected.changed(expected.FACTORY, **fields)))
         for word, printed, fields in mixer_words
     ] + [
         Case(name="mixer: bytes above 127 in words", program="ruzuzaru", args=[high(w) for w in ("-l\xe9", "\xe9", "-s\xff,-3", "-q")],
              env=ENV, stdout=expected.illegal(b"\xe9") + expected.invalid(b"\xe9") + expected.illegal(b"\xff"), exit=0,
-             after={INI: expected.default_section(expected.changed(expected.FACTORY, GF1_Right=-3)),
-                    BAK: expected.default_section()}),
+             after=saved(expected.changed(expected.FACTORY, GF1_Right=-3))),
     ] + [
         Case(name="init: a word of %d characters, %s..." % (len(word), word[:6]), program="ruvoroze",
-             args=[word], env=ENV, stdout=INIT_BANNER, exit=0, after={INI: expected.default_section()},
+             args=[word], env=ENV, stdout=INIT_BANNER, exit=0, after=FACTORY_MADE,
              check=scalar("jumper", value))
         for word, value in init_words
     ] + [
@@ -179,7 +176,7 @@ def word_cases():
              env=expected.INSTALL_ENV, files=expected.install_folder(), screen=expected.installed_screen(b"C:\\ULTRASND"),
              stdout=b"", exit=0, after=expected.tools_after()),
         Case(name="init: bytes above 127 in words", program="ruvoroze", args=[high(w) for w in ("-\xe9j", "\xff-h", "/\xe8")],
-             env=ENV, stdout=INIT_BANNER, exit=0, after={INI: expected.default_section()}, check=scalar("jumper", 0x06)),
+             env=ENV, stdout=INIT_BANNER, exit=0, after=FACTORY_MADE, check=scalar("jumper", 0x06)),
     ]
 
 

@@ -16,7 +16,7 @@ import tempfile
 
 import harness
 from expected import ACTIVATED, DIR, NOT_ACTIVATED, REZORA_LINE, SORRY, batch
-from harness import Case
+from harness import cases_with
 
 ULTRADIR = "C:\\ULTRASND"
 BATCH_NAME = ULTRADIR + "\\QUILLON.BAT"
@@ -24,6 +24,11 @@ BATCH = batch(b"32c")
 SORRY_SAID = SORRY + b"\r\n"  # and the ECHO. that ends the batch file
 ENV = {"ULTRADIR": ULTRADIR, "ULTRASND": "220,1,1,11,5"}
 NO_CODEC = "rev=0a,codec=none"  # a MAX board whose CODEC never answers
+# The batch file's runs: DOSBox's commands, and the test PC's command
+# interpreter, whose screen stays empty since the tools print on standard
+# output.
+in_dosbox = cases_with(runners=["dosbox"])
+on_the_test_pc = cases_with(batch=BATCH_NAME, env=ENV, screen=b"", runners=["dosvm"])
 
 
 def installed():
@@ -108,32 +113,28 @@ def cases():
     # Where RUVOROZE fails the mixer does not run: no RUZUZARU.INI is made
     # (after= holds every file as it was) and the card meets RUVOROZE alone.
     return [
-        Case(name="without REZORA.EXE the batch file says sorry", commands=dosbox_run,
-             files={DIR + "\\QUILLON.BAT": BATCH}, screen=SORRY_SAID, check=ultra16_unset,
-             runners=["dosbox"]),
-        Case(name="typed in its directory on no card it says MAX mode was not activated", commands=dosbox_typed,
-             files=installed(), screen=REZORA_LINE + no_card_output + NOT_ACTIVATED, check=ultra16_set,
-             runners=["dosbox"]),
-        Case(name="without RUVOROZE.EXE it says MAX mode was not activated", commands=dosbox_run,
-             files=without_init, screen=REZORA_LINE + b"Illegal command: C:\\ULTRASND\\RUVOROZE.\r\n" + NOT_ACTIVATED,
-             check=ultra16_set, runners=["dosbox"]),
-        Case(name="without RUVOROZE.EXE it says MAX mode was not activated", batch=BATCH_NAME, env=ENV,
-             files=without_init, screen=b"", stdout=REZORA_LINE + b"Bad command or file name\r\n" + NOT_ACTIVATED,
-             exit=0, runners=["dosvm"]),
-        Case(name="without REZORA.EXE the batch file says sorry", batch=BATCH_NAME, env=ENV,
-             files={DIR + "\\QUILLON.BAT": BATCH}, screen=b"", stdout=SORRY_SAID, exit=0,
-             runners=["dosvm"]),
-        Case(name="on no card it skips the mixer and says MAX mode was not activated", batch=BATCH_NAME,
-             env=dict(ENV, VCARD="none"), files=installed(), screen=b"",
-             stdout=REZORA_LINE + no_card_output + NOT_ACTIVATED, exit=1, runners=["dosvm"]),
-        Case(name="on a card without its CODEC it skips the mixer and says MAX mode was not activated",
-             batch=BATCH_NAME, env=dict(ENV, VCARD=NO_CODEC), files=installed(), screen=b"",
-             stdout=REZORA_LINE + no_codec_output + NOT_ACTIVATED, exit=1,
-             check=same_run({}, no_codec_trace, no_codec_state), runners=["dosvm"]),
-        Case(name="on the default card it brings the card into MAX mode", batch=BATCH_NAME,
-             env=ENV, files=installed(), screen=b"", stdout=REZORA_LINE + card_output + ACTIVATED,
-             exit=0, after=written, check=same_run(card_files, card_trace, card_state),
-             runners=["dosvm"]),
+        in_dosbox(name="without REZORA.EXE the batch file says sorry", commands=dosbox_run,
+                  files={DIR + "\\QUILLON.BAT": BATCH}, screen=SORRY_SAID, check=ultra16_unset),
+        in_dosbox(name="typed in its directory on no card it says MAX mode was not activated", commands=dosbox_typed,
+                  files=installed(), screen=REZORA_LINE + no_card_output + NOT_ACTIVATED, check=ultra16_set),
+        in_dosbox(name="without RUVOROZE.EXE it says MAX mode was not activated", commands=dosbox_run,
+                  files=without_init,
+                  screen=REZORA_LINE + b"Illegal command: C:\\ULTRASND\\RUVOROZE.\r\n" + NOT_ACTIVATED,
+                  check=ultra16_set),
+        on_the_test_pc(name="without RUVOROZE.EXE it says MAX mode was not activated", files=without_init,
+                       stdout=REZORA_LINE + b"Bad command or file name\r\n" + NOT_ACTIVATED, exit=0),
+        on_the_test_pc(name="without REZORA.EXE the batch file says sorry", files={DIR + "\\QUILLON.BAT": BATCH},
+                       stdout=SORRY_SAID, exit=0),
+        on_the_test_pc(name="on no card it skips the mixer and says MAX mode was not activated",
+                       env=dict(ENV, VCARD="none"), files=installed(),
+                       stdout=REZORA_LINE + no_card_output + NOT_ACTIVATED, exit=1),
+        on_the_test_pc(name="on a card without its CODEC it skips the mixer and says MAX mode was not activated",
+                       env=dict(ENV, VCARD=NO_CODEC), files=installed(),
+                       stdout=REZORA_LINE + no_codec_output + NOT_ACTIVATED, exit=1,
+                       check=same_run({}, no_codec_trace, no_codec_state)),
+        on_the_test_pc(name="on the default card it brings the card into MAX mode", files=installed(),
+                       stdout=REZORA_LINE + card_output + ACTIVATED, exit=0, after=written,
+                       check=same_run(card_files, card_trace, card_state)),
     ]
 
 

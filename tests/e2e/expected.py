@@ -67,6 +67,18 @@ def default_section(settings=FACTORY):
     return b"\r\n[DOS Levels]\r\n" + entries(settings)
 
 
+# RUZUZARU.INI made with the factory levels where there was none, as a run of
+# the init tool leaves it.
+FACTORY_MADE = {INI: default_section()}
+
+
+def saved(levels=FACTORY):
+    """RUZUZARU.INI and RUZUZARU.BAK after a run of the mixer tool from no
+    settings file that saved these levels: the load made the factory file,
+    the update backed it up and wrote the levels."""
+    return {INI: default_section(levels), BAK: default_section()}
+
+
 # ---------------------------------------------------------------- the mixer tool
 
 def golden(name):

@@ -8,8 +8,8 @@ import sys
 import harness
 from card import codec_register, count, never, no_port_access, on_card, scalar
 from expected import (BAD_DIREZARO_PORT, BAD_DMA, BAD_IRQ, BAD_PORT, BAK, CANNOT_CREATE, CARD_IW_INI, DIR, FACTORY,
-                      INI, INIT_BANNER, NO_CARD, NO_RECORD, NO_ULTRADIR, NOT_FOUND, RESTORED, SELECTION, UNKNOWN, USAGE,
-                      changed, codec_registers, default_section, entries, mix_control, older_dos_cases,
+                      FACTORY_MADE, INI, INIT_BANNER, NO_CARD, NO_RECORD, NO_ULTRADIR, NOT_FOUND, RESTORED, SELECTION,
+                      UNKNOWN, USAGE, changed, codec_registers, default_section, entries, mix_control, older_dos_cases,
                       older_processor_cases, unusable, without)
 from harness import all_of, cases_with
 
@@ -19,8 +19,6 @@ ENV = {"ULTRADIR": "C:\\ULTRASND", "ULTRASND": "220,1,1,11,5", "ULTRA16": "32C,0
 NO_ULTRA16 = without(ENV, "ULTRA16")
 # A case of the init tool, on the default card and the runners that have it.
 ruvoroze = cases_with(program="ruvoroze", env=ENV, runners=["host", "dosvm"])
-# A run without RUZUZARU.INI leaves it made with the factory levels.
-FACTORY_MADE = {INI: default_section()}
 
 # What the BIOS leaves: masks and vectors (F000:number * 16).
 MASTER_MASK, SLAVE_MASK = 0xB8, 0x9C

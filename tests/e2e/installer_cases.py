@@ -9,7 +9,19 @@ from card import no_port_access
 from expected import (BLANK_ULTRADIR, CLOSING, DEEP, DIR, FINDING, INSTALL_BANNER, INSTALL_ENV, INSTALL_IW_INI,
                       LONG_ULTRADIR, REZORA, ROOT_ULTRADIR, SORRY, UNABLE, batch, error, install_folder,
                       installed_screen, installing, older_dos_cases, older_processor_cases, tools_after)
-from harness import Case, dos_exe
+from harness import cases_with, dos_exe
+
+# A case of the installer, by default over the card's directory as it comes:
+# the installer writes to the screen alone.
+quillset = cases_with(program="quillset", env=INSTALL_ENV, files=install_folder(), stdout=b"")
+# The screen of an install that got as far as QUILLON.BAT.
+UP_TO_BATCH = installed_screen(b"C:\\ULTRASND")[:-len(b"\r\n" + CLOSING)]
+
+
+def installed(prefix=b"C:\\ULTRASND", folder=DIR):
+    """The fields of a complete install into folder, which the screen names
+    as prefix."""
+    return dict(screen=installed_screen(prefix), exit=0, after=tools_after(folder=folder))
 
 
 def long_folder(length):
@@ -29,26 +41,25 @@ def ultradir_cases():
     joins = [("C:", "", b"C:"), ("C:\\ULTRASND\\", DIR, b"C:\\ULTRASND"), ("C:\\ULTRASND/", DIR, b"C:\\ULTRASND"),
              ("C:\\" + DEEP, DEEP, ("C:\\" + DEEP).encode()), ("C:\\" + DEEP + "\\", DEEP, ("C:\\" + DEEP).encode())]
     return [
-        Case(name="ULTRADIR=%s (%d characters): the files in that directory" % (ultradir, len(ultradir)),
-             program="quillset", env={"ULTRADIR": ultradir}, files=install_folder(folder=folder),
-             screen=installed_screen(prefix), stdout=b"", exit=0, after=tools_after(folder=folder))
+        quillset(name="ULTRADIR=%s (%d characters): the files in that directory" % (ultradir, len(ultradir)),
+                 env={"ULTRADIR": ultradir}, files=install_folder(folder=folder), **installed(prefix, folder))
         for ultradir, folder, prefix in joins
     ] + [
-        Case(name="ULTRADIR=%s (%d characters): refused, nothing read or written" % (ultradir, len(ultradir)),
-             program="quillset", env={"ULTRADIR": ultradir}, files=install_folder(folder=folder),
-             screen=INSTALL_BANNER + LONG_ULTRADIR, stdout=b"", exit=1)
+        quillset(name="ULTRADIR=%s (%d characters): refused, nothing read or written" % (ultradir, len(ultradir)),
+                 env={"ULTRADIR": ultradir}, files=install_folder(folder=folder),
+                 screen=INSTALL_BANNER + LONG_ULTRADIR, exit=1)
         for ultradir, folder in [("C:\\" + long_folder(n), long_folder(n)) for n in (67, 69, 71, 100)] +
         [("C:\\" + long_folder(67) + "\\", long_folder(67))]
     ] + [
-        Case(name="ULTRADIR=%s: a root with its separator, refused, nothing read or written" % ultradir,
-             program="quillset", env={"ULTRADIR": ultradir}, files=install_folder(folder=""),
-             screen=INSTALL_BANNER + ROOT_ULTRADIR, stdout=b"", exit=1)
+        quillset(name="ULTRADIR=%s: a root with its separator, refused, nothing read or written" % ultradir,
+                 env={"ULTRADIR": ultradir}, files=install_folder(folder=""), screen=INSTALL_BANNER + ROOT_ULTRADIR,
+                 exit=1)
         for ultradir in ("C:\\", "C:/", "\\", "/")
     ] + [
         # DOSBox's SET drops blanks at the line's end, which DOS's keeps.
-        Case(name='ULTRADIR="%s": a blank in it, refused, nothing read or written' % ultradir.replace("\t", "<TAB>"),
-             program="quillset", env={"ULTRADIR": ultradir}, files=install_folder(),
-             screen=INSTALL_BANNER + BLANK_ULTRADIR, stdout=b"", exit=1, runners=runners)
+        quillset(name='ULTRADIR="%s": a blank in it, refused, nothing read or written'
+                      % ultradir.replace("\t", "<TAB>"),
+                 env={"ULTRADIR": ultradir}, screen=INSTALL_BANNER + BLANK_ULTRADIR, exit=1, runners=runners)
         for ultradir, runners in (("C:\\ULTRASND ", ["host", "dosvm"]), ("C:\\ULTRASND\t", ["host", "dosvm"]),
                                   (" C:\\ULTRASND", None))
     ]
@@ -82,29 +93,26 @@ def full_disk_cases():
             size = len(dos_exe(name))
             used = sum(len(data) for data in written_before(name).values())
             for left in (0, 512, size // 2, size - 1):
-                cases.append(Case(
-                    name="%s=%d inside %s: the file removed, 101" % (kind, used + left, name), program="quillset",
-                    env=dict(INSTALL_ENV, DOS_FAULTS="%s=%d" % (kind, used + left)), files=install_folder(),
-                    screen=tool_screen(name), stdout=error(101, step, operation), exit=101,
-                    after=written_before(name)))
+                cases.append(quillset(
+                    name="%s=%d inside %s: the file removed, 101" % (kind, used + left, name),
+                    env=dict(INSTALL_ENV, DOS_FAULTS="%s=%d" % (kind, used + left)), screen=tool_screen(name),
+                    stdout=error(101, step, operation), exit=101, after=written_before(name)))
         whole = len(dos_exe("RUVOROZE.EXE"))
-        cases.append(Case(
+        cases.append(quillset(
             name="%s=%d, filled by RUVOROZE.EXE: it stays, RUZUZARU.EXE removed" % (kind, whole),
-            program="quillset", env=dict(INSTALL_ENV, DOS_FAULTS="%s=%d" % (kind, whole)), files=install_folder(),
-            screen=tool_screen("RUZUZARU.EXE"), stdout=error(101, at.STEP_WRITE_RUZUZARU, operation), exit=101,
-            after=written_before("RUZUZARU.EXE")))
+            env=dict(INSTALL_ENV, DOS_FAULTS="%s=%d" % (kind, whole)), screen=tool_screen("RUZUZARU.EXE"),
+            stdout=error(101, at.STEP_WRITE_RUZUZARU, operation), exit=101, after=written_before("RUZUZARU.EXE")))
         tools = whole + len(dos_exe("RUZUZARU.EXE"))
-        cases.append(Case(
+        cases.append(quillset(
             name="%s=%d, filled by the two tools: both stay, QUILLON.BAT stays as far as it got" % (kind, tools),
-            program="quillset", env=dict(INSTALL_ENV, DOS_FAULTS="%s=%d" % (kind, tools)), files=install_folder(),
-            screen=installed_screen(b"C:\\ULTRASND")[:-len(b"\r\n" + CLOSING)],
+            env=dict(INSTALL_ENV, DOS_FAULTS="%s=%d" % (kind, tools)), screen=UP_TO_BATCH,
             stdout=error(101, at.STEP_WRITE_BATCH, operation), exit=101,
             after=dict(tools_after(), **{DIR + "\\QUILLON.BAT": b""})))
     # An earlier install's files: the tool emptied by its create and then
     # cut goes, the batch file that was not reached stays.
     old = {DIR + "\\RUVOROZE.EXE": b"old", DIR + "\\RUZUZARU.EXE": b"old", DIR + "\\QUILLON.BAT": b"old"}
-    cases.append(Case(
-        name="over an earlier install: the cut RUZUZARU.EXE removed, the old QUILLON.BAT kept", program="quillset",
+    cases.append(quillset(
+        name="over an earlier install: the cut RUZUZARU.EXE removed, the old QUILLON.BAT kept",
         env=dict(INSTALL_ENV, DOS_FAULTS="diskfull=%d" % (whole + 100)), files=dict(install_folder(), **old),
         screen=tool_screen("RUZUZARU.EXE"), stdout=error(101, at.STEP_WRITE_RUZUZARU, at.OP_WRITE), exit=101,
         after={DIR + "\\RUVOROZE.EXE": dos_exe("RUVOROZE.EXE"), DIR + "\\RUZUZARU.EXE": None}))
@@ -123,15 +131,13 @@ def small_disk_cases():
     laid = list(install_folder().values())
     ruvoroze, ruzuzaru = dos_exe("RUVOROZE.EXE"), dos_exe("RUZUZARU.EXE")
     return [
-        Case(name="a disk with room for the two tools only: QUILLON.BAT read back short, 101", program="quillset",
-             env=INSTALL_ENV, files=install_folder(), disk=room(*laid, ruvoroze, ruzuzaru),
-             screen=installed_screen(b"C:\\ULTRASND")[:-len(b"\r\n" + CLOSING)],
-             stdout=error(101, at.STEP_WRITE_BATCH, at.OP_READ_BACK), exit=101,
-             after=dict(tools_after(), **{DIR + "\\QUILLON.BAT": b""})),
-        Case(name="a disk that fills inside RUZUZARU.EXE: the file removed, 101", program="quillset",
-             env=INSTALL_ENV, files=install_folder(), disk=room(*laid, ruvoroze) + page,
-             screen=tool_screen("RUZUZARU.EXE"), stdout=error(101, at.STEP_WRITE_RUZUZARU, at.OP_WRITE), exit=101,
-             after=written_before("RUZUZARU.EXE")),
+        quillset(name="a disk with room for the two tools only: QUILLON.BAT read back short, 101",
+                 disk=room(*laid, ruvoroze, ruzuzaru), screen=UP_TO_BATCH,
+                 stdout=error(101, at.STEP_WRITE_BATCH, at.OP_READ_BACK), exit=101,
+                 after=dict(tools_after(), **{DIR + "\\QUILLON.BAT": b""})),
+        quillset(name="a disk that fills inside RUZUZARU.EXE: the file removed, 101", disk=room(*laid, ruvoroze) + page,
+                 screen=tool_screen("RUZUZARU.EXE"), stdout=error(101, at.STEP_WRITE_RUZUZARU, at.OP_WRITE), exit=101,
+                 after=written_before("RUZUZARU.EXE")),
     ]
 
 
@@ -140,110 +146,91 @@ def break_cases():
     and read back; then the file is removed and the run ends with 255, no
     report. The files before it stay."""
     return [
-        Case(name="Ctrl-Break at the %s of %s: removed, 255" % (op, name), program="quillset",
-             env=dict(INSTALL_ENV, DOS_FAULTS="%s:%s=break" % (op, name)), files=install_folder(),
-             screen=tool_screen(name), stdout=b"", exit=255, after=written_before(name))
+        quillset(name="Ctrl-Break at the %s of %s: removed, 255" % (op, name),
+                 env=dict(INSTALL_ENV, DOS_FAULTS="%s:%s=break" % (op, name)), screen=tool_screen(name), exit=255,
+                 after=written_before(name))
         for name, _ in TOOLS for op in ("create", "write", "close", "open", "read")
     ] + [
-        Case(name="Ctrl-Break at the removal of a cut RUZUZARU.EXE: removed all the same, 255", program="quillset",
-             env=dict(INSTALL_ENV, DOS_FAULTS="write:RUZUZARU.EXE=5,delete:RUZUZARU.EXE=break"),
-             files=install_folder(), screen=tool_screen("RUZUZARU.EXE"), stdout=b"", exit=255,
-             after=written_before("RUZUZARU.EXE")),
+        quillset(name="Ctrl-Break at the removal of a cut RUZUZARU.EXE: removed all the same, 255",
+                 env=dict(INSTALL_ENV, DOS_FAULTS="write:RUZUZARU.EXE=5,delete:RUZUZARU.EXE=break"),
+                 screen=tool_screen("RUZUZARU.EXE"), exit=255, after=written_before("RUZUZARU.EXE")),
     ] + [
         # Held there too: the run ends with IW.INI closed, or with the batch
         # file written whole.
-        Case(name="Ctrl-Break at the %s of IW.INI: closed first, 255" % op, program="quillset",
-             env=dict(INSTALL_ENV, DOS_FAULTS="%s:IW.INI=break" % op), files=install_folder(),
-             screen=INSTALL_BANNER + FINDING, stdout=b"", exit=255)
+        quillset(name="Ctrl-Break at the %s of IW.INI: closed first, 255" % op,
+                 env=dict(INSTALL_ENV, DOS_FAULTS="%s:IW.INI=break" % op), screen=INSTALL_BANNER + FINDING, exit=255)
         for op in ("open", "read", "close")
     ] + [
-        Case(name="Ctrl-Break at the %s of QUILLON.BAT: written whole, 255" % op, program="quillset",
-             env=dict(INSTALL_ENV, DOS_FAULTS="%s:QUILLON.BAT=break" % op), files=install_folder(),
-             screen=installed_screen(b"C:\\ULTRASND")[:-len(b"\r\n" + CLOSING)], stdout=b"", exit=255,
-             after=tools_after())
+        quillset(name="Ctrl-Break at the %s of QUILLON.BAT: written whole, 255" % op,
+                 env=dict(INSTALL_ENV, DOS_FAULTS="%s:QUILLON.BAT=break" % op), screen=UP_TO_BATCH, exit=255,
+                 after=tools_after())
         for op in ("create", "write", "read")
     ]
 
 
 def cases():
     ruvoroze = dos_exe("RUVOROZE.EXE")
-    installs = Case(name="installs the two tools and the batch file", program="quillset", env=INSTALL_ENV,
-                    files=install_folder(), screen=installed_screen(b"C:\\ULTRASND"), stdout=b"", exit=0,
-                    after=tools_after())
+    installs = quillset(name="installs the two tools and the batch file", **installed())
     return older_processor_cases("quillset", INSTALL_ENV, files=install_folder(), check=no_port_access) + \
         older_dos_cases("quillset", installs, check=no_port_access) + [
         installs,
-        Case(name="the CODEC port goes into the batch file in lower case", program="quillset",
-             env=INSTALL_ENV, files=install_folder(b"codecbase=32c\r\n"),
-             screen=installed_screen(b"C:\\ULTRASND", b"32C"), stdout=b"", exit=0,
-             after=tools_after(port=b"32c")),
-        Case(name="a second run overwrites the files with the same content", program="quillset",
-             env=INSTALL_ENV, files=dict(install_folder(), **{DIR + "\\RUVOROZE.EXE": b"old",
-                                                  DIR + "\\RUZUZARU.EXE": dos_exe("RUZUZARU.EXE"),
-                                                  DIR + "\\QUILLON.BAT": batch(b"534")}),
-             screen=installed_screen(b"C:\\ULTRASND"), stdout=b"", exit=0, after=tools_after()),
-        Case(name="without REZORA.EXE the run ends early and writes nothing", program="quillset",
-             env=INSTALL_ENV, files={DIR + "\\IW.INI": INSTALL_IW_INI}, screen=INSTALL_BANNER + SORRY, stdout=b"", exit=0),
-        Case(name="a folder named REZORA.EXE does not count", program="quillset", env=INSTALL_ENV,
-             files={DIR + "\\REZORA.EXE\\X": b"", DIR + "\\IW.INI": INSTALL_IW_INI},
-             screen=INSTALL_BANNER + SORRY, stdout=b"", exit=0),
-        Case(name="an IW.INI without the key ends the run early", program="quillset", env=INSTALL_ENV,
-             files=install_folder(b"[Resources]\r\nCODEC=534\r\n"),
-             screen=INSTALL_BANNER + FINDING + b"\r\n" + UNABLE, stdout=b"", exit=0),
-        Case(name="an empty IW.INI ends the run early", program="quillset", env=INSTALL_ENV,
-             files=install_folder(b""), screen=INSTALL_BANNER + FINDING + b"\r\n" + UNABLE, stdout=b"", exit=0),
-        Case(name="a missing IW.INI stops with error 002 and writes nothing", program="quillset",
-             env=INSTALL_ENV, files={DIR + "\\REZORA.EXE": REZORA},
-             screen=INSTALL_BANNER + FINDING, stdout=error(2, at.STEP_FIND_CODEC_PORT, at.OP_OPEN), exit=2),
-        Case(name="ULTRADIR unset: REZORA.EXE looked for in the root", program="quillset", env={},
-             files={"REZORA.EXE": REZORA, "IW.INI": INSTALL_IW_INI}, screen=installed_screen(b""),
-             stdout=b"", exit=0, after=tools_after(folder="")),
+        quillset(name="the CODEC port goes into the batch file in lower case",
+                 files=install_folder(b"codecbase=32c\r\n"), screen=installed_screen(b"C:\\ULTRASND", b"32C"), exit=0,
+                 after=tools_after(port=b"32c")),
+        quillset(name="a second run overwrites the files with the same content",
+                 files=dict(install_folder(), **{DIR + "\\RUVOROZE.EXE": b"old",
+                                                 DIR + "\\RUZUZARU.EXE": dos_exe("RUZUZARU.EXE"),
+                                                 DIR + "\\QUILLON.BAT": batch(b"534")}),
+                 **installed()),
+        quillset(name="without REZORA.EXE the run ends early and writes nothing",
+                 files={DIR + "\\IW.INI": INSTALL_IW_INI}, screen=INSTALL_BANNER + SORRY, exit=0),
+        quillset(name="a folder named REZORA.EXE does not count",
+                 files={DIR + "\\REZORA.EXE\\X": b"", DIR + "\\IW.INI": INSTALL_IW_INI}, screen=INSTALL_BANNER + SORRY,
+                 exit=0),
+        quillset(name="an IW.INI without the key ends the run early",
+                 files=install_folder(b"[Resources]\r\nCODEC=534\r\n"),
+                 screen=INSTALL_BANNER + FINDING + b"\r\n" + UNABLE, exit=0),
+        quillset(name="an empty IW.INI ends the run early", files=install_folder(b""),
+                 screen=INSTALL_BANNER + FINDING + b"\r\n" + UNABLE, exit=0),
+        quillset(name="a missing IW.INI stops with error 002 and writes nothing", files={DIR + "\\REZORA.EXE": REZORA},
+                 screen=INSTALL_BANNER + FINDING, stdout=error(2, at.STEP_FIND_CODEC_PORT, at.OP_OPEN), exit=2),
+        quillset(name="ULTRADIR unset: REZORA.EXE looked for in the root", env={},
+                 files={"REZORA.EXE": REZORA, "IW.INI": INSTALL_IW_INI}, **installed(b"", folder="")),
         # A variable whose name only begins with ULTRADIR counts as unset;
         # listed first, it does not hide ULTRADIR itself.
-        Case(name="ULTRADIRX in place of ULTRADIR: REZORA.EXE looked for in the root", program="quillset",
-             env={"ULTRADIRX": "C:\\ULTRASND"},
-             files=dict(install_folder(), **{"REZORA.EXE": REZORA, "IW.INI": INSTALL_IW_INI}),
-             screen=installed_screen(b""), stdout=b"", exit=0, after=tools_after(folder="")),
-        Case(name="ULTRADIRX listed before ULTRADIR: ULTRADIR counts", program="quillset",
-             env={"ULTRADIRX": "C:\\NOWHERE", "ULTRADIR": "C:\\ULTRASND"}, files=install_folder(),
-             screen=installed_screen(b"C:\\ULTRASND"), stdout=b"", exit=0, after=tools_after()),
-        Case(name="ULTRADIR unset and no REZORA.EXE in the root", program="quillset", env={},
-             files=install_folder(), screen=INSTALL_BANNER + SORRY, stdout=b"", exit=0),
+        quillset(name="ULTRADIRX in place of ULTRADIR: REZORA.EXE looked for in the root",
+                 env={"ULTRADIRX": "C:\\ULTRASND"},
+                 files=dict(install_folder(), **{"REZORA.EXE": REZORA, "IW.INI": INSTALL_IW_INI}),
+                 **installed(b"", folder="")),
+        quillset(name="ULTRADIRX listed before ULTRADIR: ULTRADIR counts",
+                 env={"ULTRADIRX": "C:\\NOWHERE", "ULTRADIR": "C:\\ULTRASND"}, **installed()),
+        quillset(name="ULTRADIR unset and no REZORA.EXE in the root", env={}, screen=INSTALL_BANNER + SORRY, exit=0),
     ] + [
-        Case(name="a REZORA.EXE with attributes %02X counts as present" % attr, program="quillset",
-             env=INSTALL_ENV, files=install_folder(), attrs={DIR + "\\REZORA.EXE": attr},
-             screen=installed_screen(b"C:\\ULTRASND"), stdout=b"", exit=0, after=tools_after())
+        quillset(name="a REZORA.EXE with attributes %02X counts as present" % attr,
+                 attrs={DIR + "\\REZORA.EXE": attr}, **installed())
         for attr in (0x01, 0x02, 0x04, 0x27)
     ] + ultradir_cases() + [
-        Case(name="a read-only QUILLON.BAT stops with 005 after both tools", program="quillset",
-             env=INSTALL_ENV, files=dict(install_folder(), **{DIR + "\\QUILLON.BAT": b"keep"}),
-             attrs={DIR + "\\QUILLON.BAT": 0x01},
-             screen=installed_screen(b"C:\\ULTRASND")[:-len(b"\r\n" + CLOSING)],
-             stdout=error(5, at.STEP_WRITE_BATCH, at.OP_OPEN), exit=5,
-             after=dict(tools_after(), **{DIR + "\\QUILLON.BAT": b"keep"})),
-        Case(name="a read-only RUZUZARU.EXE stops with 005 after RUVOROZE.EXE", program="quillset",
-             env=INSTALL_ENV, files=dict(install_folder(), **{DIR + "\\RUZUZARU.EXE": b"keep"}),
-             attrs={DIR + "\\RUZUZARU.EXE": 0x01},
-             screen=INSTALL_BANNER + FINDING + b"534h\r\n" + installing(b"C:\\ULTRASND\\RUVOROZE.EXE") +
-             b"\r\n" + installing(b"C:\\ULTRASND\\RUZUZARU.EXE"),
-             stdout=error(5, at.STEP_WRITE_RUZUZARU, at.OP_OPEN), exit=5, after={DIR + "\\RUVOROZE.EXE": ruvoroze}),
-        Case(name="a write-protected disk fails the create with 150, no prompt", program="quillset",
-             env=dict(INSTALL_ENV, DOS_FAULTS="create:RUVOROZE.EXE=critical0"), files=install_folder(),
-             screen=INSTALL_BANNER + FINDING + b"534h\r\n" + installing(b"C:\\ULTRASND\\RUVOROZE.EXE"),
-             stdout=error(150, at.STEP_WRITE_RUVOROZE, at.OP_OPEN), exit=150),
-        Case(name="a drive not ready while writing fails with 152", program="quillset",
-             env=dict(INSTALL_ENV, DOS_FAULTS="write:RUZUZARU.EXE=critical2"), files=install_folder(),
-             screen=INSTALL_BANNER + FINDING + b"534h\r\n" + installing(b"C:\\ULTRASND\\RUVOROZE.EXE") +
-             b"\r\n" + installing(b"C:\\ULTRASND\\RUZUZARU.EXE"),
-             stdout=error(152, at.STEP_WRITE_RUZUZARU, at.OP_WRITE), exit=152,
-             after={DIR + "\\RUVOROZE.EXE": ruvoroze}),
-        Case(name="a read error in IW.INI stops with its code", program="quillset",
-             env=dict(INSTALL_ENV, DOS_FAULTS="read:IW.INI=5"), files=install_folder(),
-             screen=INSTALL_BANNER + FINDING, stdout=error(5, at.STEP_FIND_CODEC_PORT, at.OP_READ), exit=5),
-        Case(name="a failed close of QUILLON.BAT stops after writing it", program="quillset",
-             env=dict(INSTALL_ENV, DOS_FAULTS="close:QUILLON.BAT=6"), files=install_folder(),
-             screen=installed_screen(b"C:\\ULTRASND")[:-len(b"\r\n" + CLOSING)],
-             stdout=error(6, at.STEP_WRITE_BATCH, at.OP_CLOSE), exit=6, after=tools_after()),
+        quillset(name="a read-only QUILLON.BAT stops with 005 after both tools",
+                 files=dict(install_folder(), **{DIR + "\\QUILLON.BAT": b"keep"}), attrs={DIR + "\\QUILLON.BAT": 0x01},
+                 screen=UP_TO_BATCH, stdout=error(5, at.STEP_WRITE_BATCH, at.OP_OPEN), exit=5,
+                 after=dict(tools_after(), **{DIR + "\\QUILLON.BAT": b"keep"})),
+        quillset(name="a read-only RUZUZARU.EXE stops with 005 after RUVOROZE.EXE",
+                 files=dict(install_folder(), **{DIR + "\\RUZUZARU.EXE": b"keep"}),
+                 attrs={DIR + "\\RUZUZARU.EXE": 0x01},
+                 screen=tool_screen("RUZUZARU.EXE"), stdout=error(5, at.STEP_WRITE_RUZUZARU, at.OP_OPEN), exit=5,
+                 after={DIR + "\\RUVOROZE.EXE": ruvoroze}),
+        quillset(name="a write-protected disk fails the create with 150, no prompt",
+                 env=dict(INSTALL_ENV, DOS_FAULTS="create:RUVOROZE.EXE=critical0"), screen=tool_screen("RUVOROZE.EXE"),
+                 stdout=error(150, at.STEP_WRITE_RUVOROZE, at.OP_OPEN), exit=150),
+        quillset(name="a drive not ready while writing fails with 152",
+                 env=dict(INSTALL_ENV, DOS_FAULTS="write:RUZUZARU.EXE=critical2"), screen=tool_screen("RUZUZARU.EXE"),
+                 stdout=error(152, at.STEP_WRITE_RUZUZARU, at.OP_WRITE), exit=152,
+                 after={DIR + "\\RUVOROZE.EXE": ruvoroze}),
+        quillset(name="a read error in IW.INI stops with its code", env=dict(INSTALL_ENV, DOS_FAULTS="read:IW.INI=5"),
+                 screen=INSTALL_BANNER + FINDING, stdout=error(5, at.STEP_FIND_CODEC_PORT, at.OP_READ), exit=5),
+        quillset(name="a failed close of QUILLON.BAT stops after writing it",
+                 env=dict(INSTALL_ENV, DOS_FAULTS="close:QUILLON.BAT=6"), screen=UP_TO_BATCH,
+                 stdout=error(6, at.STEP_WRITE_BATCH, at.OP_CLOSE), exit=6, after=tools_after()),
     ] + full_disk_cases() + small_disk_cases() + break_cases()
 
 

@@ -10,7 +10,7 @@ from card import card_set_to, mixer_untouched, no_port_access
 from expected import (BAK, CANNOT_CREATE, CANNOT_RESTORE, CARD_ENV, CARD_IW_INI, DEEP, DIR, FACTORY, FORMAT_ERROR,
                       FROM_BAK, FROM_FACTORY, FROM_NOWHERE, HELP, INI, KEPT_IN_BACKUP, KEYS, LONG_ULTRADIR, NO_ULTRADIR,
                       NOT_FOUND, NOT_SAVED, READ_ONLY, RESTORED, SELECTION, UNKNOWN, WINDOWS, ZER, changed, codec_table,
-                      default_section, entries, illegal, invalid, older_dos_cases, older_processor_cases,
+                      default_section, entries, illegal, invalid, older_dos_cases, older_processor_cases, saved,
                       without)
 from harness import EVERYWHERE, cases_with, dos_exe
 
@@ -21,13 +21,6 @@ ENV = CARD_ENV
 ruzuzaru = cases_with(program="ruzuzaru", env=ENV, runners=["host", "dosvm"])
 # No card answers at 0x240, on the host nor in DOSBox.
 NO_CARD_ENV = dict(ENV, ULTRASND="240,1,1,11,5")
-
-
-def saved(levels=FACTORY):
-    """RUZUZARU.INI and RUZUZARU.BAK after a run from no settings file that
-    saved these levels: the load made the factory file, the update backed it
-    up and wrote the levels."""
-    return {INI: default_section(levels), BAK: default_section()}
 
 
 def saved_and_set(levels=FACTORY, file=None, backup=None):
