@@ -102,8 +102,7 @@ Bytes Pack(const Bytes& image)
         best[i] = {LITERAL_BITS + best[i + 1].bits, 1, 0};
         size_t longest = MIN_MATCH - 1, room = n - i;
         size_t chain = 0;
-        for (size_t j = previous[i]; j != SIZE_MAX && chain < CHAIN_LIMIT && longest < room;
-             j = previous[j], chain++) {
+        for (size_t j = previous[i]; j != SIZE_MAX && chain < CHAIN_LIMIT && longest < room; j = previous[j], chain++) {
             size_t distance = i - j, length = 0;
             if (foundAt[distance] == i + 1) {
                 length = lengthAt[distance] + 1;  // image[j] == image[i]: the same two bytes

@@ -250,8 +250,8 @@ bool WriteMz(const std::vector<Placed>& placed, size_t payloadParagraphs, const 
     return true;
 }
 
-int WriteExe(const std::string& programPath, const std::string& outPath,
-             const std::vector<std::string>& payloads, const std::string& stubPath, const std::string& plainPath)
+int WriteExe(const std::string& programPath, const std::string& outPath, const std::vector<std::string>& payloads,
+             const std::string& stubPath, const std::string& plainPath)
 {
     Program program, stub;
     std::vector<Placed> placed;
@@ -293,8 +293,7 @@ int WriteSource(bool embed, const std::string& outPath, const std::string& heade
                 text += (i % 16 ? "" : "\n    ") + std::to_string(p.bytes[i]) + ",";
             text += "\n};\nconst Payload " + symbol + " = {{" + symbol + "_BYTES}, " + length + "};\n";
         } else {
-            text += "const Payload " + symbol + " = {{" + std::to_string(total - p.paragraph) + "}, " +
-                    length + "};\n";
+            text += "const Payload " + symbol + " = {{" + std::to_string(total - p.paragraph) + "}, " + length + "};\n";
         }
     }
     std::ofstream file(outPath, std::ios::trunc);

@@ -11,26 +11,28 @@
 // Offsets from the base port. Where one port reaches several registers, the
 // register namespaces below say when each is reached.
 namespace CardPorts {
-constexpr uint16_t MIX_CONTROL = 0x000;       // write: MixControl
-constexpr uint16_t IRQ_STATUS = 0x006;        // read: IrqStatus
-constexpr uint16_t TIMER_CONTROL = 0x008;     // write: the number of an AdlibTimer register
-constexpr uint16_t TIMER_DATA = 0x009;        // write: its value; read: not looked at
-constexpr uint16_t ADLIB_READBACK = 0x00A;    // read: the index last written to FixedPorts::ADLIB_INDEX; write: an emulation register
-constexpr uint16_t IRQ_DMA_CONTROL = 0x00B;   // write: Latch or Jumper, as RegisterControl and MixControl select
-constexpr uint16_t EMULATION_DATA = 0x00C;    // emulation register: written its start value; a read is not looked at
-constexpr uint16_t EMULATION_CONTROL = 0x00E; // emulation register: written its start value
-constexpr uint16_t REGISTER_CONTROL = 0x00F;  // write and read: RegisterControl
-constexpr uint16_t MIDI_CONTROL = 0x100;      // write: MidiControl; read: MidiStatus
-constexpr uint16_t MIDI_DATA = 0x101;         // read: the MIDI byte received
-constexpr uint16_t VOICE_SELECT = 0x102;      // write: the voice the Gf1Register voice registers act on; read: a settling delay
-constexpr uint16_t REGISTER_SELECT = 0x103;   // write: the Gf1Register number that DATA_LOW and DATA_HIGH reach
-constexpr uint16_t DATA_LOW = 0x104;          // word write: a 16-bit GF1 register (low byte here, high byte at DATA_HIGH)
-constexpr uint16_t DATA_HIGH = 0x105;         // write and read: an 8-bit GF1 register
+constexpr uint16_t MIX_CONTROL = 0x000;    // write: MixControl
+constexpr uint16_t IRQ_STATUS = 0x006;     // read: IrqStatus
+constexpr uint16_t TIMER_CONTROL = 0x008;  // write: the number of an AdlibTimer register
+constexpr uint16_t TIMER_DATA = 0x009;     // write: its value; read: not looked at
+constexpr uint16_t ADLIB_READBACK =
+    0x00A;  // read: the index last written to FixedPorts::ADLIB_INDEX; write: an emulation register
+constexpr uint16_t IRQ_DMA_CONTROL = 0x00B;    // write: Latch or Jumper, as RegisterControl and MixControl select
+constexpr uint16_t EMULATION_DATA = 0x00C;     // emulation register: written its start value; a read is not looked at
+constexpr uint16_t EMULATION_CONTROL = 0x00E;  // emulation register: written its start value
+constexpr uint16_t REGISTER_CONTROL = 0x00F;   // write and read: RegisterControl
+constexpr uint16_t MIDI_CONTROL = 0x100;       // write: MidiControl; read: MidiStatus
+constexpr uint16_t MIDI_DATA = 0x101;          // read: the MIDI byte received
+constexpr uint16_t VOICE_SELECT =
+    0x102;  // write: the voice the Gf1Register voice registers act on; read: a settling delay
+constexpr uint16_t REGISTER_SELECT = 0x103;  // write: the Gf1Register number that DATA_LOW and DATA_HIGH reach
+constexpr uint16_t DATA_LOW = 0x104;   // word write: a 16-bit GF1 register (low byte here, high byte at DATA_HIGH)
+constexpr uint16_t DATA_HIGH = 0x105;  // write and read: an 8-bit GF1 register
 // Read: the board's revision byte, on every board. Write: the board control
 // register on revisions 9 to 11 (BoardControl), the attenuator's data on
 // revisions 5 to 7, the step mixer's register number on 0x60 to 0x6F.
 constexpr uint16_t BOARD = 0x106;
-constexpr uint16_t SOUND_MEMORY = 0x107;      // write and read: the byte at the GF1's sound-memory address
+constexpr uint16_t SOUND_MEMORY = 0x107;  // write and read: the byte at the GF1's sound-memory address
 // Write: the attenuator's register number on revisions 5 to 7, the step
 // mixer's data on 0x60 to 0x6F.
 constexpr uint16_t MIXER = 0x506;
@@ -55,7 +57,7 @@ constexpr uint16_t STATUS = 2;  // read: the CODEC's status; a write clears it
 // output and the microphone switches, and where IRQ_DMA_CONTROL lands.
 namespace MixControl {
 constexpr uint8_t LINE_IN_OFF = 0x01;
-constexpr uint8_t LINE_OUT_OFF = 0x02;   // the overall output
+constexpr uint8_t LINE_OUT_OFF = 0x02;  // the overall output
 constexpr uint8_t MIC_IN_ON = 0x04;
 constexpr uint8_t LATCHES_ON = 0x08;     // the latches drive their IRQ and DMA lines; always set
 constexpr uint8_t SEPARATE_IRQS = 0x10;  // the two ULTRASND IRQs differ
@@ -65,7 +67,7 @@ constexpr uint8_t IRQ_LATCH = 0x40;      // IRQ_DMA_CONTROL reaches the IRQ latc
 // IRQ status (CardPorts::IRQ_STATUS, read-only): the sources pending; 0 when
 // none is left.
 namespace IrqStatus {
-constexpr uint8_t MIDI = 0x03;    // transmit and receive; MidiStatus tells which
+constexpr uint8_t MIDI = 0x03;  // transmit and receive; MidiStatus tells which
 constexpr uint8_t TIMER1 = 0x04;
 constexpr uint8_t TIMER2 = 0x08;
 constexpr uint8_t VOICES = 0x60;  // wavetable and volume ramp; Gf1IrqSource tells which voice
@@ -84,7 +86,7 @@ constexpr uint8_t CLEAR_FLAGS = 0x80;  // written to FLAGS: the timer flags clea
 // a bus without a card reads 0xFF.
 namespace RegisterControl {
 constexpr uint8_t LATCHES = 0;
-constexpr uint8_t CLEAR = 5;   // written first in the latch sequence
+constexpr uint8_t CLEAR = 5;  // written first in the latch sequence
 constexpr uint8_t JUMPER = 6;
 constexpr uint8_t TEST = 0x20;
 constexpr uint8_t PRESENT = 0x02;
@@ -95,7 +97,7 @@ constexpr uint8_t PRESENT = 0x02;
 // code in bits 0 to 2, the second's in bits 3 to 5.
 namespace Latch {
 constexpr uint8_t SECOND_SHIFT = 3;
-constexpr uint8_t SHARED = 0x40;            // both numbers the same: one line, one channel
+constexpr uint8_t SHARED = 0x40;           // both numbers the same: one line, one channel
 constexpr uint8_t DMA_FIRST_WRITE = 0x80;  // set in the first of the DMA latch's two writes
 }  // namespace Latch
 
@@ -166,10 +168,10 @@ namespace CodecRegister {
 constexpr uint8_t GF1_LEFT = 0x02;
 constexpr uint8_t CD_LEFT = 0x04;
 constexpr uint8_t DIGITAL_LEFT = 0x06;
-constexpr uint8_t INTERFACE = 9;   // CodecInterface
-constexpr uint8_t MODE_ID = 12;    // CodecModeId
+constexpr uint8_t INTERFACE = 9;  // CodecInterface
+constexpr uint8_t MODE_ID = 12;   // CodecModeId
 constexpr uint8_t LINE_LEFT = 0x12;
-constexpr uint8_t MIC = 0x1A;      // one register
+constexpr uint8_t MIC = 0x1A;  // one register
 }  // namespace CodecRegister
 
 // The level registers: a code in the low bits, counted down from the top of
@@ -201,7 +203,7 @@ namespace Attenuator {
 constexpr uint8_t CONTROLS = 0;
 constexpr uint8_t ATTENUATION = 2;
 constexpr uint8_t CONTROL_OFF = 0;
-constexpr uint8_t LEFT_ON = 1;   // control values of an enabled side
+constexpr uint8_t LEFT_ON = 1;  // control values of an enabled side
 constexpr uint8_t RIGHT_ON = 2;
 constexpr uint8_t AT_0_DB = 127;  // attenuation, two units per dB below it
 }  // namespace Attenuator
@@ -225,17 +227,17 @@ constexpr uint8_t INIT_REGISTER = 4;  // cleared by the init tool
 // voice at CardPorts::VOICE_SELECT and are read at READ | their number; the
 // others are read at their own number.
 namespace Gf1Register {
-constexpr uint8_t VOICE_CONTROL = 0x00;   // Gf1VoiceControl
-constexpr uint8_t FREQUENCY = 0x01;       // 16 bits
-constexpr uint8_t START_HIGH = 0x02;      // 16 bits, and the next three: start and end address
+constexpr uint8_t VOICE_CONTROL = 0x00;  // Gf1VoiceControl
+constexpr uint8_t FREQUENCY = 0x01;      // 16 bits
+constexpr uint8_t START_HIGH = 0x02;     // 16 bits, and the next three: start and end address
 constexpr uint8_t START_LOW = 0x03;
 constexpr uint8_t END_HIGH = 0x04;
 constexpr uint8_t END_LOW = 0x05;
 constexpr uint8_t RAMP_RATE = 0x06;
 constexpr uint8_t RAMP_START = 0x07;
 constexpr uint8_t RAMP_END = 0x08;
-constexpr uint8_t VOLUME = 0x09;          // 16 bits
-constexpr uint8_t CURRENT_HIGH = 0x0A;    // 16 bits, and the next: current address
+constexpr uint8_t VOLUME = 0x09;        // 16 bits
+constexpr uint8_t CURRENT_HIGH = 0x0A;  // 16 bits, and the next: current address
 constexpr uint8_t CURRENT_LOW = 0x0B;
 constexpr uint8_t PAN = 0x0C;
 constexpr uint8_t VOLUME_CONTROL = 0x0D;  // Gf1VolumeControl
@@ -247,14 +249,14 @@ constexpr uint8_t TIMER_CONTROL = 0x45;   // Gf1TimerControl
 constexpr uint8_t TIMER1_COUNT = 0x46;
 constexpr uint8_t TIMER2_COUNT = 0x47;
 constexpr uint8_t SAMPLING_CONTROL = 0x49;  // Gf1DmaControl
-constexpr uint8_t RESET = 0x4C;           // Gf1ResetRegister
-constexpr uint8_t READ = 0x80;             // ORed into a voice register's number: read it
-constexpr uint8_t IRQ_SOURCE = 0x8F;      // read-only: Gf1IrqSource
+constexpr uint8_t RESET = 0x4C;             // Gf1ResetRegister
+constexpr uint8_t READ = 0x80;              // ORed into a voice register's number: read it
+constexpr uint8_t IRQ_SOURCE = 0x8F;        // read-only: Gf1IrqSource
 }  // namespace Gf1Register
 
 // The reset register.
 namespace Gf1ResetRegister {
-constexpr uint8_t HOLD = 0;     // the GF1 held in reset
+constexpr uint8_t HOLD = 0;  // the GF1 held in reset
 constexpr uint8_t RUN = 0x01;
 constexpr uint8_t RUNNING = 0x07;  // running, DAC on, the GF1's interrupts out
 }  // namespace Gf1ResetRegister

@@ -41,8 +41,7 @@ inline uint8_t CodecReadSelected(const InterruptGuard&, uint16_t codecPort)
 // One register written in mode-change state (the interface register is
 // written only so): selected with CodecIndex::MODE_CHANGE, its value, then
 // selected again without it, which ends the mode change.
-inline void CodecWriteInModeChange(const InterruptGuard& interruptsOff, uint16_t codecPort, uint8_t reg,
-                                   uint8_t value)
+inline void CodecWriteInModeChange(const InterruptGuard& interruptsOff, uint16_t codecPort, uint8_t reg, uint8_t value)
 {
     CodecWrite(interruptsOff, codecPort, CodecIndex::MODE_CHANGE | reg, value);
     CodecSelect(interruptsOff, codecPort, reg);

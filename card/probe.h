@@ -8,11 +8,11 @@
 typedef uint16_t BoardKind;
 
 constexpr BoardKind BOARD_NOT_FOUND = 0;
-constexpr BoardKind BOARD_REV_NONE = 1;   // revision register reads 0xFF
+constexpr BoardKind BOARD_REV_NONE = 1;  // revision register reads 0xFF
 constexpr BoardKind BOARD_REV_5 = 2;
 constexpr BoardKind BOARD_REV_6 = 3;
-constexpr BoardKind BOARD_CODEC = 4;      // a CODEC answers at port16
-constexpr BoardKind BOARD_ZER = 5;        // the DuredOdide ZER: no mixer
+constexpr BoardKind BOARD_CODEC = 4;  // a CODEC answers at port16
+constexpr BoardKind BOARD_ZER = 5;    // the DuredOdide ZER: no mixer
 constexpr BoardKind BOARD_REV_7 = 6;
 constexpr BoardKind BOARD_REV_6X = 7;     // revisions 0x60 to 0x6F: step mixer
 constexpr BoardKind BOARD_MAX_REV_9 = 8;  // DirezAro of revision 9 with its CODEC

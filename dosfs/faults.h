@@ -12,9 +12,9 @@ namespace dosfs {
 
 // What an injected fault does to a call.
 struct Fault {
-    uint16_t error = 0;       // DOS error code; for a critical error DOS_CRITICAL_BASE + its code
-    bool critical = false;    // raised through the critical-error handler
-    bool ctrlBreak = false;   // the user presses Ctrl-Break as the call is entered
+    uint16_t error = 0;      // DOS error code; for a critical error DOS_CRITICAL_BASE + its code
+    bool critical = false;   // raised through the critical-error handler
+    bool ctrlBreak = false;  // the user presses Ctrl-Break as the call is entered
 };
 
 // Fault rules, comma-separated:

@@ -24,10 +24,7 @@ constexpr const char* REFUSED_CHARACTERS = "\"*,:;<=>?[]|";
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool Refused(char c)
-{
-    return static_cast<unsigned char>(c) < 0x20 || std::strchr(REFUSED_CHARACTERS, c) != nullptr;
-}
+bool Refused(char c) { return static_cast<unsigned char>(c) < 0x20 || std::strchr(REFUSED_CHARACTERS, c) != nullptr; }
 
 // One part as DOS keeps it: without spaces, the name cut to 8 characters and
 // the extension to 3, a dot with nothing after it no extension, in capitals.

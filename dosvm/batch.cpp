@@ -40,10 +40,14 @@ bool ReadHostFile(const std::string& path, std::string* text)
 
 }  // namespace
 
-Batch::Batch(dosfs::Disk& disk, VirtualCard& card, std::vector<std::string> environment,
-             Output screen, Output out, uint64_t maxInstructions)
-    : disk_(disk), card_(card), environment_(std::move(environment)), screen_(std::move(screen)),
-      out_(std::move(out)), maxInstructions_(maxInstructions)
+Batch::Batch(dosfs::Disk& disk, VirtualCard& card, std::vector<std::string> environment, Output screen, Output out,
+             uint64_t maxInstructions)
+    : disk_(disk),
+      card_(card),
+      environment_(std::move(environment)),
+      screen_(std::move(screen)),
+      out_(std::move(out)),
+      maxInstructions_(maxInstructions)
 {
 }
 
@@ -195,8 +199,7 @@ std::string Batch::Run(const std::string& dosName)
             size_t target = 0;
             for (size_t i = 0; i < lines.size() && !target; i++) {
                 std::string candidate = Trim(lines[i]), ignored;
-                if (!candidate.empty() && candidate[0] == ':' &&
-                    Upper(Word(candidate.substr(1), &ignored)) == label)
+                if (!candidate.empty() && candidate[0] == ':' && Upper(Word(candidate.substr(1), &ignored)) == label)
                     target = i + 1;
             }
             if (!target)

@@ -20,8 +20,8 @@ class Batch {
 public:
     using Output = std::function<void(const char*, size_t)>;
 
-    Batch(dosfs::Disk& disk, VirtualCard& card, std::vector<std::string> environment,
-          Output screen, Output out, uint64_t maxInstructions);
+    Batch(dosfs::Disk& disk, VirtualCard& card, std::vector<std::string> environment, Output screen, Output out,
+          uint64_t maxInstructions);
 
     // Runs the batch file of that DOS name. Returns "" or why the
     // interpreter could not go on; statistics add up over its programs.

@@ -48,17 +48,17 @@ enum class CpuModel { I8086, I286, I386 };
 class Cpu {
 public:
     enum class Stop {
-        INTERRUPT,        // an INT instruction (INT n, INT3, INTO); IP is past it
-        EXCEPTION,        // a CPU exception; IP is at the instruction that raised it
-        IRQ_WINDOW,       // an interrupt request is pending and the CPU would take it now
-        HALT,             // HLT executed
-        LIMIT,            // the instruction bound was reached
-        INVALID,          // an instruction the CPU does not know
-        OUTSIDE_MEMORY,   // a fetch, read or write beyond the PC's memory
-        PORT_WIDTH,       // a 32-bit IN or OUT, which no device here answers
-        NOT_ON_PROCESSOR, // an instruction the processor acted as does not have
-        WATCH,            // a write the write watch refused; detail says why, IP is at the instruction
-        OTHER,            // any other Unicorn error; detail says which
+        INTERRUPT,         // an INT instruction (INT n, INT3, INTO); IP is past it
+        EXCEPTION,         // a CPU exception; IP is at the instruction that raised it
+        IRQ_WINDOW,        // an interrupt request is pending and the CPU would take it now
+        HALT,              // HLT executed
+        LIMIT,             // the instruction bound was reached
+        INVALID,           // an instruction the CPU does not know
+        OUTSIDE_MEMORY,    // a fetch, read or write beyond the PC's memory
+        PORT_WIDTH,        // a 32-bit IN or OUT, which no device here answers
+        NOT_ON_PROCESSOR,  // an instruction the processor acted as does not have
+        WATCH,             // a write the write watch refused; detail says why, IP is at the instruction
+        OTHER,             // any other Unicorn error; detail says which
     };
     struct Event {
         Stop stop;

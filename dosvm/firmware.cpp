@@ -166,8 +166,8 @@ void Firmware::Service(uint8_t vector)
 
 void Firmware::Unsupported(uint8_t vector)
 {
-    std::string why = Format("int %02Xh with AX=%04X at %s: not a service of this PC", vector,
-                             cpu_.Get(Reg::AX), Caller(vector == 3 ? 1 : 2).c_str());
+    std::string why = Format("int %02Xh with AX=%04X at %s: not a service of this PC", vector, cpu_.Get(Reg::AX),
+                             Caller(vector == 3 ? 1 : 2).c_str());
     if (vector == 3)
         why += " (a breakpoint, or a jump into memory nothing was loaded into)";
     Fail(why);
@@ -446,7 +446,7 @@ bool Firmware::BreakAtEntry(uint8_t function, uint8_t al, uint16_t bx, const std
     for (const BreakableCall& call : BREAKABLE_CALLS) {
         if (call.function != function)
             continue;
-        bool breaks = call.subject == BY_HANDLE ? disk_.BreakDuring(call.op, bx)
+        bool breaks = call.subject == BY_HANDLE   ? disk_.BreakDuring(call.op, bx)
                       : call.subject == BY_VECTOR ? disk_.BreakDuring(call.op, Format("%02X", al).c_str())
                                                   : disk_.BreakDuring(call.op, name.c_str());
         if (breaks)

@@ -126,9 +126,9 @@ private:
     uint8_t dosMajor_ = 3;
     uint8_t dosMinor_ = 30;
     uint16_t errorAfterFail_ = 0;  // of the call whose int 24h handler is running
-    uint16_t handlerStack_ = 0;  // SP that an IRET from the pending handler leaves
+    uint16_t handlerStack_ = 0;    // SP that an IRET from the pending handler leaves
     bool inBreakHandler_ = false;
-    bool callAgain_ = false;     // the next call is one entered before: no second break
+    bool callAgain_ = false;  // the next call is one entered before: no second break
 };
 
 }  // namespace dosvm

@@ -65,10 +65,7 @@ int Usage()
 }
 
 // C:\ and the file's own name in capitals: where DOS would say it came from.
-std::string DosNameOf(const std::string& path)
-{
-    return "C:\\" + Upper(path.substr(path.find_last_of('/') + 1));
-}
+std::string DosNameOf(const std::string& path) { return "C:\\" + Upper(path.substr(path.find_last_of('/') + 1)); }
 
 void FinishCard(CardSession* session)
 {

@@ -13,10 +13,20 @@ namespace {
 
 const char* ExceptionName(uint8_t vector)
 {
-    static const char* const NAMES[] = {"divide error", "single step", "NMI", "breakpoint", "overflow",
-                                        "bound range", "invalid opcode", "no coprocessor", "double fault",
-                                        "coprocessor segment overrun", "invalid TSS", "segment not present",
-                                        "stack fault", "general protection"};
+    static const char* const NAMES[] = {"divide error",
+                                        "single step",
+                                        "NMI",
+                                        "breakpoint",
+                                        "overflow",
+                                        "bound range",
+                                        "invalid opcode",
+                                        "no coprocessor",
+                                        "double fault",
+                                        "coprocessor segment overrun",
+                                        "invalid TSS",
+                                        "segment not present",
+                                        "stack fault",
+                                        "general protection"};
     return vector < sizeof NAMES / sizeof NAMES[0] ? NAMES[vector] : "exception";
 }
 
@@ -34,9 +44,9 @@ std::string Pc::Load(const std::vector<uint8_t>& image, const ProgramStart& star
     blockEnd_ = Linear(cpu_.Peek16(Linear(PSP_SEGMENT, PSP_MEMORY_TOP)), 0);
     PackedStart packed;
     if (failure.empty() && FindPackedStart(cpu_, &packed)) {
-        cpu_.WatchWrites([check = UnpackCheck(packed)](uint32_t at, uint32_t size) mutable {
-            return check.OnWrite(at, size);
-        }, packed.imageStart);
+        cpu_.WatchWrites(
+            [check = UnpackCheck(packed)](uint32_t at, uint32_t size) mutable { return check.OnWrite(at, size); },
+            packed.imageStart);
     }
     return failure;
 }
@@ -91,8 +101,8 @@ RunResult Pc::Run(uint64_t maxInstructions)
             break;
         case Cpu::Stop::EXCEPTION: {
             char text[96];
-            std::snprintf(text, sizeof text, "CPU exception %u (%s) at %s", event.vector,
-                          ExceptionName(event.vector), Here().c_str());
+            std::snprintf(text, sizeof text, "CPU exception %u (%s) at %s", event.vector, ExceptionName(event.vector),
+                          Here().c_str());
             firmware_.Fail(text);
             break;
         }

@@ -20,7 +20,7 @@ struct RunResult {
     bool exited = false;  // the program ended through DOS, with exitCode
     uint8_t exitCode = 0;
     std::vector<dosfs::Disk::OpenHandle> leftOpen;  // by the program's own exit; reported on standard error
-    std::string failure;  // otherwise: why the run was ended
+    std::string failure;                            // otherwise: why the run was ended
     uint64_t instructions = 0;
     uint64_t portAccesses = 0;
 };

@@ -34,9 +34,9 @@ constexpr uint8_t UNWRITTEN_MEMORY = 0xCC;  // INT 3, should the program ever ru
 constexpr size_t COMMAND_TAIL_LIMIT = 126;
 
 struct ProgramStart {
-    std::string dosName;                    // e.g. C:\QUILLSET.EXE, after the environment
-    std::vector<std::string> args;          // the command-line words after the name
-    std::vector<std::string> environment;   // NAME=value entries, in order
+    std::string dosName;                   // e.g. C:\QUILLSET.EXE, after the environment
+    std::vector<std::string> args;         // the command-line words after the name
+    std::vector<std::string> environment;  // NAME=value entries, in order
     // When not 0: the paragraphs of the program's memory block, its PSP
     // included, whatever the MZ header asks for (as a loader that honours
     // only the load module would give); the load module must fit.

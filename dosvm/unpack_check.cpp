@@ -9,10 +9,10 @@ namespace {
 
 // The stub's words at its CS:0000, as the packer fills them in, and its
 // entry right after them.
-constexpr uint16_t CLIMB_ABOVE_CS = 2;      // paragraphs: where the stub moves itself
-constexpr uint16_t CLIMB_ABOVE_IMAGE = 4;   // the same place, above SS
+constexpr uint16_t CLIMB_ABOVE_CS = 2;     // paragraphs: where the stub moves itself
+constexpr uint16_t CLIMB_ABOVE_IMAGE = 4;  // the same place, above SS
 constexpr uint16_t PACKED_BYTES = 6;
-constexpr uint16_t PACKED_END = 8;          // where the moved stream ends, above SS:0000
+constexpr uint16_t PACKED_END = 8;  // where the moved stream ends, above SS:0000
 constexpr uint16_t IMAGE_BYTES = 10;
 constexpr uint16_t STUB_ENTRY = 12;
 // The stub's calls and pushes while it decodes lie just below SS:SP.
@@ -43,9 +43,10 @@ std::string UnpackCheck::OnWrite(uint32_t at, uint32_t size)
     bool onStack = at + STUB_STACK >= start_.stackTop && at + size <= start_.stackTop;
     if (!decoding_ || inImage || onStack)
         return "";
-    return Format("the decoder stub wrote %u byte(s) at %05X while decoding, at or past the image's end (%05X): "
-                  "only its moves before the decoding may write there",
-                  size, at, start_.imageEnd);
+    return Format(
+        "the decoder stub wrote %u byte(s) at %05X while decoding, at or past the image's end (%05X): "
+        "only its moves before the decoding may write there",
+        size, at, start_.imageEnd);
 }
 
 }  // namespace dosvm

@@ -19,7 +19,7 @@ class Cpu;
 struct PackedStart {
     uint32_t imageStart = 0;  // linear: SS:0000, where the program starts once decoded
     uint32_t imageEnd = 0;
-    uint32_t stackTop = 0;    // linear: SS:SP as the header set it
+    uint32_t stackTop = 0;  // linear: SS:SP as the header set it
 };
 
 // From the registers and memory as the loader left them: whether the

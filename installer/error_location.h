@@ -10,11 +10,11 @@
 constexpr uint16_t STEP_FIND_CODEC_PORT = 4;  // IW.INI read
 constexpr uint16_t STEP_WRITE_RUVOROZE = 6;
 constexpr uint16_t STEP_WRITE_RUZUZARU = 7;
-constexpr uint16_t STEP_WRITE_BATCH = 9;      // QUILLON.BAT
+constexpr uint16_t STEP_WRITE_BATCH = 9;  // QUILLON.BAT
 
 // The file operations.
-constexpr uint16_t OP_OPEN = 1;   // open or create
-constexpr uint16_t OP_READ = 2;   // read, or test for the end
+constexpr uint16_t OP_OPEN = 1;  // open or create
+constexpr uint16_t OP_READ = 2;  // read, or test for the end
 constexpr uint16_t OP_WRITE = 3;
 constexpr uint16_t OP_CLOSE = 4;
 constexpr uint16_t OP_READ_BACK = 5;  // the file opened afresh, read and compared

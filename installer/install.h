@@ -20,7 +20,7 @@ constexpr uint16_t ULTRADIR_LIMIT = NAME_LIMIT - sizeof "\\RUVOROZE.EXE";
 static_assert(ULTRADIR_LIMIT == 66, "the limit the installer's message names");
 
 constexpr uint8_t EXIT_ULTRADIR_REFUSED = 1;  // too long, a root with its separator, a blank
-constexpr uint8_t EXIT_BREAK = 255;  // Ctrl-Break or Ctrl-C, as the break policy ends a run
+constexpr uint8_t EXIT_BREAK = 255;           // Ctrl-Break or Ctrl-C, as the break policy ends a run
 
 // The main-flow step now running (STEP_...): the location's first half.
 extern uint16_t currentStep;

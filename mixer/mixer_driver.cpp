@@ -13,20 +13,20 @@ struct BoardMixer {
     const MixerDriver* driver;
     const ChannelControls* controls;
     uint8_t swapControls;
-    void (*initSetup)();   // the init tool's extra writes at selection, if any
+    void (*initSetup)();  // the init tool's extra writes at selection, if any
 };
 
 // Indexed by BoardKind: a row for each kind 1 to BOARD_KIND_COUNT.
 constexpr BoardMixer BOARD_MIXERS[] = {
-    {nullptr, nullptr, 0, nullptr},                              // BOARD_NOT_FOUND
-    {&ENABLE_ONLY_DRIVER, ENABLE_ONLY_CONTROLS, 0, nullptr},     // BOARD_REV_NONE
-    {&ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 1, nullptr},       // BOARD_REV_5
-    {&ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 0, nullptr},       // BOARD_REV_6
-    {&CODEC_DRIVER, CODEC_CONTROLS, 0, nullptr},                 // BOARD_CODEC
-    {&NULL_DRIVER, nullptr, 0, nullptr},                         // BOARD_ZER
-    {&ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 0, nullptr},       // BOARD_REV_7
-    {&STEP_MIXER_DRIVER, STEP_CONTROLS, 0, StepMixerInit},       // BOARD_REV_6X
-    {&CODEC_ONLY_DRIVER, CODEC_ONLY_CONTROLS, 0, nullptr},       // BOARD_MAX_REV_9
+    {nullptr, nullptr, 0, nullptr},                           // BOARD_NOT_FOUND
+    {&ENABLE_ONLY_DRIVER, ENABLE_ONLY_CONTROLS, 0, nullptr},  // BOARD_REV_NONE
+    {&ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 1, nullptr},    // BOARD_REV_5
+    {&ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 0, nullptr},    // BOARD_REV_6
+    {&CODEC_DRIVER, CODEC_CONTROLS, 0, nullptr},              // BOARD_CODEC
+    {&NULL_DRIVER, nullptr, 0, nullptr},                      // BOARD_ZER
+    {&ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 0, nullptr},    // BOARD_REV_7
+    {&STEP_MIXER_DRIVER, STEP_CONTROLS, 0, StepMixerInit},    // BOARD_REV_6X
+    {&CODEC_ONLY_DRIVER, CODEC_ONLY_CONTROLS, 0, nullptr},    // BOARD_MAX_REV_9
 };
 
 constexpr BoardKind BOARD_MIXER_COUNT = sizeof BOARD_MIXERS / sizeof BOARD_MIXERS[0];

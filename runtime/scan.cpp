@@ -20,10 +20,7 @@ constexpr Conversion CONVERSIONS[] = {
     {'x', 16, true},
 };
 
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 const char* SkipSpace(const char* text)
 {

@@ -40,8 +40,8 @@ struct LfTextFile {
     bool ended;           // the end of the file or a Ctrl-Z has been reached
     bool atCtrlZ;         // the text ended at a Ctrl-Z, at readBefore + at
     uint16_t lineLength;  // of the line last read, NUL bytes included
-    DosError error;   // the first error, kept until the file is closed
-    bool checking;    // opened with TEXT_CHECK
+    DosError error;       // the first error, kept until the file is closed
+    bool checking;        // opened with TEXT_CHECK
     char buffer[128];
 };
 

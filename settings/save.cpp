@@ -87,8 +87,8 @@ void NotSaved() { Print("Error updating RUZUZARU.INI: settings not saved.\n"); }
 void PutBackup(const FileNames& names)
 {
     DosError error = FileDelete(names.settings);
-    bool renamed = (error == DOS_OK || error == DOS_FILE_NOT_FOUND) &&
-                   FileRename(names.backup, names.settings) == DOS_OK;
+    bool renamed =
+        (error == DOS_OK || error == DOS_FILE_NOT_FOUND) && FileRename(names.backup, names.settings) == DOS_OK;
     if (!renamed && CopyFile(names.backup, names.settings) != COPY_OK) {
         Print("Error updating RUZUZARU.INI: previous version kept in RUZUZARU.BAK.\n");
         return;

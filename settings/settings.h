@@ -20,11 +20,11 @@ extern const char* const SETTINGS_KEYS[SETTINGS_KEY_COUNT];
 // only that one is written back. From SETTINGS_NO_ULTRADIR on the tool ends
 // with exit code 1, having touched neither the file nor the mixer.
 enum SettingsLoad : uint8_t {
-    SETTINGS_LOADED = 0,         // read, or made whole (with the section) from the backup or the factory levels
-    SETTINGS_READ_ONLY,          // read from a read-only RUZUZARU.INI, which stays as it is
-    SETTINGS_FROM_BACKUP,        // read from RUZUZARU.BAK: RUZUZARU.INI could not be made from it
-    SETTINGS_FACTORY,            // the factory levels, which RUZUZARU.INI could not be made to hold
-    SETTINGS_UNREAD,             // no settings file read through
+    SETTINGS_LOADED = 0,   // read, or made whole (with the section) from the backup or the factory levels
+    SETTINGS_READ_ONLY,    // read from a read-only RUZUZARU.INI, which stays as it is
+    SETTINGS_FROM_BACKUP,  // read from RUZUZARU.BAK: RUZUZARU.INI could not be made from it
+    SETTINGS_FACTORY,      // the factory levels, which RUZUZARU.INI could not be made to hold
+    SETTINGS_UNREAD,       // no settings file read through
     SETTINGS_NO_ULTRADIR,
     SETTINGS_ULTRADIR_TOO_LONG,  // longer than 66 characters
 };

@@ -6,12 +6,11 @@
 #include "runtime/text.h"
 
 constexpr const char* SETTINGS_KEYS[SETTINGS_KEY_COUNT] = {
-    "Line_Left=",   "Line_Right=",   "Line_Left_Mute=",   "Line_Right_Mute=",
-    "Mic_Left=",    "Mic_Right=",    "Mic_Left_Mute=",    "Mic_Right_Mute=",
-    "CD_Left=",     "CD_Right=",     "CD_Left_Mute=",     "CD_Right_Mute=",
-    "GF1_Left=",    "GF1_Right=",    "GF1_Left_Mute=",    "GF1_Right_Mute=",
-    "Codec_Left=",  "Codec_Right=",  "Codec_Left_Mute=",  "Codec_Right_Mute=",
-    "Output_Left=", "Output_Right=", "Output_Left_Mute=", "Output_Right_Mute=",
+    "Line_Left=",      "Line_Right=",    "Line_Left_Mute=",   "Line_Right_Mute=",   "Mic_Left=",
+    "Mic_Right=",      "Mic_Left_Mute=", "Mic_Right_Mute=",   "CD_Left=",           "CD_Right=",
+    "CD_Left_Mute=",   "CD_Right_Mute=", "GF1_Left=",         "GF1_Right=",         "GF1_Left_Mute=",
+    "GF1_Right_Mute=", "Codec_Left=",    "Codec_Right=",      "Codec_Left_Mute=",   "Codec_Right_Mute=",
+    "Output_Left=",    "Output_Right=",  "Output_Left_Mute=", "Output_Right_Mute=",
 };
 
 const char SETTINGS_FILE_NAME[] = "\\RUZUZARU.INI";
@@ -66,8 +65,8 @@ constexpr bool KeysEndAtTheirOnlyEquals()
             if ((SETTINGS_KEYS[key][i] == '=') != (i + 1 == KEY_LENGTHS.of[key]))
                 return false;
         for (uint8_t other = 0; other < SETTINGS_KEY_COUNT; other++)
-            if (other != key && EndsWith(SETTINGS_KEYS[key], KEY_LENGTHS.of[key], SETTINGS_KEYS[other],
-                                         KEY_LENGTHS.of[other]))
+            if (other != key &&
+                EndsWith(SETTINGS_KEYS[key], KEY_LENGTHS.of[key], SETTINGS_KEYS[other], KEY_LENGTHS.of[other]))
                 return false;
     }
     return true;

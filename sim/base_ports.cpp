@@ -163,21 +163,23 @@ std::string BasePorts::ReportLatches() const
     uint8_t control = state.registerControl;
     uint8_t irq = state.irqLatch;
     uint8_t dma = state.dmaLatch;
-    std::string text = Format("register control (%x): %02x, %s\n", description.basePort + REGISTER_CONTROL_OFFSET,
-                              control,
-                              control == REGISTER_CONTROL_LATCHES  ? "base+0b reaches the latches"
-                              : control == REGISTER_CONTROL_JUMPER ? "base+0b reaches the jumper register"
-                                                                   : "base+0b reaches nothing kept");
+    std::string text =
+        Format("register control (%x): %02x, %s\n", description.basePort + REGISTER_CONTROL_OFFSET, control,
+               control == REGISTER_CONTROL_LATCHES  ? "base+0b reaches the latches"
+               : control == REGISTER_CONTROL_JUMPER ? "base+0b reaches the jumper register"
+                                                    : "base+0b reaches nothing kept");
     if (!description.registerControlReads)
         text += "  (it does not read back)\n";
     text += Format("IRQ latch: %02x  %s, %s\n", irq,
                    LatchChannel("GF1 on", irq & LATCH_CODE_MASK, IRQ_NUMBER_OF_CODE, "IRQ").c_str(),
-                   irq & LATCH_SHARED ? "MIDI on the same line"
-                                      : LatchChannel("MIDI on", (irq >> 3) & LATCH_CODE_MASK, IRQ_NUMBER_OF_CODE, "IRQ").c_str());
+                   irq & LATCH_SHARED
+                       ? "MIDI on the same line"
+                       : LatchChannel("MIDI on", (irq >> 3) & LATCH_CODE_MASK, IRQ_NUMBER_OF_CODE, "IRQ").c_str());
     text += Format("DMA latch: %02x  %s, %s%s\n", dma,
                    LatchChannel("playback", dma & LATCH_CODE_MASK, DMA_CHANNEL_OF_CODE, "DMA").c_str(),
-                   dma & LATCH_SHARED ? "record on the same channel"
-                                      : LatchChannel("record", (dma >> 3) & LATCH_CODE_MASK, DMA_CHANNEL_OF_CODE, "DMA").c_str(),
+                   dma & LATCH_SHARED
+                       ? "record on the same channel"
+                       : LatchChannel("record", (dma >> 3) & LATCH_CODE_MASK, DMA_CHANNEL_OF_CODE, "DMA").c_str(),
                    dma & 0x80 ? ", bit 7 set" : "");
     text += Format("jumper register: %02x  joystick port %s, MIDI port %s\n", state.jumper,
                    state.jumper & 0x04 ? "enabled" : "disabled", state.jumper & 0x02 ? "enabled" : "disabled");

@@ -60,8 +60,8 @@ std::string ReportAttenuator(const State& s, const CardDescription& d)
                               d.basePort + REVISION_OFFSET, s.attenuatorSelect);
     for (const MixerGroup& group : ATTENUATOR_GROUPS) {
         auto reg = [&](int sub) { return s.attenuator[group.reg + sub]; };
-        text += Format("  %-7s (%02x)  %s   %s\n", group.name, group.reg, AttenuatorSide("left", reg(0), reg(2)).c_str(),
-                       AttenuatorSide("right", reg(1), reg(3)).c_str());
+        text += Format("  %-7s (%02x)  %s   %s\n", group.name, group.reg,
+                       AttenuatorSide("left", reg(0), reg(2)).c_str(), AttenuatorSide("right", reg(1), reg(3)).c_str());
     }
     return text + RegisterRows("registers", s.attenuator.data(), ATTENUATOR_REGISTER_COUNT);
 }
@@ -69,12 +69,15 @@ std::string ReportAttenuator(const State& s, const CardDescription& d)
 // ---------------------------------------------------------------- step mixer
 
 const MixerGroup STEP_GROUPS[] = {
-    {"Line", 0x2E}, {"CD", 0x28}, {"GF1", 0x26}, {"Output", 0x22},
+    {"Line", 0x2E},
+    {"CD", 0x28},
+    {"GF1", 0x26},
+    {"Output", 0x22},
 };
 
 const char* const STEP_LEVELS[] = {
-    "muted", "below -24 dB", "-24 to -19 dB", "-18 to -14 dB", "-13 to -9 dB", "-8 to -5 dB", "-4 to -2 dB",
-    "-1 dB and above",
+    "muted",        "below -24 dB", "-24 to -19 dB", "-18 to -14 dB",
+    "-13 to -9 dB", "-8 to -5 dB",  "-4 to -2 dB",   "-1 dB and above",
 };
 
 const char* const MIC_STEP_LEVELS[] = {"muted", "-15 dB and below", "-14 to -9 dB", "-8 dB and above"};
@@ -88,10 +91,7 @@ void WriteStepData(State& s, uint8_t value)
 }
 
 // The step mixer's registers read back.
-uint8_t ReadStepData(const State& s)
-{
-    return s.stepIndex < STEP_REGISTER_COUNT ? s.step[s.stepIndex] : NO_ANSWER;
-}
+uint8_t ReadStepData(const State& s) { return s.stepIndex < STEP_REGISTER_COUNT ? s.step[s.stepIndex] : NO_ANSWER; }
 
 std::string StepSide(const char* side, uint8_t step)
 {
@@ -109,7 +109,8 @@ std::string ReportStepMixer(const State& s, const CardDescription& d)
                        StepSide("right", (value >> 1) & 7).c_str());
     }
     uint8_t mic = s.step[0x0A];
-    text += Format("  %-7s (%02x) %02x  step %u (%s)\n", "Mic", 0x0A, mic, (mic >> 1) & 3, MIC_STEP_LEVELS[(mic >> 1) & 3]);
+    text +=
+        Format("  %-7s (%02x) %02x  step %u (%s)\n", "Mic", 0x0A, mic, (mic >> 1) & 3, MIC_STEP_LEVELS[(mic >> 1) & 3]);
     return text + RegisterRows("registers", s.step.data(), STEP_REGISTER_COUNT);
 }
 
@@ -179,10 +180,7 @@ BoardMixers::BoardMixers(const CardDescription& card) : description(card), kind(
     }
 }
 
-BoardMixer BoardMixers::OfRevision(uint8_t revision)
-{
-    return KindOf(revision).mixer;
-}
+BoardMixer BoardMixers::OfRevision(uint8_t revision) { return KindOf(revision).mixer; }
 
 std::optional<uint16_t> BoardMixers::BoardCodecPort() const
 {
@@ -245,9 +243,6 @@ std::string BoardMixers::ReportRevision() const
     return Format("revision: %02x (%s)\n", description.revision, kind->name);
 }
 
-std::string BoardMixers::Report() const
-{
-    return kind->report ? kind->report(state, description) : std::string();
-}
+std::string BoardMixers::Report() const { return kind->report ? kind->report(state, description) : std::string(); }
 
 }  // namespace vcard

@@ -33,7 +33,8 @@ bool ParseHex(const std::string& text, uint32_t max, uint32_t* value)
     for (char c : digits) {
         if (!std::isxdigit(static_cast<unsigned char>(c)))
             return false;
-        result = result * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : c - 'a' + 10);
+        result =
+            result * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : c - 'a' + 10);
     }
     if (result > max)
         return false;
@@ -211,10 +212,9 @@ struct Key {
 };
 
 const Key KEYS[] = {
-    {"rev", ParseRev},         {"base", ParseBase},     {"codec", ParseCodec},
-    {"ram", ParseRam},         {"busy", ParseBusy},     {"answer", ParseAnswer},
-    {"readback", ParseReadback}, {"id", ParseId},     {"regctl", ParseRegctl},
-    {"raise", ParseRaise},     {"ramabove", ParseRamAbove},
+    {"rev", ParseRev},       {"base", ParseBase},     {"codec", ParseCodec},       {"ram", ParseRam},
+    {"busy", ParseBusy},     {"answer", ParseAnswer}, {"readback", ParseReadback}, {"id", ParseId},
+    {"regctl", ParseRegctl}, {"raise", ParseRaise},   {"ramabove", ParseRamAbove},
 };
 
 std::string KeyList()
@@ -322,10 +322,7 @@ bool CheckFaults(const Parsed& parsed, std::string& error)
 
 }  // namespace
 
-CardDescription CardDescription::Default()
-{
-    return CardDescription();
-}
+CardDescription CardDescription::Default() { return CardDescription(); }
 
 CardDescription CardDescription::NoCard()
 {

@@ -55,16 +55,12 @@ CardSession::CardSession(const CardEnvironment& environment) : statePath(environ
         // Line-buffered, so that a run that dies still leaves its last accesses.
         setvbuf(traceFile, nullptr, _IOLBF, 0);
         FILE* file = traceFile;
-        card.SetTraceListener([file](const PortAccess& access) {
-            fprintf(file, "%s\n", VirtualCard::FormatTraceLine(access).c_str());
-        });
+        card.SetTraceListener(
+            [file](const PortAccess& access) { fprintf(file, "%s\n", VirtualCard::FormatTraceLine(access).c_str()); });
     }
 }
 
-CardSession::~CardSession()
-{
-    CloseTrace();
-}
+CardSession::~CardSession() { CloseTrace(); }
 
 void CardSession::CloseTrace()
 {

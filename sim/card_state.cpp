@@ -186,7 +186,8 @@ void ReadStateFile(const std::string& text, const std::function<std::vector<Devi
             continue;
         if (!headerSeen) {
             if (words.size() != 2 || words[0] != STATE_HEADER || words[1] != STATE_VERSION)
-                Fail(line, std::string("expected '") + STATE_HEADER + " " + STATE_VERSION + "' (not a card state file?)");
+                Fail(line,
+                     std::string("expected '") + STATE_HEADER + " " + STATE_VERSION + "' (not a card state file?)");
             headerSeen = true;
         } else if (!cardSeen) {
             std::string error;

@@ -39,8 +39,7 @@ std::string StateFileText(const CardDescription& description, const std::vector<
 // Reads a state file: powerUp builds the card its card line describes and
 // gives that card's devices, which then take the rows. Throws CardError naming
 // the line at fault.
-void ReadStateFile(const std::string& text,
-                   const std::function<std::vector<Device*>(const CardDescription&)>& powerUp);
+void ReadStateFile(const std::string& text, const std::function<std::vector<Device*>(const CardDescription&)>& powerUp);
 // The file itself, written aside and renamed into place, or read whole. Both
 // throw CardError.
 void WriteStateFile(const std::string& path, const std::string& text);

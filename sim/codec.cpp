@@ -20,10 +20,10 @@ struct CodecLevel {
 };
 
 const CodecLevel CODEC_LEVELS[] = {
-    {"Line left", 0x12, CodecCode::GAIN},   {"Line right", 0x13, CodecCode::GAIN},
-    {"Mic", 0x1A, CodecCode::MICROPHONE},   {"CD left", 0x04, CodecCode::GAIN},
-    {"CD right", 0x05, CodecCode::GAIN},    {"GF1 left", 0x02, CodecCode::GAIN},
-    {"GF1 right", 0x03, CodecCode::GAIN},   {"Codec left", 0x06, CodecCode::ATTENUATION},
+    {"Line left", 0x12, CodecCode::GAIN},          {"Line right", 0x13, CodecCode::GAIN},
+    {"Mic", 0x1A, CodecCode::MICROPHONE},          {"CD left", 0x04, CodecCode::GAIN},
+    {"CD right", 0x05, CodecCode::GAIN},           {"GF1 left", 0x02, CodecCode::GAIN},
+    {"GF1 right", 0x03, CodecCode::GAIN},          {"Codec left", 0x06, CodecCode::ATTENUATION},
     {"Codec right", 0x07, CodecCode::ATTENUATION},
 };
 
@@ -49,15 +49,9 @@ Codec::Codec(const CardDescription& card) : description(card)
     state.busyReadsLeft = description.busyReads;
 }
 
-bool Codec::Busy() const
-{
-    return description.busyForever || state.busyReadsLeft != 0;
-}
+bool Codec::Busy() const { return description.busyForever || state.busyReadsLeft != 0; }
 
-void Codec::MapPorts(Bus& bus)
-{
-    bus.Map(at, CODEC_PORT_COUNT, this);
-}
+void Codec::MapPorts(Bus& bus) { bus.Map(at, CODEC_PORT_COUNT, this); }
 
 uint8_t Codec::Read(uint16_t port)
 {

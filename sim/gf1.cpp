@@ -19,8 +19,8 @@ constexpr uint8_t VOICE_CONTROL = 0x00;
 constexpr uint8_t VOLUME_CONTROL = 0x0D;
 constexpr uint8_t MIDI_RESET = 0x03;
 
-const char* const IRQ_SOURCE_NAMES[8] = {"MIDI transmit", "MIDI receive", "timer 1", "timer 2", "bit 4",
-                                          "wavetable", "volume ramp", "DMA done"};
+const char* const IRQ_SOURCE_NAMES[8] = {"MIDI transmit", "MIDI receive", "timer 1",     "timer 2",
+                                         "bit 4",         "wavetable",    "volume ramp", "DMA done"};
 const char* const RESET_BITS[8] = {"running", "DAC on", "interrupts on", nullptr, nullptr, nullptr, nullptr, nullptr};
 
 std::string VoiceList(uint32_t voices)
@@ -291,10 +291,7 @@ void Gf1::RaiseVoiceInterrupt(uint8_t voice, bool wavetable, bool volumeRamp)
         state.rampIrqs |= bit;
 }
 
-void Gf1::RaiseDmaDone(bool record)
-{
-    state.dmaDone = static_cast<uint8_t>(state.dmaDone | (record ? 2 : 1));
-}
+void Gf1::RaiseDmaDone(bool record) { state.dmaDone = static_cast<uint8_t>(state.dmaDone | (record ? 2 : 1)); }
 
 void Gf1::ReceiveMidi(uint8_t byte)
 {
@@ -378,8 +375,8 @@ std::string Gf1::ReportPool() const
     uint32_t block = FIRST_BLOCK;
     for (int count = 0; count < MOST_BLOCKS; ++count) {
         uint32_t next = Long(block);
-        text += Format("    %05x  size %05x  next %05x  previous %05x\n", block, Long(block + 8), next,
-                       Long(block + 4));
+        text +=
+            Format("    %05x  size %05x  next %05x  previous %05x\n", block, Long(block + 8), next, Long(block + 4));
         if (next == 0)
             return text;
         if (next <= block || next + 12 > size)
@@ -394,10 +391,11 @@ std::string Gf1::Report() const
     const CardDescription& d = description;
     const State& s = state;
     uint8_t reset = static_cast<uint8_t>(Register(GF1_REG_RESET));
-    std::string text = Format("GF1 (voice select %x, register select %x, data %x and %x):\n",
-                              d.basePort + GF1_VOICE_SELECT_OFFSET, d.basePort + GF1_REG_SELECT_OFFSET,
-                              d.basePort + GF1_REG_LOW_OFFSET, d.basePort + GF1_REG_HIGH_OFFSET);
-    text += Format("  reset (4c) %02x: %s\n", reset, reset & GF1_RESET_RUN ? Bits(reset, RESET_BITS).c_str() : "held in reset");
+    std::string text =
+        Format("GF1 (voice select %x, register select %x, data %x and %x):\n", d.basePort + GF1_VOICE_SELECT_OFFSET,
+               d.basePort + GF1_REG_SELECT_OFFSET, d.basePort + GF1_REG_LOW_OFFSET, d.basePort + GF1_REG_HIGH_OFFSET);
+    text += Format("  reset (4c) %02x: %s\n", reset,
+                   reset & GF1_RESET_RUN ? Bits(reset, RESET_BITS).c_str() : "held in reset");
     text += Format("  active voices (0e) %02x: %d voices\n", s.activeVoices, (s.activeVoices & 0x1F) + 1);
     text += Format("  selected: voice %02x, register %02x\n", s.voiceSelect, s.registerSelect);
     text += Format("  timer control (45) %02x, timer 1 (46) %02x, timer 2 (47) %02x\n", Register(0x45), Register(0x46),

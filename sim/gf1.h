@@ -23,13 +23,13 @@ public:
     struct State {
         uint8_t registerSelect = 0;
         uint8_t voiceSelect = 0;
-        uint8_t activeVoices = 0;                      // register 0x0E
-        std::array<uint16_t, GF1_GLOBALS> globals{};   // registers 0x40 to 0x4F
+        uint8_t activeVoices = 0;                     // register 0x0E
+        std::array<uint16_t, GF1_GLOBALS> globals{};  // registers 0x40 to 0x4F
         std::array<std::array<uint16_t, GF1_VOICE_REGISTERS>, GF1_VOICES> voices{};
-        uint8_t irqSources = 0;   // IRQ_LATCHED_SOURCES raised and not yet cleared
-        uint8_t dmaDone = 0;      // bit 0 playback, bit 1 record: terminal count seen
-        uint32_t waveIrqs = 0;    // voices with a wavetable interrupt pending
-        uint32_t rampIrqs = 0;    // voices with a volume-ramp interrupt pending
+        uint8_t irqSources = 0;  // IRQ_LATCHED_SOURCES raised and not yet cleared
+        uint8_t dmaDone = 0;     // bit 0 playback, bit 1 record: terminal count seen
+        uint32_t waveIrqs = 0;   // voices with a wavetable interrupt pending
+        uint32_t rampIrqs = 0;   // voices with a volume-ramp interrupt pending
         uint8_t midiControl = 0;
         uint8_t midiReceived = 0;  // what the MIDI data port reads
         bool raiseDone = false;    // the description's raise= sources have fired

@@ -49,8 +49,7 @@ InterruptControllers::InterruptControllers()
 
 bool InterruptControllers::Decodes(uint16_t port)
 {
-    return port == PIC_MASTER_COMMAND || port == PIC_MASTER_DATA || port == PIC_SLAVE_COMMAND ||
-           port == PIC_SLAVE_DATA;
+    return port == PIC_MASTER_COMMAND || port == PIC_MASTER_DATA || port == PIC_SLAVE_COMMAND || port == PIC_SLAVE_DATA;
 }
 
 uint8_t InterruptControllers::Read(uint16_t port) const

@@ -72,11 +72,11 @@ constexpr uint8_t GF1_REG_MEMORY_HIGH = 0x44;  // address bits 16 to 23
 constexpr uint8_t GF1_REG_TIMER_CONTROL = 0x45;
 constexpr uint8_t GF1_REG_SAMPLING_CONTROL = 0x49;
 constexpr uint8_t GF1_REG_RESET = 0x4C;
-constexpr uint8_t GF1_RESET_RUN = 0x01;         // 0 holds the GF1 in reset
-constexpr uint8_t GF1_RESET_IRQS_ON = 0x04;     // the GF1's own interrupts reach its line
-constexpr uint8_t GF1_DMA_PENDING = 0x40;       // registers 0x41 and 0x49, read
-constexpr uint8_t GF1_VOICE_IRQ_PENDING = 0x80; // registers 0x80 and 0x8D, read
-constexpr uint8_t GF1_NO_VOICE_IRQ = 0xFF;      // register 0x8F with nothing pending
+constexpr uint8_t GF1_RESET_RUN = 0x01;                  // 0 holds the GF1 in reset
+constexpr uint8_t GF1_RESET_IRQS_ON = 0x04;              // the GF1's own interrupts reach its line
+constexpr uint8_t GF1_DMA_PENDING = 0x40;                // registers 0x41 and 0x49, read
+constexpr uint8_t GF1_VOICE_IRQ_PENDING = 0x80;          // registers 0x80 and 0x8D, read
+constexpr uint8_t GF1_NO_VOICE_IRQ = 0xFF;               // register 0x8F with nothing pending
 constexpr uint32_t SOUND_MEMORY_ADDRESS_MASK = 0xFFFFF;  // 1 MB decoded
 
 // CODEC ports, as offsets from the CODEC port.
@@ -85,7 +85,7 @@ constexpr uint16_t CODEC_DATA_OFFSET = 1;
 constexpr uint16_t CODEC_STATUS_OFFSET = 2;
 constexpr uint16_t CODEC_PORT_COUNT = 3;
 
-constexpr uint8_t CODEC_BUSY = 0x80;           // index port bit 7: the CODEC is not ready
+constexpr uint8_t CODEC_BUSY = 0x80;            // index port bit 7: the CODEC is not ready
 constexpr uint8_t CODEC_INDEX_WRITABLE = 0x7F;  // bit 7 of the index port is read-only
 constexpr uint8_t CODEC_REGISTER_MASK = 0x1F;   // the index's low five bits select a register
 constexpr uint8_t CODEC_ID_REGISTER = 12;       // low four bits: identification, read-only

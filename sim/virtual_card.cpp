@@ -4,13 +4,14 @@ using namespace vcard;
 
 VirtualCard::VirtualCard() : VirtualCard(CardDescription::Default()) {}
 
-VirtualCard::VirtualCard(const std::string& text) : VirtualCard([&text] {
-    CardDescription description;
-    std::string error;
-    if (!CardDescription::Parse(text, &description, &error))
-        throw CardError(error);
-    return description;
-}())
+VirtualCard::VirtualCard(const std::string& text)
+    : VirtualCard([&text] {
+          CardDescription description;
+          std::string error;
+          if (!CardDescription::Parse(text, &description, &error))
+              throw CardError(error);
+          return description;
+      }())
 {
 }
 
@@ -22,8 +23,13 @@ VirtualCard::VirtualCard(const CardDescription& card)
 }
 
 VirtualCard::VirtualCard(const VirtualCard& other)
-    : description(other.description), base(other.base), board(other.board), codec(other.codec), gf1(other.gf1),
-      pc(other.pc), bus(other.bus)
+    : description(other.description),
+      base(other.base),
+      board(other.board),
+      codec(other.codec),
+      gf1(other.gf1),
+      pc(other.pc),
+      bus(other.bus)
 {
     Wire();
 }
@@ -173,10 +179,7 @@ void VirtualCard::LoadStateText(const std::string& text)
     pc.state.controllers.RestoreLines(description.hasCard ? base.DrivenLines(gf1.Gf1Asks(), gf1.MidiAsks()) : 0);
 }
 
-void VirtualCard::SaveState(const std::string& path) const
-{
-    WriteStateFile(path, StateText());
-}
+void VirtualCard::SaveState(const std::string& path) const { WriteStateFile(path, StateText()); }
 
 void VirtualCard::LoadState(const std::string& path)
 {

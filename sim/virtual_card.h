@@ -80,7 +80,10 @@ public:
     const std::vector<PortAccess>& Trace() const { return bus.Trace(); }
     void ClearTrace() { bus.ClearTrace(); }
     // Called for every access as it is recorded (the trace file hangs here).
-    void SetTraceListener(std::function<void(const PortAccess&)> listener) { bus.SetTraceListener(std::move(listener)); }
+    void SetTraceListener(std::function<void(const PortAccess&)> listener)
+    {
+        bus.SetTraceListener(std::move(listener));
+    }
     // "in 22a aa", "out 32c 12 cli", "outw 324 400": no newline.
     static std::string FormatTraceLine(const PortAccess& access) { return vcard::Bus::FormatTraceLine(access); }
 

@@ -8,10 +8,7 @@
 
 namespace {
 
-char Folded(char c, char from, char to)
-{
-    return c >= from && c <= to ? static_cast<char>(c ^ 0x20) : c;
-}
+char Folded(char c, char from, char to) { return c >= from && c <= to ? static_cast<char>(c ^ 0x20) : c; }
 
 }  // namespace
 

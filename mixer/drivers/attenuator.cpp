@@ -85,7 +85,8 @@ ControlKind SetMute(MixerChannel channel, int16_t left, int16_t right)
     const AttenuatorChannel& registers = ATTENUATOR_CHANNELS[channel];
     uint8_t leftOn = selectedMixer.ports.swapControls ? registers.swappedLeftOn : Attenuator::LEFT_ON;
     uint8_t rightOn = selectedMixer.ports.swapControls ? registers.swappedRightOn : Attenuator::RIGHT_ON;
-    WritePair(channel, Attenuator::CONTROLS, ControlValue(stored.muteLeft, leftOn), ControlValue(stored.muteRight, rightOn));
+    WritePair(channel, Attenuator::CONTROLS, ControlValue(stored.muteLeft, leftOn),
+              ControlValue(stored.muteRight, rightOn));
     return CONTROL_STEREO;
 }
 

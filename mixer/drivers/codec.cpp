@@ -20,7 +20,7 @@ struct LevelCode {
     int16_t maxUnits;
 };
 
-constexpr LevelCode GAIN_CODE = {24, 2, 93};                // 0 = +12 dB, 1.5 dB steps, 5 bits
+constexpr LevelCode GAIN_CODE = {24, 2, 93};                 // 0 = +12 dB, 1.5 dB steps, 5 bits
 constexpr LevelCode DIGITAL_ATTENUATION_CODE = {0, 2, 189};  // 0 = 0 dB, 1.5 dB steps, 6 bits
 constexpr LevelCode MIC_ATTENUATION_CODE = {0, 1, 45};       // 0 = 0 dB, 3 dB steps, 4 bits
 
@@ -88,7 +88,7 @@ ControlKind ProgramCodec(MixerChannel channel)
     const int8_t levels[2] = {stored.levelLeft, stored.levelRight};
     const uint8_t mutes[2] = {stored.muteLeft, stored.muteRight};
     uint8_t sides = kind == CONTROL_STEREO ? 2 : 1;  // the right register follows the left one
-    InterruptGuard interruptsOff;  // both sides' pairs as one sequence
+    InterruptGuard interruptsOff;                    // both sides' pairs as one sequence
     for (uint8_t side = 0; side < sides; side++)
         CodecWrite(interruptsOff, selectedMixer.ports.port16, registers.leftIndex + side,
                    RegisterValue(*registers.code, levels[side], mutes[side]));

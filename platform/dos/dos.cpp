@@ -28,7 +28,7 @@ constexpr uint8_t LONGEST_TAIL = 126;
 constexpr int MAX_WORDS = 64;
 
 char* words[MAX_WORDS + 1];
-char noName[1];  // word 0: no program looks at its own name
+char noName[1];                 // word 0: no program looks at its own name
 FarPointer breakHandlerBefore;  // while a break is held
 
 }  // namespace
@@ -82,10 +82,7 @@ DosError Call(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t* resu
 }
 
 // A routine of ours as an interrupt vector.
-FarPointer OurVector(void (*routine)())
-{
-    return {Address(reinterpret_cast<const void*>(routine)), CodeSegment()};
-}
+FarPointer OurVector(void (*routine)()) { return {Address(reinterpret_cast<const void*>(routine)), CodeSegment()}; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -130,8 +127,8 @@ void SetVector(uint8_t number, FarPointer vector)
 {
     asm volatile("pushl %%ds\n\tmov %w1, %%ds\n\tint %[dos]\n\tpopl %%ds"
                  :
-                 : "a"(static_cast<uint16_t>(DOS_FN_SET_VECTOR << 8 | number)), "b"(vector.segment), "d"(vector.offset),
-                   [dos] "i"(DOS_CALL_VECTOR)
+                 : "a"(static_cast<uint16_t>(DOS_FN_SET_VECTOR << 8 | number)), "b"(vector.segment),
+                   "d"(vector.offset), [dos] "i"(DOS_CALL_VECTOR)
                  : "memory");
 }
 

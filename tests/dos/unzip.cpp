@@ -43,8 +43,7 @@ bool Unpack(uint16_t archive, const uint8_t* header)
     uint16_t nameLength = Get16(header + 26);
     uint16_t extraLength = Get16(header + 28);
     char name[80];
-    if (nameLength >= sizeof name || !ReadAll(archive, name, nameLength) ||
-        !ReadAll(archive, buffer, extraLength))
+    if (nameLength >= sizeof name || !ReadAll(archive, name, nameLength) || !ReadAll(archive, buffer, extraLength))
         return false;
     name[nameLength] = 0;
     if (method != STORED || (Get16(header + 6) & DATA_DESCRIPTOR) || size != Get32(header + 22)) {
@@ -61,8 +60,8 @@ bool Unpack(uint16_t archive, const uint8_t* header)
     while (size && whole) {
         uint16_t piece = size < sizeof buffer ? static_cast<uint16_t>(size) : sizeof buffer;
         uint16_t written;
-        whole = ReadAll(archive, buffer, piece) && FileWrite(out, buffer, piece, &written) == DOS_OK &&
-                written == piece;
+        whole =
+            ReadAll(archive, buffer, piece) && FileWrite(out, buffer, piece, &written) == DOS_OK && written == piece;
         check = Crc32(check, buffer, piece);
         size -= piece;
     }

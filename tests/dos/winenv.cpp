@@ -110,7 +110,12 @@ int ProgramMain(int argc, char** argv)
         return FAILED;
     BuildTail(argc, argv);
     ExecParameters parameters = {static_cast<uint16_t>(segment + Address(environment) / PARAGRAPH),
-                                 Address(tail), segment, PSP_FIRST_FCB, psp, PSP_SECOND_FCB, psp};
+                                 Address(tail),
+                                 segment,
+                                 PSP_FIRST_FCB,
+                                 psp,
+                                 PSP_SECOND_FCB,
+                                 psp};
     uint16_t result = ExecProgram(argv[2], &parameters);
     if (result > 0xFF) {
         PrintString("WINENV: the program did not run\r\n$");

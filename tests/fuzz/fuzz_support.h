@@ -19,8 +19,7 @@
 inline const std::filesystem::path& FuzzDrive()
 {
     static const std::filesystem::path drive = [] {
-        std::filesystem::path p = std::filesystem::temp_directory_path() /
-                                  ("quillon-fuzz-" + std::to_string(getpid()));
+        std::filesystem::path p = std::filesystem::temp_directory_path() / ("quillon-fuzz-" + std::to_string(getpid()));
         std::filesystem::create_directories(p / "ULTRASND");
         setenv("DOS_DRIVE_C", p.c_str(), 1);
         return p;

@@ -52,14 +52,31 @@ int Option(const std::string& word, size_t* rest)
         return INVALID;
     *rest = at + 1;
     switch (word[at]) {
-    case '?': case 'h': case 'H': return HELP;
-    case 'q': case 'Q': return QUIET;
-    case 'l': case 'L': return 0;
-    case 'm': case 'M': return 1;
-    case 'c': case 'C': return 2;
-    case 's': case 'S': return 3;
-    case 'd': case 'D': return 4;
-    case 'o': case 'O': return 5;
+    case '?':
+    case 'h':
+    case 'H':
+        return HELP;
+    case 'q':
+    case 'Q':
+        return QUIET;
+    case 'l':
+    case 'L':
+        return 0;
+    case 'm':
+    case 'M':
+        return 1;
+    case 'c':
+    case 'C':
+        return 2;
+    case 's':
+    case 'S':
+        return 3;
+    case 'd':
+    case 'D':
+        return 4;
+    case 'o':
+    case 'O':
+        return 5;
     }
     return INVALID;
 }
@@ -139,8 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint8_t fields[SETTINGS_KEY_COUNT];
     for (uint8_t key = 0; key < SETTINGS_KEY_COUNT; key++) {
         const ChannelSettings& c = CHANNEL_FACTORY_DEFAULTS[key / 4];
-        const uint8_t values[] = {static_cast<uint8_t>(c.levelLeft), static_cast<uint8_t>(c.levelRight),
-                                  c.muteLeft, c.muteRight};
+        const uint8_t values[] = {static_cast<uint8_t>(c.levelLeft), static_cast<uint8_t>(c.levelRight), c.muteLeft,
+                                  c.muteRight};
         fields[key] = values[key % 4];
     }
     for (size_t i = 1; i < words.List().size(); i++) {

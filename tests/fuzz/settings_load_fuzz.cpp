@@ -94,8 +94,8 @@ Expected Model(const std::string& file)
     if (at == pieces.size()) {
         for (uint8_t key = 0; key < SETTINGS_KEY_COUNT; key++) {
             const ChannelSettings& c = CHANNEL_FACTORY_DEFAULTS[key / 4];
-            const uint8_t values[] = {static_cast<uint8_t>(c.levelLeft), static_cast<uint8_t>(c.levelRight),
-                                      c.muteLeft, c.muteRight};
+            const uint8_t values[] = {static_cast<uint8_t>(c.levelLeft), static_cast<uint8_t>(c.levelRight), c.muteLeft,
+                                      c.muteRight};
             expected.fields[key] = values[key % 4];
         }
         expected.file = file.substr(0, file.find(CTRL_Z)) + DefaultSection();
@@ -111,7 +111,7 @@ Expected Model(const std::string& file)
             int64_t value = Value(line);
             if (key % 4 >= 2)
                 expected.fields[key] = value ? 1 : 0;  // a flag: all but 0 mute
-            else  // a level: -128 to 127, beyond them the nearest
+            else                                       // a level: -128 to 127, beyond them the nearest
                 expected.fields[key] = static_cast<uint8_t>(value < -128 ? -128 : value > 127 ? 127 : value);
         }
     }

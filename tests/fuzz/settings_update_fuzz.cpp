@@ -43,10 +43,9 @@ std::vector<std::string> FaultRules()
         const char* op;
         const char* name;
     } const CALLS[] = {
-        {"open", "RUZUZARU.INI"},   {"read", "RUZUZARU.INI"},   {"write", "RUZUZARU.INI"},
-        {"close", "RUZUZARU.INI"},  {"attr", "RUZUZARU.INI"},   {"delete", "RUZUZARU.BAK"},
-        {"rename", "RUZUZARU.INI"}, {"open", "RUZUZARU.BAK"},   {"create", "RUZUZARU.INI"},
-        {"read", "RUZUZARU.BAK"},   {"close", "RUZUZARU.BAK"},  {"delete", "RUZUZARU.INI"},
+        {"open", "RUZUZARU.INI"},   {"read", "RUZUZARU.INI"},   {"write", "RUZUZARU.INI"},  {"close", "RUZUZARU.INI"},
+        {"attr", "RUZUZARU.INI"},   {"delete", "RUZUZARU.BAK"}, {"rename", "RUZUZARU.INI"}, {"open", "RUZUZARU.BAK"},
+        {"create", "RUZUZARU.INI"}, {"read", "RUZUZARU.BAK"},   {"close", "RUZUZARU.BAK"},  {"delete", "RUZUZARU.INI"},
         {"rename", "RUZUZARU.BAK"},
     };
     const char* const ERRORS[] = {"2", "3", "4", "5", "critical0", "critical2"};
@@ -56,8 +55,7 @@ std::vector<std::string> FaultRules()
             for (const char* error : ERRORS)
                 if (std::string(call.op) != "open" || std::string(call.name) != "RUZUZARU.INI" ||
                     std::string(error) != "2")
-                    rules.push_back(std::string(call.op) + ":" + call.name + "#" + std::to_string(nth) + "=" +
-                                    error);
+                    rules.push_back(std::string(call.op) + ":" + call.name + "#" + std::to_string(nth) + "=" + error);
     for (int bytes : {0, 10, 60, 200, 400, 700})
         rules.push_back("diskfull=" + std::to_string(bytes));
     for (int bytes : {0, 10, 60, 200, 400, 700})

@@ -316,13 +316,17 @@ TEST_F(ProbeTest, EnablesTheDirezAroCodecThenTestsItTwice)
     using trace::In;
     using trace::Out;
     const std::vector<PortAccess> expected = {
-        Out(0x388, 0xAA), In(BASE + 0x0A, 0xAA),  // AdLib read-back
-        Out(0x388, 0x55), In(BASE + 0x0A, 0x55),
-        In(BOARD_CONTROL_PORT, 0x0A),              // revision
-        Out(BOARD_CONTROL_PORT, 0x62),             // CODEC on at 0x32C, dma1 above 3
-        In(0x32C, 0x00),                           // not busy
-        Out(0x32C, 1), In(0x32C, 1),               // presence test, twice
-        Out(0x32C, 1), In(0x32C, 1),
+        Out(0x388, 0xAA),
+        In(BASE + 0x0A, 0xAA),  // AdLib read-back
+        Out(0x388, 0x55),
+        In(BASE + 0x0A, 0x55),
+        In(BOARD_CONTROL_PORT, 0x0A),   // revision
+        Out(BOARD_CONTROL_PORT, 0x62),  // CODEC on at 0x32C, dma1 above 3
+        In(0x32C, 0x00),                // not busy
+        Out(0x32C, 1),
+        In(0x32C, 1),  // presence test, twice
+        Out(0x32C, 1),
+        In(0x32C, 1),
     };
     EXPECT_EQ(card->Trace(), expected) << trace::Describe(card->Trace());
     EXPECT_EQ(card->CodecIndex(), 1);
@@ -336,11 +340,20 @@ TEST_F(ProbeTest, WritesTheBoardControlValueOnlyForACodecPortInItsWindow)
         uint8_t dma1, dma2;
         int boardControl;  // -1: not written
     } cases[] = {
-        {0x32C, 5, 1, 0x62}, {0x32C, 1, 5, 0x52}, {0x32C, 4, 7, 0x72}, {0x32C, 3, 3, 0x42},
-        {0x30C, 1, 1, 0x40}, {0x3F0, 1, 1, 0x4E}, {0x31D, 1, 1, 0x41},
+        {0x32C, 5, 1, 0x62},
+        {0x32C, 1, 5, 0x52},
+        {0x32C, 4, 7, 0x72},
+        {0x32C, 3, 3, 0x42},
+        {0x30C, 1, 1, 0x40},
+        {0x3F0, 1, 1, 0x4E},
+        {0x31D, 1, 1, 0x41},
         // Below 0x30C the address bits wrap: every one is set.
-        {0x300, 1, 1, 0xFF}, {0x30B, 1, 1, 0xFF},
-        {0x2FF, 1, 1, -1},   {0x3F1, 1, 1, -1},   {0x530, 5, 5, -1}, {0, 5, 5, -1},
+        {0x300, 1, 1, 0xFF},
+        {0x30B, 1, 1, 0xFF},
+        {0x2FF, 1, 1, -1},
+        {0x3F1, 1, 1, -1},
+        {0x530, 5, 5, -1},
+        {0, 5, 5, -1},
     };
     for (const char* revision : {"rev=09", "rev=0a", "rev=0b"}) {
         for (const Case& c : cases) {

@@ -46,7 +46,11 @@ const NameCase NAME_CASES[] = {
     {"TRAIL .TXT ", 0, "C:\\TRAIL.TXT"},
     {"NODOT.", 0, "C:\\NODOT"},
     {".X", 0, "C:\\.X"},
-    {"A\xe9" "b", 0, "C:\\A\xe9" "B"},  // a byte above 127 is a letter of the code page, kept
+    {"A\xe9"
+     "b",
+     0,
+     "C:\\A\xe9"
+     "B"},  // a byte above 127 is a letter of the code page, kept
     {"!#$%&'()", 0, "C:\\!#$%&'()"},
     // Drives: the letter in capitals, C: without one; whether it exists is
     // not the name's business.
@@ -69,13 +73,13 @@ const NameCase NAME_CASES[] = {
     {"C:\\/X", 3, nullptr},
     {"\\X\\\\Y", 0, "C:\\X\\Y"},
     // At most 79 characters after the drive, counted as given.
-    {"\\" + DEEP + "\\ABCDEF", 0, nullptr},                  // 79
-    {"\\" + DEEP + "\\ABCDEFG", 3, nullptr},                 // 80
-    {"C:" + DEEP + "\\ABCDEFG", 0, nullptr},                 // 79 after C:
-    {"C:" + DEEP + "\\ABCDEFGH", 3, nullptr},                // 80 after C:
-    {"\\" + DEEP + "\\ABCDE ", 0, nullptr},                  // 79 with a trailing space
-    {"\\" + DEEP + "\\ABCDEF ", 3, nullptr},                 // and 80
-    {"C:\\" + DEEP + "\\..\\EEEEEEEE\\K", 3, nullptr},       // 86 before ".." is taken back
+    {"\\" + DEEP + "\\ABCDEF", 0, nullptr},             // 79
+    {"\\" + DEEP + "\\ABCDEFG", 3, nullptr},            // 80
+    {"C:" + DEEP + "\\ABCDEFG", 0, nullptr},            // 79 after C:
+    {"C:" + DEEP + "\\ABCDEFGH", 3, nullptr},           // 80 after C:
+    {"\\" + DEEP + "\\ABCDE ", 0, nullptr},             // 79 with a trailing space
+    {"\\" + DEEP + "\\ABCDEF ", 3, nullptr},            // and 80
+    {"C:\\" + DEEP + "\\..\\EEEEEEEE\\K", 3, nullptr},  // 86 before ".." is taken back
     // A second dot: no such file in the last part, no such path further up.
     {"A.B.C", 2, nullptr},
     {"...", 2, nullptr},
@@ -115,9 +119,9 @@ TEST(DosNames, ARefusedCharacterAnywhereIsNoSuchPath)
 struct Probe {
     const char* op;
     const char* name;
-    bool breaks;       // asked at the call's entry
+    bool breaks;  // asked at the call's entry
     bool matches;
-    uint16_t error;    // of the fault that matched
+    uint16_t error;  // of the fault that matched
     bool critical;
 };
 
@@ -137,18 +141,21 @@ const GrammarCase GRAMMAR_CASES[] = {
      {{"write", "ANY", false, true, 152, true}, {"close", "", false, true, 150, true}}},
     // The K-th call alone.
     {"read:X#2=6",
-     {{"read", "X", false, false, 0, false}, {"read", "X", false, true, 6, false},
+     {{"read", "X", false, false, 0, false},
+      {"read", "X", false, true, 6, false},
       {"read", "X", false, false, 0, false}}},
     // A break comes at the entry only, and counts apart from a failure.
     {"create:X#2=5,create:X#1=break",
-     {{"create", "X", true, true, 0, false}, {"create", "X", false, false, 0, false},
-      {"create", "X", true, false, 0, false}, {"create", "X", false, true, 5, false}}},
+     {{"create", "X", true, true, 0, false},
+      {"create", "X", false, false, 0, false},
+      {"create", "X", true, false, 0, false},
+      {"create", "X", false, true, 5, false}}},
     {"vector:23=break,vector:*#2=break",
-     {{"vector", "23", true, true, 0, false}, {"vector", "08", true, false, 0, false},
+     {{"vector", "23", true, true, 0, false},
+      {"vector", "08", true, false, 0, false},
       {"vector", "08", true, true, 0, false}}},
     // Empty items are passed over; the first rule that takes a call tells.
-    {",delete:A=3,,delete:*=5,",
-     {{"delete", "A", false, true, 3, false}, {"delete", "B", false, true, 5, false}}},
+    {",delete:A=3,,delete:*=5,", {{"delete", "A", false, true, 3, false}, {"delete", "B", false, true, 5, false}}},
 };
 
 TEST(FaultRules, EachFormMakesTheCallsItNamesFail)
@@ -177,11 +184,31 @@ TEST(FaultRules, RulesTheGrammarDoesNotAllowAreRefusedByName)
     std::string tooMany;
     for (int i = 0; i < 33; i++)
         tooMany += "open:X=5,";
-    for (const std::string& rule : std::vector<std::string>{"seek:X=5", "open:X=", "open=5", "open", "openX=5", "open:=5", "open:#2=5",
-                             "vector:08=5", "vector:08=critical0", "open:X=5x", "open:X=0", "open:X=256",
-                             "open:X=-5", "open:X=critical", "open:X=criticalx", "open:X=critical16",
-                             "open:X#0=5", "open:X#=5", "open:X#two=5", "diskfull=", "diskfull=12k",
-                             "diskfull=-1", "silentfull=99999999999", "diskfull", tooMany}) {
+    for (const std::string& rule : std::vector<std::string>{"seek:X=5",
+                                                            "open:X=",
+                                                            "open=5",
+                                                            "open",
+                                                            "openX=5",
+                                                            "open:=5",
+                                                            "open:#2=5",
+                                                            "vector:08=5",
+                                                            "vector:08=critical0",
+                                                            "open:X=5x",
+                                                            "open:X=0",
+                                                            "open:X=256",
+                                                            "open:X=-5",
+                                                            "open:X=critical",
+                                                            "open:X=criticalx",
+                                                            "open:X=critical16",
+                                                            "open:X#0=5",
+                                                            "open:X#=5",
+                                                            "open:X#two=5",
+                                                            "diskfull=",
+                                                            "diskfull=12k",
+                                                            "diskfull=-1",
+                                                            "silentfull=99999999999",
+                                                            "diskfull",
+                                                            tooMany}) {
         Faults faults;
         std::string error;
         EXPECT_FALSE(faults.Parse(rule, &error)) << rule;
@@ -250,10 +277,8 @@ TEST_F(DiskTest, AFullDiskCutsWritesShortOrSilently)
         uint16_t counts[2];
         size_t kept;
     } cases[] = {
-        {"", {50, 50}, 100},
-        {"diskfull=70", {50, 20}, 70},        // the short write tells
-        {"diskfull=0", {0, 0}, 0},
-        {"silentfull=70", {50, 50}, 70},      // every byte reported, 70 kept
+        {"", {50, 50}, 100},           {"diskfull=70", {50, 20}, 70},    // the short write tells
+        {"diskfull=0", {0, 0}, 0},     {"silentfull=70", {50, 50}, 70},  // every byte reported, 70 kept
         {"silentfull=0", {50, 50}, 0},
     };
     for (const auto& c : cases) {

@@ -88,20 +88,19 @@ protected:
 // stores what it was started with and exits with a word from its data.
 TEST_F(TestPc, LoadsAnMzAtTheLoadSegmentAsItsHeaderSays)
 {
-    Bytes header = {'M', 'Z', 0, 0, 0, 0, 1, 0,  // last page, pages (patched), one relocation
-                    3, 0,                        // header paragraphs
-                    0x00, 0x10,                  // minimum allocation: 64 KB
-                    0xFF, 0xFF,                  // maximum allocation: all there is
-                    2, 0, 0x00, 0x80,            // SS 2, SP 8000h
-                    0, 0, 0x04, 0, 1, 0,         // checksum, IP 4, CS 1
-                    0x1C, 0, 0, 0,               // relocation table at 1Ch, overlay 0
-                    0x05, 0, 1, 0};              // relocation: 0001:0005
+    Bytes header = {'M',  'Z',  0,    0,    0, 0, 1, 0,  // last page, pages (patched), one relocation
+                    3,    0,                             // header paragraphs
+                    0x00, 0x10,                          // minimum allocation: 64 KB
+                    0xFF, 0xFF,                          // maximum allocation: all there is
+                    2,    0,    0x00, 0x80,              // SS 2, SP 8000h
+                    0,    0,    0x04, 0,    1, 0,        // checksum, IP 4, CS 1
+                    0x1C, 0,    0,    0,                 // relocation table at 1Ch, overlay 0
+                    0x05, 0,    1,    0};                // relocation: 0001:0005
     header.resize(48, 0);
-    Bytes module(16, 0xAB);  // a paragraph of data ahead of the code
-    Bytes code = {0x90, 0x90, 0x90, 0x90,
-                  0xB8, 0x00, 0x00,        // 0004: mov ax,0000 (relocated: the load segment)
-                  0x8E, 0xC0,              // 0007: mov es,ax
-                  0x26, 0xA0, 0x00, 0x00,  // 0009: mov al,[es:0000], the data paragraph
+    Bytes module(16, 0xAB);                                  // a paragraph of data ahead of the code
+    Bytes code = {0x90, 0x90, 0x90, 0x90, 0xB8, 0x00, 0x00,  // 0004: mov ax,0000 (relocated: the load segment)
+                  0x8E, 0xC0,                                // 0007: mov es,ax
+                  0x26, 0xA0, 0x00, 0x00,                    // 0009: mov al,[es:0000], the data paragraph
                   0xB4, 0x4C, 0xCD, 0x21};
     module.insert(module.end(), code.begin(), code.end());
     Bytes image = header;
@@ -160,17 +159,19 @@ TEST_F(TestPc, GivesTheBlockItIsToldToWhateverTheHeaderAsksWhenTheModuleFits)
 // block (PSP:2), or into the one after it, and exits.
 Bytes WritesNearItsBlockEnd(bool past)
 {
-    Bytes image = {'M', 'Z', 0, 0, 1, 0, 0, 0, 2, 0,  // last page (patched), one page, header 2 paragraphs
-                   0x10, 0, 0x10, 0,                  // 256 bytes of stack beyond the module
-                   0, 0, 0x20, 0x01,                  // SS:SP 0000:0120
-                   0, 0, 0, 0, 0, 0, 0x1C, 0, 0, 0};
+    Bytes image = {'M',  'Z', 0,    0,    1, 0, 0,    0, 2, 0,  // last page (patched), one page, header 2 paragraphs
+                   0x10, 0,   0x10, 0,                          // 256 bytes of stack beyond the module
+                   0,    0,   0x20, 0x01,                       // SS:SP 0000:0120
+                   0,    0,   0,    0,    0, 0, 0x1C, 0, 0, 0};
     image.resize(32, 0);
     Bytes code = {0xA1, 0x02, 0x00};  // mov ax,[0002]: DS is the PSP
     if (!past)
         code.push_back(0x48);  // dec ax
-    Bytes rest = {0x8E, 0xC0,                                             // mov es,ax
-                  0x26, 0xC6, 0x06, static_cast<uint8_t>(past ? 0x00 : 0x0F), 0x00, 0x00,  // mov byte [es:..],0
-                  0xB8, 0x00, 0x4C, 0xCD, 0x21};                          // mov ax,4C00h; int 21h
+    Bytes rest = {0x8E, 0xC0,  // mov es,ax
+                  0x26, 0xC6, 0x06, static_cast<uint8_t>(past ? 0x00 : 0x0F),
+                  0x00, 0x00,  // mov byte [es:..],0
+                  0xB8, 0x00, 0x4C, 0xCD,
+                  0x21};  // mov ax,4C00h; int 21h
     code.insert(code.end(), rest.begin(), rest.end());
     code.resize(32, 0x90);
     image.insert(image.end(), code.begin(), code.end());
@@ -210,9 +211,11 @@ TEST_F(TestPc, EndsARunThatGoesWrongWithAClearFailure)
         {"an endless loop", {0xEB, 0xFE}, "no end after 100000 instructions (now at 1234:0100)"},
         {"an invalid instruction", {0x90, 0xFF, 0xFF}, "invalid instruction at 1234:0101 (FF FF"},
         {"a jump to where no memory is", {0xEA, 0x00, 0x00, 0x00, 0xA0}, "invalid instruction at A000:0000"},
-        {"a jump into memory nothing was loaded into", {0xE9, 0xFD, 0x7E},
+        {"a jump into memory nothing was loaded into",
+         {0xE9, 0xFD, 0x7E},
          "int 03h with AX=0000 at 1234:8000: not a service of this PC (a breakpoint, or a jump into memory"},
-        {"a DOS service this PC lacks", {0xB4, 0x2A, 0xCD, 0x21},
+        {"a DOS service this PC lacks",
+         {0xB4, 0x2A, 0xCD, 0x21},
          "int 21h with AX=2A00 at 1234:0102: not a service of this PC"},
         {"a BIOS service this PC lacks", {0xB4, 0x00, 0xCD, 0x16}, "int 16h with AX=0000 at 1234:0102"},
         {"a halt with interrupts off", {0xFA, 0xF4}, "HLT before 1234:0102 with no interrupt to end it"},
@@ -273,16 +276,22 @@ TEST_F(TestPc, ActsAsAnOlderProcessorInWhatPushfStoresAndInTheInstructionsItHas)
         {"a 286 keeps them clear", dosvm::CpuModel::I286, NOTHING, 0x0000, ""},
         {"an 8086 keeps them all set", dosvm::CpuModel::I8086, NOTHING, 0xF000, ""},
         {"a 286 has PUSH with an immediate", dosvm::CpuModel::I286, {0x6A, 0x01, 0x58}, 0x0000, ""},
-        {"an 8086 has not", dosvm::CpuModel::I8086, {0x6A, 0x01, 0x58}, 0xF000,
+        {"an 8086 has not",
+         dosvm::CpuModel::I8086,
+         {0x6A, 0x01, 0x58},
+         0xF000,
          "instruction at 1234:010A (6A 01 58) that an 8086 does not have"},
-        {"a 286 has no 32-bit operands", dosvm::CpuModel::I286, {0x66, 0x40, 0x90}, 0x0000,
+        {"a 286 has no 32-bit operands",
+         dosvm::CpuModel::I286,
+         {0x66, 0x40, 0x90},
+         0x0000,
          "instruction at 1234:010A (66 40 90) that a 286 does not have"},
         {"nor MOVZX", dosvm::CpuModel::I286, {0x0F, 0xB6, 0xC0}, 0x0000, "(0F B6 C0) that a 286"},
         {"nor FS", dosvm::CpuModel::I286, {0x64, 0xA0, 0x00}, 0x0000, "(64 A0 00) that a 286"},
     };
     for (const Case& c : CASES) {
-        Bytes code = {0xB8, 0x00, 0x70, 0x50, 0x9D,  // mov ax,7000h; push ax; popf
-                      0x9C, 0x58, 0xA3, 0x80, 0x01}; // pushf; pop ax; mov [0180h],ax
+        Bytes code = {0xB8, 0x00, 0x70, 0x50, 0x9D,   // mov ax,7000h; push ax; popf
+                      0x9C, 0x58, 0xA3, 0x80, 0x01};  // pushf; pop ax; mov [0180h],ax
         code.insert(code.end(), c.instruction.begin(), c.instruction.end());
         code.insert(code.end(), {0xB8, 0x00, 0x4C, 0xCD, 0x21});
         model = c.model;
@@ -314,12 +323,15 @@ TEST_F(TestPc, CountsInstructionsAndPortAccessesExactly)
     };
     const Case CASES[] = {
         {"a loop of five", {0xB9, 5, 0, 0xE2, 0xFE, 0xB8, 0x00, 0x4C, 0xCD, 0x21}, 1 + 5 + 1 + 1 + 1, 0},
-        {"rep stosb over 100 bytes", {0xB9, 100, 0, 0xBF, 0x00, 0x02, 0xF3, 0xAA, 0xB8, 0x00, 0x4C, 0xCD, 0x21},
-         1 + 1 + 1 + 1 + 1 + 1, 0},
-        {"a DOS call that returns", {0xB8, 0x24, 0x35, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21},
-         1 + 1 + 2 + 1 + 1 + 1, 0},
-        {"three port accesses", {0xBA, 0x88, 0x03, 0xEC, 0xFA, 0xEE, 0xFB, 0xEE, 0xB8, 0x00, 0x4C, 0xCD, 0x21},
-         9, 3},
+        {"rep stosb over 100 bytes",
+         {0xB9, 100, 0, 0xBF, 0x00, 0x02, 0xF3, 0xAA, 0xB8, 0x00, 0x4C, 0xCD, 0x21},
+         1 + 1 + 1 + 1 + 1 + 1,
+         0},
+        {"a DOS call that returns",
+         {0xB8, 0x24, 0x35, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21},
+         1 + 1 + 2 + 1 + 1 + 1,
+         0},
+        {"three port accesses", {0xBA, 0x88, 0x03, 0xEC, 0xFA, 0xEE, 0xFB, 0xEE, 0xB8, 0x00, 0x4C, 0xCD, 0x21}, 9, 3},
     };
     for (const Case& c : CASES) {
         dosvm::RunResult result = Run(Com(c.code));
@@ -349,25 +361,25 @@ constexpr uint16_t HANDLER_AX = 0x196, HANDLER_DI = 0x198, HANDLER_CALLS = 0x19A
 Bytes CreateWithHandler(uint8_t vector, uint8_t answer, bool install)
 {
     Bytes code = {
-        0xB8, vector, 0x25,             // 0100 mov ax,25xxh
-        0xBA, 0x25, 0x01,               // 0103 mov dx,0125h (the handler)
-        0xCD, 0x21,                     // 0106 int 21h
-        0xBF, 0x34, 0x12,               // 0108 mov di,1234h
-        0xB4, 0x3C,                     // 010B mov ah,3Ch
-        0x31, 0xC9,                     // 010D xor cx,cx
-        0xBA, 0x80, 0x01,               // 010F mov dx,0180h ("X.TXT")
-        0xCD, 0x21,                     // 0112 int 21h
-        0xA3, 0x90, 0x01,               // 0114 mov [RESULT_AX],ax
-        0x9C, 0x58,                     // 0117 pushf; pop ax
-        0xA3, 0x92, 0x01,               // 0119 mov [RESULT_FLAGS],ax
-        0x89, 0x3E, 0x94, 0x01,         // 011C mov [RESULT_DI],di
-        0xB8, 0x00, 0x4C,               // 0120 mov ax,4C00h
-        0xCD, 0x21,                     // 0123 int 21h
-        0x2E, 0xA3, 0x96, 0x01,         // 0125 mov [cs:HANDLER_AX],ax
-        0x2E, 0x89, 0x3E, 0x98, 0x01,   // 0129 mov [cs:HANDLER_DI],di
-        0x2E, 0xFE, 0x06, 0x9A, 0x01,   // 012E inc byte [cs:HANDLER_CALLS]
-        0x2E, 0xA0, 0x9B, 0x01,         // 0133 mov al,[cs:ANSWER]
-        0xCF,                           // 0137 iret
+        0xB8, vector, 0x25,              // 0100 mov ax,25xxh
+        0xBA, 0x25,   0x01,              // 0103 mov dx,0125h (the handler)
+        0xCD, 0x21,                      // 0106 int 21h
+        0xBF, 0x34,   0x12,              // 0108 mov di,1234h
+        0xB4, 0x3C,                      // 010B mov ah,3Ch
+        0x31, 0xC9,                      // 010D xor cx,cx
+        0xBA, 0x80,   0x01,              // 010F mov dx,0180h ("X.TXT")
+        0xCD, 0x21,                      // 0112 int 21h
+        0xA3, 0x90,   0x01,              // 0114 mov [RESULT_AX],ax
+        0x9C, 0x58,                      // 0117 pushf; pop ax
+        0xA3, 0x92,   0x01,              // 0119 mov [RESULT_FLAGS],ax
+        0x89, 0x3E,   0x94, 0x01,        // 011C mov [RESULT_DI],di
+        0xB8, 0x00,   0x4C,              // 0120 mov ax,4C00h
+        0xCD, 0x21,                      // 0123 int 21h
+        0x2E, 0xA3,   0x96, 0x01,        // 0125 mov [cs:HANDLER_AX],ax
+        0x2E, 0x89,   0x3E, 0x98, 0x01,  // 0129 mov [cs:HANDLER_DI],di
+        0x2E, 0xFE,   0x06, 0x9A, 0x01,  // 012E inc byte [cs:HANDLER_CALLS]
+        0x2E, 0xA0,   0x9B, 0x01,        // 0133 mov al,[cs:ANSWER]
+        0xCF,                            // 0137 iret
     };
     if (!install)
         code[6] = code[7] = 0x90;
@@ -391,13 +403,10 @@ TEST_F(TestPc, CallsTheProgramsOwnHandlersOnCriticalErrorsAndCtrlBreak)
         bool created;
     };
     const Case CASES[] = {
-        {"Fail: the call fails with the create's own code", 0x24, true, 3, "create:X.TXT=critical2", 1, true, 5,
-         false},
+        {"Fail: the call fails with the create's own code", 0x24, true, 3, "create:X.TXT=critical2", 1, true, 5, false},
         {"Retry: the call is made again", 0x24, true, 1, "create:X.TXT#1=critical0", 1, false, 5, true},
-        {"no handler of its own: DOS's fails the call", 0x24, false, 0, "create:X.TXT=critical2", 0, true, 5,
-         false},
-        {"Ctrl-Break: the handler returns, the call is made", 0x23, true, 0, "create:x.txt=break", 1, false, 5,
-         true},
+        {"no handler of its own: DOS's fails the call", 0x24, false, 0, "create:X.TXT=critical2", 0, true, 5, false},
+        {"Ctrl-Break: the handler returns, the call is made", 0x23, true, 0, "create:x.txt=break", 1, false, 5, true},
         {"no fault: no handler runs", 0x24, true, 3, "", 0, false, 5, true},
     };
     for (const Case& c : CASES) {
@@ -432,22 +441,22 @@ Bytes EveryFileCallAnsweringFail()
     };
     emit({0xB8, 0x24, 0x25, 0xBA, 0, 0, 0xCD, 0x21});  // mov ax,2524h; mov dx,handler; int 21h
     constexpr size_t HANDLER_ADDRESS = 4;
-    emit({0xBE, 0x00, 0x03});                                         // mov si,CALL_RESULTS
-    callAndRecord({0xB8, 0x00, 0x43, 0xBA, 0x00, 0x02});              // mov ax,4300h; mov dx,0200h ("X.TXT")
+    emit({0xBE, 0x00, 0x03});                                           // mov si,CALL_RESULTS
+    callAndRecord({0xB8, 0x00, 0x43, 0xBA, 0x00, 0x02});                // mov ax,4300h; mov dx,0200h ("X.TXT")
     callAndRecord({0xB8, 0x02, 0x3D, 0xBA, 0x00, 0x02}, {0x89, 0xC3});  // mov ax,3D02h; mov dx,0200h; .. mov bx,ax
-    callAndRecord({0xB4, 0x3F, 0xB9, 0x01, 0x00, 0xBA, 0x10, 0x02});  // mov ah,3Fh; mov cx,1; mov dx,0210h
-    callAndRecord({0xB4, 0x40, 0xB9, 0x01, 0x00, 0xBA, 0x10, 0x02});  // mov ah,40h; mov cx,1; mov dx,0210h
-    callAndRecord({0xB4, 0x3E});                                      // mov ah,3Eh
-    callAndRecord({0xB4, 0x56, 0xBA, 0x00, 0x02, 0xBF, 0x08, 0x02});  // mov ah,56h; dx "X.TXT", di "Y.TXT"
-    callAndRecord({0xB4, 0x41, 0xBA, 0x08, 0x02});                    // mov ah,41h; mov dx,0208h ("Y.TXT")
-    callAndRecord({0xB4, 0x3C, 0x31, 0xC9, 0xBA, 0x18, 0x02});        // mov ah,3Ch; xor cx,cx; dx "Z.TXT"
-    emit({0xB8, 0x00, 0x4C, 0xCD, 0x21});                             // mov ax,4C00h; int 21h
+    callAndRecord({0xB4, 0x3F, 0xB9, 0x01, 0x00, 0xBA, 0x10, 0x02});    // mov ah,3Fh; mov cx,1; mov dx,0210h
+    callAndRecord({0xB4, 0x40, 0xB9, 0x01, 0x00, 0xBA, 0x10, 0x02});    // mov ah,40h; mov cx,1; mov dx,0210h
+    callAndRecord({0xB4, 0x3E});                                        // mov ah,3Eh
+    callAndRecord({0xB4, 0x56, 0xBA, 0x00, 0x02, 0xBF, 0x08, 0x02});    // mov ah,56h; dx "X.TXT", di "Y.TXT"
+    callAndRecord({0xB4, 0x41, 0xBA, 0x08, 0x02});                      // mov ah,41h; mov dx,0208h ("Y.TXT")
+    callAndRecord({0xB4, 0x3C, 0x31, 0xC9, 0xBA, 0x18, 0x02});          // mov ah,3Ch; xor cx,cx; dx "Z.TXT"
+    emit({0xB8, 0x00, 0x4C, 0xCD, 0x21});                               // mov ax,4C00h; int 21h
     uint16_t record = static_cast<uint16_t>(0x100 + code.size());
-    emit({0x89, 0x04,         // mov [si],ax
-          0x9F,               // lahf
-          0x88, 0x64, 0x02,   // mov [si+2],ah
-          0x83, 0xC6, 0x03,   // add si,3
-          0xC3});             // ret
+    emit({0x89, 0x04,        // mov [si],ax
+          0x9F,              // lahf
+          0x88, 0x64, 0x02,  // mov [si+2],ah
+          0x83, 0xC6, 0x03,  // add si,3
+          0xC3});            // ret
     uint16_t handler = static_cast<uint16_t>(0x100 + code.size());
     emit({0x2E, 0xFE, 0x06, 0x1F, 0x02,  // inc byte [cs:FAIL_CALLS]
           0xB0, 0x03,                    // mov al,3 (Fail)
@@ -480,7 +489,7 @@ TEST_F(TestPc, AnswersACallFailedAtItsCriticalErrorWithTheFunctionsOwnCode)
         uint16_t ax;
     } const CASES[] = {
         {"attr:X.TXT=critical2", 0, 5},   {"open:X.TXT=critical2", 1, 5},   {"read:X.TXT=critical2", 2, 5},
-        {"write:X.TXT=critical0", 3, 5},  {"close:X.TXT=critical0", 4, 6}, {"rename:X.TXT=critical0", 5, 5},
+        {"write:X.TXT=critical0", 3, 5},  {"close:X.TXT=critical0", 4, 6},  {"rename:X.TXT=critical0", 5, 5},
         {"delete:Y.TXT=critical0", 6, 5}, {"create:Z.TXT=critical0", 7, 5},
     };
     for (const Case& c : CASES) {
@@ -517,35 +526,35 @@ enum BreakHandler { DOS_OWN, RETURNS, EXITS_255 };
 Bytes WritesTwoFiles(BreakHandler handler)
 {
     Bytes code = {
-        0xB8, 0x23, 0x25,               // 0100 mov ax,2523h
-        0xBA, 0x40, 0x01,               // 0103 mov dx,0140h (the break handler)
-        0xCD, 0x21,                     // 0106 int 21h
-        0xB8, 0x24, 0x25,               // 0108 mov ax,2524h
-        0xBA, 0x3D, 0x01,               // 010B mov dx,013Dh (the critical-error handler)
-        0xCD, 0x21,                     // 010E int 21h
-        0xB4, 0x3C,                     // 0110 mov ah,3Ch
-        0x31, 0xC9,                     // 0112 xor cx,cx
-        0xBA, 0x80, 0x01,               // 0114 mov dx,0180h ("X.TXT")
-        0xCD, 0x21,                     // 0117 int 21h
-        0x89, 0xC3,                     // 0119 mov bx,ax
-        0xB4, 0x40,                     // 011B mov ah,40h
-        0xB9, 0x02, 0x00,               // 011D mov cx,2
-        0xBA, 0x8C, 0x01,               // 0120 mov dx,018Ch ("hi")
-        0xCD, 0x21,                     // 0123 int 21h
-        0xB4, 0x3E,                     // 0125 mov ah,3Eh
-        0xCD, 0x21,                     // 0127 int 21h
-        0xB4, 0x3C,                     // 0129 mov ah,3Ch
-        0x31, 0xC9,                     // 012B xor cx,cx
-        0xBA, 0x86, 0x01,               // 012D mov dx,0186h ("Y.TXT")
-        0xCD, 0x21,                     // 0130 int 21h
-        0x89, 0xC3,                     // 0132 mov bx,ax
-        0xB4, 0x3E,                     // 0134 mov ah,3Eh
-        0xCD, 0x21,                     // 0136 int 21h
-        0xB8, 0x00, 0x4C,               // 0138 mov ax,4C00h
-        0xCD, 0x21,                     // 013B int 21h
-        0xB0, 0x01,                     // 013D mov al,1 (Retry)
-        0xCF,                           // 013F iret
-        0x2E, 0xFE, 0x06, 0x9A, 0x01,   // 0140 inc byte [cs:019Ah]
+        0xB8, 0x23, 0x25,              // 0100 mov ax,2523h
+        0xBA, 0x40, 0x01,              // 0103 mov dx,0140h (the break handler)
+        0xCD, 0x21,                    // 0106 int 21h
+        0xB8, 0x24, 0x25,              // 0108 mov ax,2524h
+        0xBA, 0x3D, 0x01,              // 010B mov dx,013Dh (the critical-error handler)
+        0xCD, 0x21,                    // 010E int 21h
+        0xB4, 0x3C,                    // 0110 mov ah,3Ch
+        0x31, 0xC9,                    // 0112 xor cx,cx
+        0xBA, 0x80, 0x01,              // 0114 mov dx,0180h ("X.TXT")
+        0xCD, 0x21,                    // 0117 int 21h
+        0x89, 0xC3,                    // 0119 mov bx,ax
+        0xB4, 0x40,                    // 011B mov ah,40h
+        0xB9, 0x02, 0x00,              // 011D mov cx,2
+        0xBA, 0x8C, 0x01,              // 0120 mov dx,018Ch ("hi")
+        0xCD, 0x21,                    // 0123 int 21h
+        0xB4, 0x3E,                    // 0125 mov ah,3Eh
+        0xCD, 0x21,                    // 0127 int 21h
+        0xB4, 0x3C,                    // 0129 mov ah,3Ch
+        0x31, 0xC9,                    // 012B xor cx,cx
+        0xBA, 0x86, 0x01,              // 012D mov dx,0186h ("Y.TXT")
+        0xCD, 0x21,                    // 0130 int 21h
+        0x89, 0xC3,                    // 0132 mov bx,ax
+        0xB4, 0x3E,                    // 0134 mov ah,3Eh
+        0xCD, 0x21,                    // 0136 int 21h
+        0xB8, 0x00, 0x4C,              // 0138 mov ax,4C00h
+        0xCD, 0x21,                    // 013B int 21h
+        0xB0, 0x01,                    // 013D mov al,1 (Retry)
+        0xCF,                          // 013F iret
+        0x2E, 0xFE, 0x06, 0x9A, 0x01,  // 0140 inc byte [cs:019Ah]
     };
     if (handler == DOS_OWN)
         code[6] = code[7] = 0x90;
@@ -567,26 +576,23 @@ TEST_F(TestPc, CtrlBreakAtAFileCallComesBeforeTheCallWhichIsMadeOnceWhenTheHandl
         const char* what;
         BreakHandler handler;
         const char* faults;
-        int calls;         // of the program's break handler
+        int calls;  // of the program's break handler
         uint8_t exitCode;
-        const char* x;     // X.TXT afterwards; nullptr: not there
-        bool y;            // Y.TXT there
+        const char* x;  // X.TXT afterwards; nullptr: not there
+        bool y;         // Y.TXT there
     } const CASES[] = {
         {"a create: made once the handler returns", RETURNS, "create:X.TXT=break", 1, 0, "hi", true},
         {"a write: its bytes once", RETURNS, "write:X.TXT=break", 1, 0, "hi", true},
         {"a close, by the name its handle was opened with", RETURNS, "close:x.txt=break", 1, 0, "hi", true},
         {"a rule without #K: each matching call breaks once", RETURNS, "create:*=break", 2, 0, "hi", true},
         {"#2: only the second call", RETURNS, "create:*#2=break", 1, 0, "hi", true},
-        {"a Retry at int 24h after it: no second break", RETURNS,
-         "create:X.TXT=break,create:X.TXT#1=critical0", 1, 0, "hi", true},
-        {"the handler ends the run: the call is never made", EXITS_255, "create:X.TXT=break", 1, 255, nullptr,
+        {"a Retry at int 24h after it: no second break", RETURNS, "create:X.TXT=break,create:X.TXT#1=critical0", 1, 0,
+         "hi", true},
+        {"the handler ends the run: the call is never made", EXITS_255, "create:X.TXT=break", 1, 255, nullptr, false},
+        {"DOS's own handler ends the program before the create", DOS_OWN, "create:X.TXT=break", 0, 0, nullptr, false},
+        {"DOS's own handler before the write: the file stays empty", DOS_OWN, "write:X.TXT=break", 0, 0, "", false},
+        {"#2 under DOS's own handler: the first create made, the second never", DOS_OWN, "create:*#2=break", 0, 0, "hi",
          false},
-        {"DOS's own handler ends the program before the create", DOS_OWN, "create:X.TXT=break", 0, 0, nullptr,
-         false},
-        {"DOS's own handler before the write: the file stays empty", DOS_OWN, "write:X.TXT=break", 0, 0, "",
-         false},
-        {"#2 under DOS's own handler: the first create made, the second never", DOS_OWN, "create:*#2=break", 0, 0,
-         "hi", false},
     };
     for (const Case& c : CASES) {
         std::filesystem::remove(drive + "/X.TXT");
@@ -662,9 +668,8 @@ TEST_F(TestPc, CtrlBreakAtAVectorCallComesBeforeTheCallWhichIsMadeWhenTheHandler
                       0x89, 0x1E, 0x90, 0x01,        // 010D mov [0190h],bx
                       0x8C, 0x06, 0x92, 0x01,        // 0111 mov [0192h],es
                       0xB8, 0x00, 0x4C, 0xCD, 0x21,  // 0115 exit
-                      0x90, 0x90, 0x90, 0x90, 0x90, 0x90,
-                      0x2E, 0xFE, 0x06, 0x9A, 0x01,  // 0120 inc byte [cs:019Ah]
-                      0xCF};                         // 0125 iret
+                      0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x2E, 0xFE, 0x06, 0x9A, 0x01,  // 0120 inc byte [cs:019Ah]
+                      0xCF};                                                             // 0125 iret
         if (!c.install)
             code[6] = code[7] = 0x90;
         dosvm::RunResult result = Run(Com(code, Bytes(0x20, 0)), c.faults);
@@ -679,7 +684,7 @@ TEST_F(TestPc, CtrlBreakAtAVectorCallComesBeforeTheCallWhichIsMadeWhenTheHandler
 TEST_F(TestPc, TellsTheCriticalErrorHandlerWhatFailedWhereAsDosDoes)
 {
     Run(CreateWithHandler(0x24, 3, true), "create:X.TXT=critical2");
-    EXPECT_EQ(Word(HANDLER_AX), 0x1D02);  // a write to the directory, Fail and Retry allowed; drive C:
+    EXPECT_EQ(Word(HANDLER_AX), 0x1D02);    // a write to the directory, Fail and Retry allowed; drive C:
     EXPECT_EQ(Word(HANDLER_DI) & 0xFF, 2);  // drive not ready
 }
 
@@ -701,27 +706,27 @@ constexpr uint16_t WINDOW = 0x10F;
 Bytes CountInterrupts(uint8_t vector, uint8_t maskPort, uint8_t keep, Bytes window, bool install)
 {
     Bytes code = {
-        0xFA,                           // 0100 cli
-        0xB8, vector, 0x25,             // 0101 mov ax,25xxh
-        0xBA, 0x1E, 0x01,               // 0104 mov dx,011Eh (the handler)
-        0xCD, 0x21,                     // 0107 int 21h
-        0xE4, maskPort,                 // 0109 in al,maskPort
-        0x24, keep,                     // 010B and al,keep
-        0xE6, maskPort,                 // 010D out maskPort,al
-        0x90, 0x90, 0x90,               // 010F the window
-        0xB9, 0xE8, 0x03,               // 0112 mov cx,1000
-        0xE2, 0xFE,                     // 0115 loop $
-        0xA0, 0x80, 0x01,               // 0117 mov al,[0180h]
-        0xB4, 0x4C,                     // 011A mov ah,4Ch
-        0xCD, 0x21,                     // 011C int 21h
-        0x50,                           // 011E push ax
-        0x2E, 0xFE, 0x06, 0x80, 0x01,   // 011F inc byte [cs:0180h]
-        0x9C, 0x58,                     // 0124 pushf; pop ax
-        0x2E, 0x88, 0x26, 0x81, 0x01,   // 0126 mov [cs:0181h],ah: the handler's FLAGS
-        0xB0, 0x20,                     // 012B mov al,20h
-        0xE6, 0x20,                     // 012D out 20h,al
-        0x58,                           // 012F pop ax
-        0xCF,                           // 0130 iret
+        0xFA,                              // 0100 cli
+        0xB8, vector,   0x25,              // 0101 mov ax,25xxh
+        0xBA, 0x1E,     0x01,              // 0104 mov dx,011Eh (the handler)
+        0xCD, 0x21,                        // 0107 int 21h
+        0xE4, maskPort,                    // 0109 in al,maskPort
+        0x24, keep,                        // 010B and al,keep
+        0xE6, maskPort,                    // 010D out maskPort,al
+        0x90, 0x90,     0x90,              // 010F the window
+        0xB9, 0xE8,     0x03,              // 0112 mov cx,1000
+        0xE2, 0xFE,                        // 0115 loop $
+        0xA0, 0x80,     0x01,              // 0117 mov al,[0180h]
+        0xB4, 0x4C,                        // 011A mov ah,4Ch
+        0xCD, 0x21,                        // 011C int 21h
+        0x50,                              // 011E push ax
+        0x2E, 0xFE,     0x06, 0x80, 0x01,  // 011F inc byte [cs:0180h]
+        0x9C, 0x58,                        // 0124 pushf; pop ax
+        0x2E, 0x88,     0x26, 0x81, 0x01,  // 0126 mov [cs:0181h],ah: the handler's FLAGS
+        0xB0, 0x20,                        // 012B mov al,20h
+        0xE6, 0x20,                        // 012D out 20h,al
+        0x58,                              // 012F pop ax
+        0xCF,                              // 0130 iret
     };
     std::copy(window.begin(), window.end(), code.begin() + (WINDOW - 0x100));
     if (!install)
@@ -744,12 +749,18 @@ TEST_F(TestPc, DeliversARaisedLineThroughTheVectorOnlyWhileInterruptsAreEnabled)
     const Case CASES[] = {
         {"IRQ 5, interrupts enabled", 5, 0x0D, 0x21, 0xDF, STI, true, 1, 0x98},
         {"IRQ 5, interrupts kept off", 5, 0x0D, 0x21, 0xDF, {0x90, 0x90, 0x90}, true, 0, 0x98},
-        {"STI; CLI: no instruction boundary with interrupts on", 5, 0x0D, 0x21, 0xDF, {0xFB, 0xFA, 0x90}, true,
-         0, 0x98},
+        {"STI; CLI: no instruction boundary with interrupts on",
+         5,
+         0x0D,
+         0x21,
+         0xDF,
+         {0xFB, 0xFA, 0x90},
+         true,
+         0,
+         0x98},
         {"STI; NOP; CLI: one", 5, 0x0D, 0x21, 0xDF, {0xFB, 0x90, 0xFA}, true, 1, 0x98},
         {"nobody hooked IRQ 5: the PC's own handler ends it", 5, 0x0D, 0x21, 0xDF, STI, false, 0, 0x98},
-        {"the bus's IRQ 2 arrives as IRQ 9 and the BIOS passes it to int 0Ah", 9, 0x0A, 0xA1, 0xFD, STI, true, 1,
-         0x9C},
+        {"the bus's IRQ 2 arrives as IRQ 9 and the BIOS passes it to int 0Ah", 9, 0x0A, 0xA1, 0xFD, STI, true, 1, 0x9C},
     };
     for (const Case& c : CASES) {
         card = VirtualCard();
@@ -785,12 +796,13 @@ protected:
     {
         std::ofstream(drive + "/TEST.BAT", std::ios::binary) << text;
         Bytes exit = Com({0xB8, exitCode, 0x4C, 0xCD, 0x21});  // mov ax,4Cxxh; int 21h
-        std::ofstream(drive + "/EXIT.COM", std::ios::binary).write(reinterpret_cast<const char*>(exit.data()),
-                                                                   static_cast<std::streamsize>(exit.size()));
+        std::ofstream(drive + "/EXIT.COM", std::ios::binary)
+            .write(reinterpret_cast<const char*>(exit.data()), static_cast<std::streamsize>(exit.size()));
         std::string said;
         disk = dosfs::Disk();
-        dosvm::Batch batch(disk, card, {"PATH=C:\\"}, [](const char*, size_t) {},
-                           [&said](const char* bytes, size_t count) { said.append(bytes, count); }, LIMIT);
+        dosvm::Batch batch(
+            disk, card, {"PATH=C:\\"}, [](const char*, size_t) {},
+            [&said](const char* bytes, size_t count) { said.append(bytes, count); }, LIMIT);
         *failure = batch.Run("C:\\TEST.BAT");
         return said;
     }

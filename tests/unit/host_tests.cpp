@@ -58,12 +58,12 @@ TEST(HostBackend, CtrlBreakAtAFileCallComesBeforeTheCallWhichIsMadeOnceWhenTheHa
         {"held at a close, by the name its handle was opened with", HOLD, "close:x.txt=break", WENT_ON_HELD, "hi",
          true},
         {"a rule for another file: no break", HOLD, "create:Z.TXT=break", WENT_ON, "hi", true},
-        {"the installer's policy ends the run: the call is never made", INSTALLER, "create:X.TXT=break", 255,
-         nullptr, false},
+        {"the installer's policy ends the run: the call is never made", INSTALLER, "create:X.TXT=break", 255, nullptr,
+         false},
         {"DOS's own handler ends the program before the create", DOS_OWN, "create:X.TXT=break", 0, nullptr, false},
         {"DOS's own handler before the write: the file stays empty", DOS_OWN, "write:X.TXT=break", 0, "", false},
-        {"#2 under DOS's own handler: the first create made, the second never", DOS_OWN, "create:*#2=break", 0,
-         "hi", false},
+        {"#2 under DOS's own handler: the first create made, the second never", DOS_OWN, "create:*#2=break", 0, "hi",
+         false},
     };
     for (const Case& c : CASES) {
         TempDrive drive("host-tests");
@@ -88,13 +88,30 @@ TEST(HostBackend, FailsACriticalErrorWith150PlusItsCodeFromTheStart)
         DosError (*call)();
         DosError error;
     } const CASES[] = {
-        {"open:X.TXT=critical2", [] { uint16_t handle; return FileOpen("X.TXT", OPEN_READ, &handle); },
+        {"open:X.TXT=critical2",
+         [] {
+             uint16_t handle;
+             return FileOpen("X.TXT", OPEN_READ, &handle);
+         },
          DOS_DRIVE_NOT_READY},
-        {"create:X.TXT=critical0", [] { uint16_t handle; return FileCreate("X.TXT", 0, &handle); },
+        {"create:X.TXT=critical0",
+         [] {
+             uint16_t handle;
+             return FileCreate("X.TXT", 0, &handle);
+         },
          DOS_WRITE_PROTECTED},
-        {"attr:X.TXT=critical2", [] { uint16_t attributes; return FileGetAttributes("X.TXT", &attributes); },
+        {"attr:X.TXT=critical2",
+         [] {
+             uint16_t attributes;
+             return FileGetAttributes("X.TXT", &attributes);
+         },
          DOS_DRIVE_NOT_READY},
-        {"open:X.TXT=5", [] { uint16_t handle; return FileOpen("X.TXT", OPEN_READ, &handle); }, DOS_ACCESS_DENIED},
+        {"open:X.TXT=5",
+         [] {
+             uint16_t handle;
+             return FileOpen("X.TXT", OPEN_READ, &handle);
+         },
+         DOS_ACCESS_DENIED},
     };
     for (const Case& c : CASES) {
         TempDrive drive("host-tests");

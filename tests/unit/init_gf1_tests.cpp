@@ -117,7 +117,8 @@ TEST_F(Gf1Test, PresenceTestNeedsSoundMemoryThatKeepsBothTestBytes)
     struct Case {
         const char* card;
         Gf1Result result;
-    } const CASES[] = {{"rev=0a", GF1_OK}, {"rev=ff,ram=256", GF1_OK}, {"none", GF1_NO_CARD}, {"rev=0a,ram=0", GF1_NO_CARD}};
+    } const CASES[] = {
+        {"rev=0a", GF1_OK}, {"rev=ff,ram=256", GF1_OK}, {"none", GF1_NO_CARD}, {"rev=0a,ram=0", GF1_NO_CARD}};
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.card);
         Use(c.card);
@@ -229,7 +230,8 @@ TEST_F(Gf1Test, ResetSetsTheVoiceCountAndRestsEveryActiveVoice)
         for (uint8_t voice = 0; voice < 32; voice++)
             for (uint8_t reg = 0; reg < 14; reg++) {
                 uint16_t expected = voice < c.voices ? REST[reg] : reg == 0x0C ? 0x0F : 0;
-                EXPECT_EQ(card->VoiceRegister(voice, reg), expected) << "voice " << int(voice) << " register " << int(reg);
+                EXPECT_EQ(card->VoiceRegister(voice, reg), expected)
+                    << "voice " << int(voice) << " register " << int(reg);
             }
 
         // The voices are selected in order, once each; after the two pokes
@@ -295,11 +297,10 @@ TEST_F(Gf1Test, OpenAndCloseWriteTheMixControlInTheirOrder)
 {
     ASSERT_EQ(Open(1, 1, 11, 5), GF1_OK);
     ASSERT_EQ(GF1Close(), GF1_OK);
-    EXPECT_EQ(Written(Trace(), MIX), (std::vector<uint16_t>{
-                                         0x0B, 0x0B, 0x0B,                    // the three switches
-                                         0x0B, 0x0B, 0x4B, 0x0B, 0x4B, 0x0B,  // the latches
-                                         0x09,                                // output on
-                                         0x0B, 0x0B, 0x0B}));                 // closed
+    EXPECT_EQ(Written(Trace(), MIX), (std::vector<uint16_t>{0x0B, 0x0B, 0x0B,                    // the three switches
+                                                            0x0B, 0x0B, 0x4B, 0x0B, 0x4B, 0x0B,  // the latches
+                                                            0x09,                                // output on
+                                                            0x0B, 0x0B, 0x0B}));                 // closed
 }
 
 TEST_F(Gf1Test, OpenAndCloseLeaveTheGf1RunningWithFourteenVoices)
@@ -336,10 +337,8 @@ TEST_F(Gf1Test, LatchValuesAndTheirFifteenWrites)
         {1, 1, 11, 5, 0x41, 0x15},   // one DMA channel for both; two lines
         {1, 7, 11, 11, 0x29, 0x45},  // two channels; one line for both
         {0, 0, 0, 0, 0x00, 0x00},    // nothing given
-        {3, 5, 7, 12, 0x1A, 0x34},
-        {6, 6, 15, 15, 0x44, 0x47},
-        {0, 3, 2, 0, 0x10, 0x01},
-        {2, 4, 4, 9, 0x00, 0x00},    // numbers without a setting of their own
+        {3, 5, 7, 12, 0x1A, 0x34},  {6, 6, 15, 15, 0x44, 0x47},
+        {0, 3, 2, 0, 0x10, 0x01},   {2, 4, 4, 9, 0x00, 0x00},  // numbers without a setting of their own
     };
     for (const Case& c : CASES) {
         SCOPED_TRACE(std::to_string(c.dma1) + "," + std::to_string(c.dma2) + "," + std::to_string(c.irq1) + "," +
@@ -348,11 +347,11 @@ TEST_F(Gf1Test, LatchValuesAndTheirFifteenWrites)
         Present();
         SetInterfaceLatches(c.dma1, c.dma2, c.irq1, c.irq2);
         const std::vector<PortAccess> EXPECTED = {
-            trace::Out(REGISTER_CONTROL, 5), trace::Out(MIX, 0x0B),        trace::Out(LATCH, 0),
-            trace::Out(REGISTER_CONTROL, 0), trace::Out(MIX, 0x0B),        trace::Out(LATCH, c.dma | 0x80u),
-            trace::Out(MIX, 0x4B),           trace::Out(LATCH, c.irq),     trace::Out(MIX, 0x0B),
-            trace::Out(LATCH, c.dma),        trace::Out(MIX, 0x4B),        trace::Out(LATCH, c.irq),
-            trace::Out(VOICE_SELECT, 0),     trace::Out(MIX, 0x0B),        trace::Out(VOICE_SELECT, 0),
+            trace::Out(REGISTER_CONTROL, 5), trace::Out(MIX, 0x0B),    trace::Out(LATCH, 0),
+            trace::Out(REGISTER_CONTROL, 0), trace::Out(MIX, 0x0B),    trace::Out(LATCH, c.dma | 0x80u),
+            trace::Out(MIX, 0x4B),           trace::Out(LATCH, c.irq), trace::Out(MIX, 0x0B),
+            trace::Out(LATCH, c.dma),        trace::Out(MIX, 0x4B),    trace::Out(LATCH, c.irq),
+            trace::Out(VOICE_SELECT, 0),     trace::Out(MIX, 0x0B),    trace::Out(VOICE_SELECT, 0),
         };
         EXPECT_EQ(Trace(), EXPECTED) << Describe(Trace());
         EXPECT_EQ(card->DmaLatch(), c.dma);
@@ -388,8 +387,8 @@ TEST_F(Gf1Test, VectorsHookedAndGivenBackAndLinesUnmaskedAndMasked)
         {0, 12, {12}, 0xB8, 0x8C, 0xB8, 0x9C},
         {3, 15, {3, 15}, 0xB0, 0x1C, 0xB8, 0x9C},
         {0, 0, {}, 0xB8, 0x9C, 0xB8, 0x9C},
-        {16, -1, {}, 0xB8, 0x9C, 0xB8, 0x9C},    // beyond the table: no line at all
-        {1, 5, {5}, 0x98, 0x9C, 0xB8, 0x9C},     // no latch code: no line either
+        {16, -1, {}, 0xB8, 0x9C, 0xB8, 0x9C},  // beyond the table: no line at all
+        {1, 5, {5}, 0x98, 0x9C, 0xB8, 0x9C},   // no latch code: no line either
         {9, 14, {}, 0xB8, 0x9C, 0xB8, 0x9C},
         {99, 7, {7}, 0x38, 0x9C, 0xB8, 0x9C},
     };
@@ -423,9 +422,7 @@ TEST_F(Gf1Test, CloseGivesEachLineTheMaskBitItHadBeforeTheOpen)
         {11, 5, 0x98, 0x94},   // both open before: another driver's
         {5, 7, 0x98, 0x9C},    // one open, one masked
         {11, 11, 0xB8, 0x94},  // one line for both, masked twice
-        {3, 15, 0x00, 0x00},
-        {2, 12, 0xB8, 0xEF},
-        {7, 0, 0x7F, 0xFF},
+        {3, 15, 0x00, 0x00},  {2, 12, 0xB8, 0xEF}, {7, 0, 0x7F, 0xFF},
     };
     for (const Case& c : CASES) {
         SCOPED_TRACE(std::to_string(c.irq1) + "," + std::to_string(c.irq2));
@@ -512,18 +509,22 @@ TEST_F(ServiceTest, EachSourceReachesItsHookAndIsCleared)
     const Case CASES[] = {
         {"playback DMA", [](VirtualCard& c) { c.RaiseDmaDone(false); }, {"playback done", "service done"}},
         {"record DMA", [](VirtualCard& c) { c.RaiseDmaDone(true); }, {"record done", "service done"}},
-        {"both DMA", [](VirtualCard& c) { c.RaiseDmaDone(false), c.RaiseDmaDone(true); },
+        {"both DMA",
+         [](VirtualCard& c) { c.RaiseDmaDone(false), c.RaiseDmaDone(true); },
          {"playback done", "record done", "service done"}},
         {"MIDI receive", [](VirtualCard& c) { c.ReceiveMidi(0x90); }, {"midi receive 2 144", "service done"}},
         {"timer 1", [](VirtualCard& c) { c.RaiseInterrupts(0x04); }, {"timer 1", "service done"}},
         {"timer 2", [](VirtualCard& c) { c.RaiseInterrupts(0x08); }, {"timer 2", "service done"}},
         {"wavetable", [](VirtualCard& c) { c.RaiseVoiceInterrupt(3, true, false); }, {"wave end 3", "service done"}},
         {"volume ramp", [](VirtualCard& c) { c.RaiseVoiceInterrupt(4, false, true); }, {"ramp end 4", "service done"}},
-        {"both causes", [](VirtualCard& c) { c.RaiseVoiceInterrupt(9, true, true); },
+        {"both causes",
+         [](VirtualCard& c) { c.RaiseVoiceInterrupt(9, true, true); },
          {"wave end 9", "ramp end 9", "service done"}},
-        {"two voices", [](VirtualCard& c) { c.RaiseVoiceInterrupt(2, true, false), c.RaiseVoiceInterrupt(31, false, true); },
+        {"two voices",
+         [](VirtualCard& c) { c.RaiseVoiceInterrupt(2, true, false), c.RaiseVoiceInterrupt(31, false, true); },
          {"wave end 2", "ramp end 31", "service done"}},
-        {"everything the GF1 line carries", [](VirtualCard& c) { c.RaiseInterrupts(0xEC); },
+        {"everything the GF1 line carries",
+         [](VirtualCard& c) { c.RaiseInterrupts(0xEC); },
          {"playback done", "timer 1", "timer 2", "wave end 0", "ramp end 0", "service done"}},
     };
     for (const Case& c : CASES) {
@@ -575,11 +576,11 @@ TEST_F(ServiceTest, AVoiceThatDoesNotLoopIsStoppedOneThatLoopsRunsOn)
         bool wave;
         uint8_t voiceControlAfter, volumeControlAfter;
     } const CASES[] = {
-        {0x20, 0x04, true, 0x20, 0x04},  // rollover set: the voice goes on
-        {0x28, 0x00, true, 0x28, 0x00},  // looping: it goes on
-        {0x24, 0x20, true, 0x07, 0x20},  // stopped, its interrupt off
-        {0x00, 0x24, false, 0x00, 0x27}, // a ramp that does not loop is stopped
-        {0x00, 0x2C, false, 0x00, 0x2C}, // a looping ramp goes on
+        {0x20, 0x04, true, 0x20, 0x04},   // rollover set: the voice goes on
+        {0x28, 0x00, true, 0x28, 0x00},   // looping: it goes on
+        {0x24, 0x20, true, 0x07, 0x20},   // stopped, its interrupt off
+        {0x00, 0x24, false, 0x00, 0x27},  // a ramp that does not loop is stopped
+        {0x00, 0x2C, false, 0x00, 0x2C},  // a looping ramp goes on
     };
     for (const Case& c : CASES) {
         SetUp();
@@ -696,8 +697,8 @@ protected:
     {
         std::vector<Block> blocks;
         for (uint32_t at = gf1State.poolHead; at && blocks.size() < 16; at = card->SoundMemoryLong(at))
-            blocks.push_back({at, card->SoundMemoryLong(at), card->SoundMemoryLong(at + 4),
-                              card->SoundMemoryLong(at + 8)});
+            blocks.push_back(
+                {at, card->SoundMemoryLong(at), card->SoundMemoryLong(at + 4), card->SoundMemoryLong(at + 8)});
         return blocks;
     }
 };
@@ -715,9 +716,11 @@ TEST_F(PoolTest, SizingAndTheLayoutForEachMemorySize)
         {"rev=0a,ram=256", 256, {{0x20, 0, 0, 0x3FFC0}}},
         {"rev=0a,ram=300", 300, {{0x20, 0x40020, 0, 0x3FFE0}, {0x40020, 0, 0x20, 0x3FFE0}}},
         {"rev=0a,ram=512", 512, {{0x20, 0x40020, 0, 0x3FFE0}, {0x40020, 0, 0x20, 0x3FFE0}}},
-        {"rev=0a,ram=768", 768,
+        {"rev=0a,ram=768",
+         768,
          {{0x20, 0x40020, 0, 0x3FFE0}, {0x40020, 0x80020, 0x20, 0x3FFE0}, {0x80020, 0, 0x40020, 0x3FFE0}}},
-        {"rev=0a,ram=1024", 1024,
+        {"rev=0a,ram=1024",
+         1024,
          {{0x20, 0x40020, 0, 0x3FFE0},
           {0x40020, 0x80020, 0x20, 0x3FFE0},
           {0x80020, 0xC0020, 0x40020, 0x3FFE0},
@@ -761,7 +764,7 @@ TEST_F(PoolTest, AllocationTakesTheTopOfTheFirstBlockThatFits)
         std::vector<Block> after;
     };
     const Case CASES[] = {
-        {100, GF1_OK, 0xFA0, {{0x20, 0, 0, 0xF80}}},      // rounded to 128
+        {100, GF1_OK, 0xFA0, {{0x20, 0, 0, 0xF80}}},        // rounded to 128
         {0x1000 - 8, GF1_OK, 0x20, {}},                     // rounds to the whole block
         {0x1000 - 20, GF1_OK, 0x20, {}},                    // a rest of 0 is no block
         {0x1000 - 40, GF1_OK, 0x40, {{0x20, 0, 0, 0x20}}},  // a rest of 32 is
@@ -823,22 +826,22 @@ TEST_F(PoolTest, FreedBlocksGoInAddressOrderAndTouchingOnesMerge)
 TEST_F(Gf1Test, EmulationSequencesWriteTheirRegistersInOrder)
 {
     EmulationReset(BASE);
-    EXPECT_EQ(Trace(), (std::vector<PortAccess>{
-                           trace::In(0x22C, 0xFF, true), trace::Out(0x228, 4, true), trace::Out(0x229, 0x80, true),
-                           trace::In(0x229, 0xFF, true), trace::Out(SELECT, 0x45, true), trace::Out(DATA_HIGH, 0, true),
-                           trace::Out(DATA_HIGH, 0x22, true), trace::In(0x61, 0x30, true), trace::Out(0x61, 0x38, true),
-                           trace::Out(0x61, 0x30, true)}))
+    EXPECT_EQ(Trace(), (std::vector<PortAccess>{trace::In(0x22C, 0xFF, true), trace::Out(0x228, 4, true),
+                                                trace::Out(0x229, 0x80, true), trace::In(0x229, 0xFF, true),
+                                                trace::Out(SELECT, 0x45, true), trace::Out(DATA_HIGH, 0, true),
+                                                trace::Out(DATA_HIGH, 0x22, true), trace::In(0x61, 0x30, true),
+                                                trace::Out(0x61, 0x38, true), trace::Out(0x61, 0x30, true)}))
         << Describe(Trace());
     card->ClearTrace();
     EmulationSetup(BASE);
-    EXPECT_EQ(Trace(), (std::vector<PortAccess>{
-                           trace::Out(0x22E, 0x80, true), trace::Out(0x22C, 0x39, true), trace::Out(0x22A, 0xAA, true),
-                           trace::Out(0x228, 4, true), trace::Out(0x229, 0x80, true), trace::In(0x229, 0xFF, true),
-                           trace::Out(SELECT, 0x46, true), trace::Out(DATA_HIGH, 0xFF, true),
-                           trace::Out(SELECT, 0x47, true), trace::Out(DATA_HIGH, 0xFF, true),
-                           trace::Out(0x228, 4, true), trace::Out(0x229, 0, true), trace::In(0x229, 0xFF, true),
-                           trace::Out(SELECT, 0x45, true), trace::Out(DATA_HIGH, 0, true),
-                           trace::Out(DATA_HIGH, 0x22, true)}))
+    EXPECT_EQ(Trace(),
+              (std::vector<PortAccess>{
+                  trace::Out(0x22E, 0x80, true), trace::Out(0x22C, 0x39, true), trace::Out(0x22A, 0xAA, true),
+                  trace::Out(0x228, 4, true), trace::Out(0x229, 0x80, true), trace::In(0x229, 0xFF, true),
+                  trace::Out(SELECT, 0x46, true), trace::Out(DATA_HIGH, 0xFF, true), trace::Out(SELECT, 0x47, true),
+                  trace::Out(DATA_HIGH, 0xFF, true), trace::Out(0x228, 4, true), trace::Out(0x229, 0, true),
+                  trace::In(0x229, 0xFF, true), trace::Out(SELECT, 0x45, true), trace::Out(DATA_HIGH, 0, true),
+                  trace::Out(DATA_HIGH, 0x22, true)}))
         << Describe(Trace());
     EXPECT_EQ(card->Gf1Register(0x45), 0x22);
     EXPECT_EQ(card->Gf1Register(0x46), 0xFF);

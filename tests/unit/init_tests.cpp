@@ -168,7 +168,7 @@ TEST_F(InitTest, ProbeCodecWritesRegisterNineForOneOrTwoDmaChannels)
         {"rev=ff,codec=530", {0x530, 1, 1, 7, 0}, 0x530, 0x0C},  // a daughter card: one channel
         {"rev=ff,codec=604", {0x604, 1, 3, 7, 2}, 0x604, 0x08},
         {"rev=ff,codec=604", {0x604, 3, 3, 7, 2}, 0x604, 0x0C},
-        {"rev=0a", {0x32C, 1, 1, 11, 1}, 0x32C, 0x08},           // the DirezAro never
+        {"rev=0a", {0x32C, 1, 1, 11, 1}, 0x32C, 0x08},  // the DirezAro never
     };
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.card);
@@ -181,11 +181,11 @@ TEST_F(InitTest, ProbeCodecWritesRegisterNineForOneOrTwoDmaChannels)
         // then the three writes of register 9 with interrupts disabled.
         uint16_t index = c.codec, data = c.codec + 1, status = c.codec + 2;
         std::vector<PortAccess> codec = trace::At(Trace(), {index, data, status});
-        std::vector<PortAccess> expected = {trace::In(index, 0, true), trace::Out(index, 0x0C),
-                                            trace::Out(data, 0x40),
-                                            trace::In(data, static_cast<uint16_t>(0x40 | card->Description().codecId)),
-                                            trace::Out(index, 0x49), trace::Out(data, c.interfaceConfig),
-                                            trace::Out(index, 0x09)};
+        std::vector<PortAccess> expected = {
+            trace::In(index, 0, true), trace::Out(index, 0x0C),
+            trace::Out(data, 0x40),    trace::In(data, static_cast<uint16_t>(0x40 | card->Description().codecId)),
+            trace::Out(index, 0x49),   trace::Out(data, c.interfaceConfig),
+            trace::Out(index, 0x09)};
         std::vector<PortAccess> last(codec.end() - static_cast<long>(expected.size()), codec.end());
         EXPECT_EQ(last, expected) << Describe(codec);
         EXPECT_EQ(codec[0], trace::In(status, 0, true));
@@ -273,8 +273,8 @@ TEST_F(InitTest, ACompleteRunSetsUpTheCardAndRestoresTheMixer)
 struct OptionCase {
     std::vector<std::string> args;
     bool registerControl;
-    std::string out;      // after the banner
-    int jumper;           // -1: not written
+    std::string out;  // after the banner
+    int jumper;       // -1: not written
     bool mixerRestored;
 };
 
@@ -333,11 +333,9 @@ TEST_F(InitTest, TheZerSkipsItsEmulationSetupAndIgnoresTheJoystickOptions)
         bool emulationSetup;
         uint8_t jumper;
     } const CASES[] = {
-        {"rev=30", {}, false, 2},
-        {"rev=30", {"-ej"}, false, 2},
+        {"rev=30", {}, false, 2},     {"rev=30", {"-ej"}, false, 2},
         {"rev=31", {}, true, 6},  // probed as a ZER, set up as any other board
-        {"rev=31", {"-dj"}, true, 2},
-        {"rev=3f", {}, true, 6},
+        {"rev=31", {"-dj"}, true, 2}, {"rev=3f", {}, true, 6},
     };
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.card);
@@ -431,7 +429,7 @@ TEST_F(InitTest, TheDirezAroRunEnablesItsCodecAndRestoresTheMixerThroughIt)
     EXPECT_EQ(card->BoardControl(), 0x42);
     EXPECT_EQ(card->CodecRegister(9), 0x08);
     EXPECT_TRUE(SettingsWritten());
-    EXPECT_EQ(card->CodecRegister(0x02), 0x08);  // GF1 left at 0 dB, enabled: the factory defaults
+    EXPECT_EQ(card->CodecRegister(0x02), 0x08);         // GF1 left at 0 dB, enabled: the factory defaults
     EXPECT_EQ(card->CodecRegister(0x12) & 0x80, 0x80);  // Line muted
 }
 

@@ -27,10 +27,7 @@ std::string Text(const String255& s) { return std::string(s.text, s.length); }
 // A drive C: of its own for each test.
 class DriveTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        fs::create_directories(drive / "ULTRASND");
-    }
+    void SetUp() override { fs::create_directories(drive / "ULTRASND"); }
     void Write(const std::string& name, const std::string& bytes)
     {
         std::ofstream(drive / name, std::ios::binary) << bytes;
@@ -165,28 +162,29 @@ TEST_P(CodecPortScan, FindsThePortAndShowsIt)
 
 const std::string LONG_KEY_LINE = "CODECBASE=" + std::string(242, '1') + "ABC" + std::string(40, '2');
 
-INSTANTIATE_TEST_SUITE_P(
-    IwIni, CodecPortScan,
-    ::testing::Values(
-        ScanCase{"hex prefix", "[Card]\r\nCODECBASE=0x534\r\nIRQ=5\r\n", "534"},
-        ScanCase{"lower case, no line end", "codecbase=32c", "32C"},
-        ScanCase{"anywhere in a line", "; codecbase=530 here\r\n", "ERE"},
-        ScanCase{"inside a longer key", "XCODECBASE=530\r\n", "530"},
-        ScanCase{"first match wins", "CODECBASE=111\r\nCODECBASE=222\r\n", "111"},
-        ScanCase{"bare LF lines are one line", "A=1\nCODECBASE=534\nB=2\n", "=2\n"},
-        ScanCase{"CR alone ends a line", "A\rCODECBASE=534\rB", "534"},
-        ScanCase{"only the first 255 characters", LONG_KEY_LINE, "ABC"},
-        ScanCase{"a key beyond the 255th character", std::string(250, ' ') + "CODECBASE=534\r\n", ""},
-        ScanCase{"Ctrl-Z ends the file", "X\r\n\x1a" "CODECBASE=534\r\n", ""},
-        ScanCase{"empty file", "", ""},
-        ScanCase{"empty lines only", "\r\n\r\n", ""},
-        ScanCase{"a line that ends in a blank", "CODECBASE=53 \r\n", "53 "},
-        ScanCase{"the key alone", "CODECBASE=\r\n", "SE="}),
-    [](const ::testing::TestParamInfo<ScanCase>& info) {
-        std::string name;
-        for (char c : std::string(info.param.what))
-            name += isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(IwIni, CodecPortScan,
+                         ::testing::Values(ScanCase{"hex prefix", "[Card]\r\nCODECBASE=0x534\r\nIRQ=5\r\n", "534"},
+                                           ScanCase{"lower case, no line end", "codecbase=32c", "32C"},
+                                           ScanCase{"anywhere in a line", "; codecbase=530 here\r\n", "ERE"},
+                                           ScanCase{"inside a longer key", "XCODECBASE=530\r\n", "530"},
+                                           ScanCase{"first match wins", "CODECBASE=111\r\nCODECBASE=222\r\n", "111"},
+                                           ScanCase{"bare LF lines are one line", "A=1\nCODECBASE=534\nB=2\n", "=2\n"},
+                                           ScanCase{"CR alone ends a line", "A\rCODECBASE=534\rB", "534"},
+                                           ScanCase{"only the first 255 characters", LONG_KEY_LINE, "ABC"},
+                                           ScanCase{"a key beyond the 255th character",
+                                                    std::string(250, ' ') + "CODECBASE=534\r\n", ""},
+                                           ScanCase{"Ctrl-Z ends the file",
+                                                    "X\r\n\x1a"
+                                                    "CODECBASE=534\r\n",
+                                                    ""},
+                                           ScanCase{"empty file", "", ""}, ScanCase{"empty lines only", "\r\n\r\n", ""},
+                                           ScanCase{"a line that ends in a blank", "CODECBASE=53 \r\n", "53 "},
+                                           ScanCase{"the key alone", "CODECBASE=\r\n", "SE="}),
+                         [](const ::testing::TestParamInfo<ScanCase>& info) {
+                             std::string name;
+                             for (char c : std::string(info.param.what))
+                                 name += isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
 
 }  // namespace

@@ -54,14 +54,10 @@ struct Board {
 };
 
 constexpr Board BOARDS[] = {
-    {BOARD_REV_NONE, "rev=ff", "BOARD_REV_NONE"},
-    {BOARD_REV_5, "rev=05", "BOARD_REV_5"},
-    {BOARD_REV_6, "rev=06", "BOARD_REV_6"},
-    {BOARD_CODEC, "rev=0a,codec=32c", "BOARD_CODEC"},
-    {BOARD_ZER, "rev=30", "BOARD_ZER"},
-    {BOARD_REV_7, "rev=07", "BOARD_REV_7"},
-    {BOARD_REV_6X, "rev=60", "BOARD_REV_6X"},
-    {BOARD_MAX_REV_9, "rev=09,codec=32c", "BOARD_MAX_REV_9"},
+    {BOARD_REV_NONE, "rev=ff", "BOARD_REV_NONE"}, {BOARD_REV_5, "rev=05", "BOARD_REV_5"},
+    {BOARD_REV_6, "rev=06", "BOARD_REV_6"},       {BOARD_CODEC, "rev=0a,codec=32c", "BOARD_CODEC"},
+    {BOARD_ZER, "rev=30", "BOARD_ZER"},           {BOARD_REV_7, "rev=07", "BOARD_REV_7"},
+    {BOARD_REV_6X, "rev=60", "BOARD_REV_6X"},     {BOARD_MAX_REV_9, "rev=09,codec=32c", "BOARD_MAX_REV_9"},
 };
 static_assert(sizeof BOARDS / sizeof BOARDS[0] == BOARD_KIND_COUNT, "a card for every board kind");
 
@@ -134,8 +130,8 @@ protected:
 
 bool SameDriver(const MixerDriver& a, const MixerDriver& b)
 {
-    return a.SetLevel == b.SetLevel && a.SetMute == b.SetMute && a.GetLevel == b.GetLevel &&
-           a.GetMute == b.GetMute && a.GetLevelRange == b.GetLevelRange && a.GetMuteKind == b.GetMuteKind;
+    return a.SetLevel == b.SetLevel && a.SetMute == b.SetMute && a.GetLevel == b.GetLevel && a.GetMute == b.GetMute &&
+           a.GetLevelRange == b.GetLevelRange && a.GetMuteKind == b.GetMuteKind;
 }
 
 struct SelectionCase {
@@ -308,7 +304,8 @@ TEST_F(MixerTest, SetOperationsStoreEachGivenSideWithinMinus128To127)
     struct Case {
         int16_t given;
         int8_t stored;
-    } cases[] = {{100, 100}, {300, 127}, {-200, -128}, {-1, -1}, {127, 127}, {128, 127}, {-128, -128}, {-129, -128}, {999, 127}, {1001, 127}, {-32768, -128}};
+    } cases[] = {{100, 100},   {300, 127},   {-200, -128}, {-1, -1},    {127, 127},    {128, 127},
+                 {-128, -128}, {-129, -128}, {999, 127},   {1001, 127}, {-32768, -128}};
     for (BoardKind kind : {BOARD_REV_5, BOARD_REV_6, BOARD_REV_7, BOARD_CODEC, BOARD_MAX_REV_9, BOARD_REV_6X}) {
         Select(kind);
         for (MixerChannel channel : ALL_CHANNELS) {
@@ -370,20 +367,30 @@ TEST_F(MixerTest, ApplyAllChannelsProgramsEachChannelsLevelsThenItsMutes)
     Store(CHANNEL_OUTPUT, -1, -2, 0, 0);
     ApplyAllChannels();
     ExpectWrites(Join({
-        Attenuator(0x0A, 107), Attenuator(0x0B, 87),
+        Attenuator(0x0A, 107),
+        Attenuator(0x0B, 87),
         {Out(MIX_PORT, 0x18, true)},  // line input on: one side is enabled
-        Attenuator(0x08, 1), Attenuator(0x09, 0),
-        Attenuator(0x02, 127), Attenuator(0x03, 127),
+        Attenuator(0x08, 1),
+        Attenuator(0x09, 0),
+        Attenuator(0x02, 127),
+        Attenuator(0x03, 127),
         {Out(MIX_PORT, 0x18, true)},  // microphone stays off
-        Attenuator(0x00, 0), Attenuator(0x01, 0),
-        Attenuator(0x12, 15), Attenuator(0x13, 15),
-        Attenuator(0x10, 1), Attenuator(0x11, 2),
-        Attenuator(0x1A, 127), Attenuator(0x1B, 127),
-        Attenuator(0x18, 0), Attenuator(0x19, 2),
+        Attenuator(0x00, 0),
+        Attenuator(0x01, 0),
+        Attenuator(0x12, 15),
+        Attenuator(0x13, 15),
+        Attenuator(0x10, 1),
+        Attenuator(0x11, 2),
+        Attenuator(0x1A, 127),
+        Attenuator(0x1B, 127),
+        Attenuator(0x18, 0),
+        Attenuator(0x19, 2),
         // no registers for the digital output
-        Attenuator(0x2A, 125), Attenuator(0x2B, 123),
+        Attenuator(0x2A, 125),
+        Attenuator(0x2B, 123),
         {Out(MIX_PORT, 0x18, true)},  // line output on
-        Attenuator(0x28, 1), Attenuator(0x29, 2),
+        Attenuator(0x28, 1),
+        Attenuator(0x29, 2),
     }));
     EXPECT_EQ(channelSettings[CHANNEL_GF1].levelRight, 5);  // programmed clamped, kept as given
 }
@@ -420,31 +427,52 @@ TEST_F(MixerTest, ResetChannelDefaultsProgramsTheFactorySettings)
         {BOARD_REV_NONE, {MIX_0x19}},
         {BOARD_REV_5,
          {MIX_0x19,
-          {Register::ATTENUATOR, 0x08, 0}, {Register::ATTENUATOR, 0x09, 0},
-          {Register::ATTENUATOR, 0x0A, 127}, {Register::ATTENUATOR, 0x0B, 127},
-          {Register::ATTENUATOR, 0x00, 0}, {Register::ATTENUATOR, 0x01, 0},
-          {Register::ATTENUATOR, 0x10, 0}, {Register::ATTENUATOR, 0x11, 0},
-          {Register::ATTENUATOR, 0x18, 2}, {Register::ATTENUATOR, 0x19, 1},
-          {Register::ATTENUATOR, 0x28, 2}, {Register::ATTENUATOR, 0x29, 1},
-          {Register::ATTENUATOR, 0x2A, 127}, {Register::ATTENUATOR, 0x2B, 127}}},
+          {Register::ATTENUATOR, 0x08, 0},
+          {Register::ATTENUATOR, 0x09, 0},
+          {Register::ATTENUATOR, 0x0A, 127},
+          {Register::ATTENUATOR, 0x0B, 127},
+          {Register::ATTENUATOR, 0x00, 0},
+          {Register::ATTENUATOR, 0x01, 0},
+          {Register::ATTENUATOR, 0x10, 0},
+          {Register::ATTENUATOR, 0x11, 0},
+          {Register::ATTENUATOR, 0x18, 2},
+          {Register::ATTENUATOR, 0x19, 1},
+          {Register::ATTENUATOR, 0x28, 2},
+          {Register::ATTENUATOR, 0x29, 1},
+          {Register::ATTENUATOR, 0x2A, 127},
+          {Register::ATTENUATOR, 0x2B, 127}}},
         {BOARD_REV_6,
          {MIX_0x19,
-          {Register::ATTENUATOR, 0x08, 0}, {Register::ATTENUATOR, 0x09, 0},
-          {Register::ATTENUATOR, 0x18, 1}, {Register::ATTENUATOR, 0x19, 2},
-          {Register::ATTENUATOR, 0x28, 1}, {Register::ATTENUATOR, 0x29, 2}}},
+          {Register::ATTENUATOR, 0x08, 0},
+          {Register::ATTENUATOR, 0x09, 0},
+          {Register::ATTENUATOR, 0x18, 1},
+          {Register::ATTENUATOR, 0x19, 2},
+          {Register::ATTENUATOR, 0x28, 1},
+          {Register::ATTENUATOR, 0x29, 2}}},
         {BOARD_CODEC,
          {MIX_0x19,
-          {Register::CODEC, 0x12, 0x88}, {Register::CODEC, 0x13, 0x88}, {Register::CODEC, 0x1A, 0x80},
-          {Register::CODEC, 0x04, 0x88}, {Register::CODEC, 0x05, 0x88}, {Register::CODEC, 0x02, 0x08},
-          {Register::CODEC, 0x03, 0x08}, {Register::CODEC, 0x06, 0x00}, {Register::CODEC, 0x07, 0x00}}},
+          {Register::CODEC, 0x12, 0x88},
+          {Register::CODEC, 0x13, 0x88},
+          {Register::CODEC, 0x1A, 0x80},
+          {Register::CODEC, 0x04, 0x88},
+          {Register::CODEC, 0x05, 0x88},
+          {Register::CODEC, 0x02, 0x08},
+          {Register::CODEC, 0x03, 0x08},
+          {Register::CODEC, 0x06, 0x00},
+          {Register::CODEC, 0x07, 0x00}}},
         {BOARD_MAX_REV_9,
          {{Register::MIX, 0, 0},  // never written
-          {Register::CODEC, 0x12, 0x88}, {Register::CODEC, 0x1A, 0x80}, {Register::CODEC, 0x02, 0x08},
+          {Register::CODEC, 0x12, 0x88},
+          {Register::CODEC, 0x1A, 0x80},
+          {Register::CODEC, 0x02, 0x08},
           {Register::CODEC, 0x07, 0x00}}},
         {BOARD_REV_6X,
          {MIX_0x19,
-          {Register::STEP, 0x2E, 0x00}, {Register::STEP, 0x0A, 0x00}, {Register::STEP, 0x28, 0x00},
-          {Register::STEP, 0x26, 0xEE}, {Register::STEP, 0x22, 0xEE}}},
+          {Register::STEP, 0x2E, 0x00},
+          {Register::STEP, 0x0A, 0x00},
+          {Register::STEP, 0x28, 0x00},
+          {Register::STEP, 0x26, 0xEE},
+          {Register::STEP, 0x22, 0xEE}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(BoardOf(c.kind).name);
@@ -545,10 +573,8 @@ TEST_F(MixerTest, EachDriverAppliesItsOwnRulePerChannel)
         BoardKind kind;
         std::optional<uint8_t> line, mic, output;
     } cases[] = {
-        {BOARD_REV_NONE, 0x19, 0x19, 0x1B},
-        {BOARD_REV_6, 0x18, 0x1D, 0x19},
-        {BOARD_CODEC, 0x18, 0x19, 0x1B},
-        {BOARD_MAX_REV_9, std::nullopt, std::nullopt, std::nullopt},
+        {BOARD_REV_NONE, 0x19, 0x19, 0x1B}, {BOARD_REV_6, 0x18, 0x1D, 0x19},
+        {BOARD_CODEC, 0x18, 0x19, 0x1B},    {BOARD_MAX_REV_9, std::nullopt, std::nullopt, std::nullopt},
         {BOARD_REV_6X, 0x18, 0x19, 0x19},
     };
     for (const Case& c : cases) {
@@ -613,8 +639,8 @@ TEST_F(MixerTest, AttenuatorWritesEachRegisterAsSelectThenData)
     struct Case {
         MixerChannel channel;
         uint8_t group;
-    } cases[] = {{CHANNEL_MIC, 0x00}, {CHANNEL_LINE, 0x08}, {CHANNEL_CD, 0x10},
-                 {CHANNEL_GF1, 0x18}, {CHANNEL_OUTPUT, 0x28}};
+    } cases[] = {
+        {CHANNEL_MIC, 0x00}, {CHANNEL_LINE, 0x08}, {CHANNEL_CD, 0x10}, {CHANNEL_GF1, 0x18}, {CHANNEL_OUTPUT, 0x28}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.channel));
         Store(c.channel, -1, -2, 0, 0);
@@ -647,9 +673,9 @@ TEST_F(MixerTest, AttenuatorControlValuesPerSideAndTheRevision5Exchange)
         MixerChannel channel;
         uint8_t left, right;  // control values of enabled sides
     } cases[] = {
-        {BOARD_REV_6, CHANNEL_LINE, 1, 2},   {BOARD_REV_6, CHANNEL_GF1, 1, 2},   {BOARD_REV_6, CHANNEL_OUTPUT, 1, 2},
-        {BOARD_REV_7, CHANNEL_GF1, 1, 2},    {BOARD_REV_5, CHANNEL_LINE, 1, 2},  {BOARD_REV_5, CHANNEL_MIC, 1, 2},
-        {BOARD_REV_5, CHANNEL_CD, 1, 2},     {BOARD_REV_5, CHANNEL_GF1, 2, 1},   {BOARD_REV_5, CHANNEL_OUTPUT, 2, 1},
+        {BOARD_REV_6, CHANNEL_LINE, 1, 2}, {BOARD_REV_6, CHANNEL_GF1, 1, 2},  {BOARD_REV_6, CHANNEL_OUTPUT, 1, 2},
+        {BOARD_REV_7, CHANNEL_GF1, 1, 2},  {BOARD_REV_5, CHANNEL_LINE, 1, 2}, {BOARD_REV_5, CHANNEL_MIC, 1, 2},
+        {BOARD_REV_5, CHANNEL_CD, 1, 2},   {BOARD_REV_5, CHANNEL_GF1, 2, 1},  {BOARD_REV_5, CHANNEL_OUTPUT, 2, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(BoardOf(c.kind).name) + " channel " + std::to_string(c.channel));
@@ -697,20 +723,41 @@ TEST_F(MixerTest, CodecConvertsLevelsToRoundedCodes)
         uint8_t code;
     } cases[] = {
         // Gain: 0 = +12 dB, 1.5 dB steps.
-        {CHANNEL_LINE, 0x12, 12, 0}, {CHANNEL_LINE, 0x12, 11, 1}, {CHANNEL_LINE, 0x12, 10, 1},
-        {CHANNEL_LINE, 0x12, 9, 2}, {CHANNEL_LINE, 0x12, 0, 8}, {CHANNEL_LINE, 0x12, -10, 15},
-        {CHANNEL_LINE, 0x12, -20, 21}, {CHANNEL_LINE, 0x12, -34, 31}, {CHANNEL_LINE, 0x12, -35, 31},
-        {CHANNEL_LINE, 0x12, -128, 31}, {CHANNEL_LINE, 0x12, 20, 0}, {CHANNEL_LINE, 0x12, 127, 0},
-        {CHANNEL_CD, 0x04, -10, 15}, {CHANNEL_GF1, 0x02, -20, 21},
+        {CHANNEL_LINE, 0x12, 12, 0},
+        {CHANNEL_LINE, 0x12, 11, 1},
+        {CHANNEL_LINE, 0x12, 10, 1},
+        {CHANNEL_LINE, 0x12, 9, 2},
+        {CHANNEL_LINE, 0x12, 0, 8},
+        {CHANNEL_LINE, 0x12, -10, 15},
+        {CHANNEL_LINE, 0x12, -20, 21},
+        {CHANNEL_LINE, 0x12, -34, 31},
+        {CHANNEL_LINE, 0x12, -35, 31},
+        {CHANNEL_LINE, 0x12, -128, 31},
+        {CHANNEL_LINE, 0x12, 20, 0},
+        {CHANNEL_LINE, 0x12, 127, 0},
+        {CHANNEL_CD, 0x04, -10, 15},
+        {CHANNEL_GF1, 0x02, -20, 21},
         // Microphone: 0 = 0 dB, 3 dB steps.
-        {CHANNEL_MIC, 0x1A, 0, 0}, {CHANNEL_MIC, 0x1A, -1, 0}, {CHANNEL_MIC, 0x1A, -2, 1},
-        {CHANNEL_MIC, 0x1A, -3, 1}, {CHANNEL_MIC, 0x1A, -4, 1}, {CHANNEL_MIC, 0x1A, -5, 2},
-        {CHANNEL_MIC, 0x1A, -20, 7}, {CHANNEL_MIC, 0x1A, -45, 15}, {CHANNEL_MIC, 0x1A, -50, 15},
+        {CHANNEL_MIC, 0x1A, 0, 0},
+        {CHANNEL_MIC, 0x1A, -1, 0},
+        {CHANNEL_MIC, 0x1A, -2, 1},
+        {CHANNEL_MIC, 0x1A, -3, 1},
+        {CHANNEL_MIC, 0x1A, -4, 1},
+        {CHANNEL_MIC, 0x1A, -5, 2},
+        {CHANNEL_MIC, 0x1A, -20, 7},
+        {CHANNEL_MIC, 0x1A, -45, 15},
+        {CHANNEL_MIC, 0x1A, -50, 15},
         {CHANNEL_MIC, 0x1A, 6, 0},
         // Digital output: 0 = 0 dB, 1.5 dB steps.
-        {CHANNEL_CODEC, 0x06, 0, 0}, {CHANNEL_CODEC, 0x06, -1, 1}, {CHANNEL_CODEC, 0x06, -10, 7},
-        {CHANNEL_CODEC, 0x06, -20, 13}, {CHANNEL_CODEC, 0x06, -47, 31}, {CHANNEL_CODEC, 0x06, -94, 63},
-        {CHANNEL_CODEC, 0x06, -95, 63}, {CHANNEL_CODEC, 0x06, -128, 63}, {CHANNEL_CODEC, 0x06, 3, 0},
+        {CHANNEL_CODEC, 0x06, 0, 0},
+        {CHANNEL_CODEC, 0x06, -1, 1},
+        {CHANNEL_CODEC, 0x06, -10, 7},
+        {CHANNEL_CODEC, 0x06, -20, 13},
+        {CHANNEL_CODEC, 0x06, -47, 31},
+        {CHANNEL_CODEC, 0x06, -94, 63},
+        {CHANNEL_CODEC, 0x06, -95, 63},
+        {CHANNEL_CODEC, 0x06, -128, 63},
+        {CHANNEL_CODEC, 0x06, 3, 0},
     };
     for (BoardKind kind : {BOARD_CODEC, BOARD_MAX_REV_9}) {
         Select(kind);
@@ -739,8 +786,8 @@ TEST_F(MixerTest, CodecWritesIndexThenDataWithTheMuteInBit7)
         MixerChannel channel;
         std::vector<uint16_t> indices;
         ControlKind kind;
-    } cases[] = {{CHANNEL_LINE, {0x12, 0x13}, CONTROL_STEREO}, {CHANNEL_MIC, {0x1A}, CONTROL_SINGLE},
-                 {CHANNEL_CD, {0x04, 0x05}, CONTROL_STEREO},   {CHANNEL_GF1, {0x02, 0x03}, CONTROL_STEREO},
+    } cases[] = {{CHANNEL_LINE, {0x12, 0x13}, CONTROL_STEREO},  {CHANNEL_MIC, {0x1A}, CONTROL_SINGLE},
+                 {CHANNEL_CD, {0x04, 0x05}, CONTROL_STEREO},    {CHANNEL_GF1, {0x02, 0x03}, CONTROL_STEREO},
                  {CHANNEL_CODEC, {0x06, 0x07}, CONTROL_STEREO}, {CHANNEL_OUTPUT, {}, CONTROL_NONE}};
     for (BoardKind kind : {BOARD_CODEC, BOARD_MAX_REV_9}) {
         for (const Case& c : cases) {
@@ -855,8 +902,8 @@ TEST_F(MixerTest, StepMixerMutesASideByClearingItsStep)
     struct RegisterCase {
         MixerChannel channel;
         uint8_t index;
-    } registers[] = {{CHANNEL_LINE, 0x2E}, {CHANNEL_MIC, 0x0A}, {CHANNEL_CD, 0x28}, {CHANNEL_GF1, 0x26},
-                     {CHANNEL_OUTPUT, 0x22}};
+    } registers[] = {
+        {CHANNEL_LINE, 0x2E}, {CHANNEL_MIC, 0x0A}, {CHANNEL_CD, 0x28}, {CHANNEL_GF1, 0x26}, {CHANNEL_OUTPUT, 0x22}};
     for (const RegisterCase& r : registers) {
         Select(BOARD_REV_6X);
         selectedMixer.driver.SetLevel(r.channel, VALUE_UNCHANGED, VALUE_UNCHANGED);

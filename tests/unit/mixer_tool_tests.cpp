@@ -130,8 +130,7 @@ struct DriverCall {
 
     bool operator==(const DriverCall& other) const
     {
-        return operation == other.operation && channel == other.channel && left == other.left &&
-               right == other.right;
+        return operation == other.operation && channel == other.channel && left == other.left && right == other.right;
     }
 };
 
@@ -206,9 +205,8 @@ struct ControlsScreens {
 };
 
 const ControlsScreens CONTROLS_SCREENS[] = {
-    {ENABLE_ONLY_CONTROLS, "enable_only"}, {ATTENUATOR_CONTROLS, "attenuator"},
-    {CODEC_CONTROLS, "codec"},             {CODEC_ONLY_CONTROLS, "codec_only"},
-    {STEP_CONTROLS, "step_mixer"},
+    {ENABLE_ONLY_CONTROLS, "enable_only"}, {ATTENUATOR_CONTROLS, "attenuator"}, {CODEC_CONTROLS, "codec"},
+    {CODEC_ONLY_CONTROLS, "codec_only"},   {STEP_CONTROLS, "step_mixer"},
 };
 
 const char* ScreensOf(const ChannelControls* controls)

@@ -245,9 +245,9 @@ Exe PackedExe(const Bytes& image)
     Put16(&file, 8, 2);
     Put16(&file, 10, Paragraphs(memoryEnd) - Paragraphs(module.size()));  // minimum allocation
     Put16(&file, 12, Paragraphs(memoryEnd) - Paragraphs(module.size()));  // maximum
-    Put16(&file, 16, memoryEnd & ~size_t{1});                              // SS:SP = S:memoryEnd
-    Put16(&file, 20, shipped.Word(20));                                    // IP: the stub's entry
-    Put16(&file, 22, stubAt / 16);                                         // CS
+    Put16(&file, 16, memoryEnd & ~size_t{1});                             // SS:SP = S:memoryEnd
+    Put16(&file, 20, shipped.Word(20));                                   // IP: the stub's entry
+    Put16(&file, 22, stubAt / 16);                                        // CS
     Put16(&file, 24, 0x1C);
     file.insert(file.end(), module.begin(), module.end());
     return {file};

@@ -24,11 +24,21 @@ TEST(Format, NumbersWithWidthsAndFlags)
         int value;
         const char* text;
     } const CASES[] = {
-        {"%d", 0, "0"},           {"%d", -128, "-128"},     {"%i", 2147483647, "2147483647"},
-        {"%3i", -35, "-35"},      {"%3i", 5, "  5"},        {"%2i", 0, " 0"},
-        {"%-4d|", 7, "7   |"},    {"%03u", 2, "002"},       {"%03u", 101, "101"},
-        {"%04X", 0xab, "00AB"},   {"%x", 0x32c, "32c"},     {"%05d", -42, "-0042"},
-        {"%c", 'q', "q"},         {"100%%", 0, "100%"},     {"%u", -1, "4294967295"},
+        {"%d", 0, "0"},
+        {"%d", -128, "-128"},
+        {"%i", 2147483647, "2147483647"},
+        {"%3i", -35, "-35"},
+        {"%3i", 5, "  5"},
+        {"%2i", 0, " 0"},
+        {"%-4d|", 7, "7   |"},
+        {"%03u", 2, "002"},
+        {"%03u", 101, "101"},
+        {"%04X", 0xab, "00AB"},
+        {"%x", 0x32c, "32c"},
+        {"%05d", -42, "-0042"},
+        {"%c", 'q', "q"},
+        {"100%%", 0, "100%"},
+        {"%u", -1, "4294967295"},
         {"%d", -2147483647 - 1, "-2147483648"},
     };
     for (const Case& c : CASES)
@@ -40,10 +50,7 @@ TEST(Format, StringsArePaddedAndCut)
     EXPECT_EQ(Printed("[%-19s][%5s][%.2s]", "Line input", "ab", "xyz"), "[Line input         ][   ab][xy]");
 }
 
-TEST(Format, PrintWritesEachLineEndAsCrLf)
-{
-    EXPECT_EQ(Printed("\n%s\n%d\n", "a\nb", 5), "\r\na\r\nb\r\n5\r\n");
-}
+TEST(Format, PrintWritesEachLineEndAsCrLf) { EXPECT_EQ(Printed("\n%s\n%d\n", "a\nb", 5), "\r\na\r\nb\r\n5\r\n"); }
 
 TEST(Format, LongOutputLeavesNothingOut)
 {

@@ -40,40 +40,35 @@ TEST_P(ScanIntegerTest, ReadsTheFieldAsCDoes)
     EXPECT_EQ(value, c.assigned ? c.value : UNTOUCHED);
 }
 
-INSTANTIATE_TEST_SUITE_P(Conversions, ScanIntegerTest,
-                         testing::Values(
-                             // %d: decimal only; a leading 0 is just a digit
-                             IntegerCase{"12", 'd', 1, 12}, IntegerCase{"012", 'd', 1, 12},
-                             IntegerCase{"-7", 'd', 1, -7}, IntegerCase{"+7", 'd', 1, 7},
-                             IntegerCase{" \t\n42", 'd', 1, 42}, IntegerCase{"0x1F", 'd', 1, 0},
-                             IntegerCase{"12abc", 'd', 1, 12}, IntegerCase{"abc", 'd', 0, 0},
-                             IntegerCase{"", 'd', 0, 0}, IntegerCase{"-", 'd', 0, 0},
-                             IntegerCase{"+-1", 'd', 0, 0}, IntegerCase{"- 1", 'd', 0, 0},
-                             // every digit read, never wrapped: beyond an int, its nearest end
-                             IntegerCase{"2147483647", 'd', 1, INT_MAX}, IntegerCase{"2147483648", 'd', 1, INT_MAX},
-                             IntegerCase{"-2147483648", 'd', 1, INT_MIN}, IntegerCase{"-2147483649", 'd', 1, INT_MIN},
-                             IntegerCase{"4294967301", 'd', 1, INT_MAX}, IntegerCase{"-4294967296", 'd', 1, INT_MIN},
-                             IntegerCase{"99999999999999999999x", 'd', 1, INT_MAX},
-                             IntegerCase{"-99999999999999999999", 'd', 1, INT_MIN},
-                             IntegerCase{"000000000000000000000012", 'd', 1, 12},
-                             // %i: C notation
-                             IntegerCase{"012", 'i', 1, 10}, IntegerCase{"0x12", 'i', 1, 0x12},
-                             IntegerCase{"0X1f", 'i', 1, 0x1F}, IntegerCase{"12", 'i', 1, 12},
-                             IntegerCase{"0", 'i', 1, 0}, IntegerCase{"08", 'i', 1, 0},
-                             IntegerCase{"-010", 'i', 1, -8}, IntegerCase{" 0x", 'i', 0, 0},
-                             IntegerCase{"0xg", 'i', 0, 0}, IntegerCase{"0x80000000", 'i', 1, INT_MAX},
-                             IntegerCase{"-0x80000000", 'i', 1, INT_MIN}, IntegerCase{"-0x80000001", 'i', 1, INT_MIN},
-                             IntegerCase{"040000000000", 'i', 1, INT_MAX},  // 2^32 in octal
-                             // %x: either case, optional prefix
-                             IntegerCase{"220", 'x', 1, 0x220}, IntegerCase{"32c", 'x', 1, 0x32C},
-                             IntegerCase{"32C", 'x', 1, 0x32C}, IntegerCase{"0x240", 'x', 1, 0x240},
-                             IntegerCase{"0XaBc", 'x', 1, 0xABC}, IntegerCase{"  ff", 'x', 1, 0xFF},
-                             IntegerCase{"fg", 'x', 1, 0xF}, IntegerCase{"g", 'x', 0, 0},
-                             IntegerCase{"0x", 'x', 0, 0}, IntegerCase{"-1", 'x', 1, -1},
-                             // all 32 bits; a magnitude beyond them stays at 0xFFFFFFFF, before its sign
-                             IntegerCase{"FFFFFFFF", 'x', 1, -1}, IntegerCase{"100000000", 'x', 1, -1},
-                             IntegerCase{"0x10000000000000220", 'x', 1, -1}, IntegerCase{"-FFFFFFFF", 'x', 1, 1},
-                             IntegerCase{"-100000000", 'x', 1, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Conversions, ScanIntegerTest,
+    testing::Values(
+        // %d: decimal only; a leading 0 is just a digit
+        IntegerCase{"12", 'd', 1, 12}, IntegerCase{"012", 'd', 1, 12}, IntegerCase{"-7", 'd', 1, -7},
+        IntegerCase{"+7", 'd', 1, 7}, IntegerCase{" \t\n42", 'd', 1, 42}, IntegerCase{"0x1F", 'd', 1, 0},
+        IntegerCase{"12abc", 'd', 1, 12}, IntegerCase{"abc", 'd', 0, 0}, IntegerCase{"", 'd', 0, 0},
+        IntegerCase{"-", 'd', 0, 0}, IntegerCase{"+-1", 'd', 0, 0}, IntegerCase{"- 1", 'd', 0, 0},
+        // every digit read, never wrapped: beyond an int, its nearest end
+        IntegerCase{"2147483647", 'd', 1, INT_MAX}, IntegerCase{"2147483648", 'd', 1, INT_MAX},
+        IntegerCase{"-2147483648", 'd', 1, INT_MIN}, IntegerCase{"-2147483649", 'd', 1, INT_MIN},
+        IntegerCase{"4294967301", 'd', 1, INT_MAX}, IntegerCase{"-4294967296", 'd', 1, INT_MIN},
+        IntegerCase{"99999999999999999999x", 'd', 1, INT_MAX}, IntegerCase{"-99999999999999999999", 'd', 1, INT_MIN},
+        IntegerCase{"000000000000000000000012", 'd', 1, 12},
+        // %i: C notation
+        IntegerCase{"012", 'i', 1, 10}, IntegerCase{"0x12", 'i', 1, 0x12}, IntegerCase{"0X1f", 'i', 1, 0x1F},
+        IntegerCase{"12", 'i', 1, 12}, IntegerCase{"0", 'i', 1, 0}, IntegerCase{"08", 'i', 1, 0},
+        IntegerCase{"-010", 'i', 1, -8}, IntegerCase{" 0x", 'i', 0, 0}, IntegerCase{"0xg", 'i', 0, 0},
+        IntegerCase{"0x80000000", 'i', 1, INT_MAX}, IntegerCase{"-0x80000000", 'i', 1, INT_MIN},
+        IntegerCase{"-0x80000001", 'i', 1, INT_MIN}, IntegerCase{"040000000000", 'i', 1, INT_MAX},  // 2^32 in octal
+        // %x: either case, optional prefix
+        IntegerCase{"220", 'x', 1, 0x220}, IntegerCase{"32c", 'x', 1, 0x32C}, IntegerCase{"32C", 'x', 1, 0x32C},
+        IntegerCase{"0x240", 'x', 1, 0x240}, IntegerCase{"0XaBc", 'x', 1, 0xABC}, IntegerCase{"  ff", 'x', 1, 0xFF},
+        IntegerCase{"fg", 'x', 1, 0xF}, IntegerCase{"g", 'x', 0, 0}, IntegerCase{"0x", 'x', 0, 0},
+        IntegerCase{"-1", 'x', 1, -1},
+        // all 32 bits; a magnitude beyond them stays at 0xFFFFFFFF, before its sign
+        IntegerCase{"FFFFFFFF", 'x', 1, -1}, IntegerCase{"100000000", 'x', 1, -1},
+        IntegerCase{"0x10000000000000220", 'x', 1, -1}, IntegerCase{"-FFFFFFFF", 'x', 1, 1},
+        IntegerCase{"-100000000", 'x', 1, 1}));
 
 TEST(ScanString, AssignsFieldsUntilTheFirstMismatchAndLeavesTheRest)
 {
@@ -86,7 +81,7 @@ TEST(ScanString, AssignsFieldsUntilTheFirstMismatchAndLeavesTheRest)
         {"220,1,5", 3, 0x220, 1, 5},
         {"220,1", 2, 0x220, 1, UNTOUCHED},
         {"220", 1, 0x220, UNTOUCHED, UNTOUCHED},
-        {"220;1,5", 1, 0x220, UNTOUCHED, UNTOUCHED},  // the literal comma must match
+        {"220;1,5", 1, 0x220, UNTOUCHED, UNTOUCHED},   // the literal comma must match
         {"220 ,1,5", 1, 0x220, UNTOUCHED, UNTOUCHED},  // no white space before a literal
         {"220, 1, 5", 3, 0x220, 1, 5},                 // but before a number
         {"220,x,5", 1, 0x220, UNTOUCHED, UNTOUCHED},   // a bad field stops the scan

@@ -90,10 +90,7 @@ protected:
 
     fs::path Path(const char* name) const { return drive / "ULTRA" / name; }
 
-    void Put(const char* name, const std::string& bytes) const
-    {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
-    }
+    void Put(const char* name, const std::string& bytes) const { std::ofstream(Path(name), std::ios::binary) << bytes; }
 
     std::optional<std::string> Get(const char* name) const
     {
@@ -158,10 +155,10 @@ TEST_F(SettingsFile, TheLoaderReadsKeysAndValuesByItsRules)
         {"Line_Left=  7", "Line_Left=", 7},
         {"Line_Left=\t+7", "Line_Left=", 7},
         // Every digit counts: none of these is the level its low 32 bits make.
-        {"Line_Left=99999999999", "Line_Left=", 127},  // 0x174876E7FF: 0x4876E7FF
-        {"GF1_Right=4294967295", "GF1_Right=", 127},   // -1
-        {"Codec_Right=-4294967296", "Codec_Right=", -128},  // 0
-        {"CD_Left=-2147483649", "CD_Left=", -128},     // 2147483647
+        {"Line_Left=99999999999", "Line_Left=", 127},           // 0x174876E7FF: 0x4876E7FF
+        {"GF1_Right=4294967295", "GF1_Right=", 127},            // -1
+        {"Codec_Right=-4294967296", "Codec_Right=", -128},      // 0
+        {"CD_Left=-2147483649", "CD_Left=", -128},              // 2147483647
         {"Mic_Right=18446744073709551488", "Mic_Right=", 127},  // 2^64 - 128: -128
         {"line_left=5", "Line_Left=", 0},
         {"Line_Left = 5", "Line_Left=", 0},
@@ -211,21 +208,25 @@ TEST_F(SettingsFile, OnlyTheLinesOfTheSectionAreRead)
         {"the header anywhere in its line; bare line feeds",
          "x [DOS Levels] y\nLine_Left=4\nLine_Right=5",
          {{"Line_Left=", 4}, {"Line_Right=", 5}}},
-        {"the header is case-sensitive", "[dos levels]\r\nLine_Left=4\r\n[DOS Levels]\r\nLine_Right=5\r\n",
+        {"the header is case-sensitive",
+         "[dos levels]\r\nLine_Left=4\r\n[DOS Levels]\r\nLine_Right=5\r\n",
          {{"Line_Left=", 0}, {"Line_Right=", 5}}},
-        {"a line with ] and [ in any order ends it", "[DOS Levels]\r\nLine_Left=4\r\n]x[\r\nLine_Right=5\r\n",
+        {"a line with ] and [ in any order ends it",
+         "[DOS Levels]\r\nLine_Left=4\r\n]x[\r\nLine_Right=5\r\n",
          {{"Line_Left=", 4}, {"Line_Right=", 0}}},
-        {"a second header ends it", "[DOS Levels]\r\nLine_Left=4\r\n[DOS Levels]\r\nLine_Right=5\r\n",
+        {"a second header ends it",
+         "[DOS Levels]\r\nLine_Left=4\r\n[DOS Levels]\r\nLine_Right=5\r\n",
          {{"Line_Left=", 4}, {"Line_Right=", 0}}},
-        {"carriage returns anywhere are dropped", "[DOS Levels]\r\r\nLi\rne_Left=4\r\n",
-         {{"Line_Left=", 4}}},
-        {"nothing after a Ctrl-Z", "[DOS Levels]\r\nLine_Left=4\r\n\x1aLine_Right=5\r\n",
+        {"carriage returns anywhere are dropped", "[DOS Levels]\r\r\nLi\rne_Left=4\r\n", {{"Line_Left=", 4}}},
+        {"nothing after a Ctrl-Z",
+         "[DOS Levels]\r\nLine_Left=4\r\n\x1aLine_Right=5\r\n",
          {{"Line_Left=", 4}, {"Line_Right=", 0}}},
         {"a line with one bracket does not end it",
          "[DOS Levels]\r\n; see [notes\r\nLine_Left=4\r\n] x\r\nMic_Left=2\r\n",
          {{"Line_Left=", 4}, {"Mic_Left=", 2}}},
         // The text of a line is read up to a NUL byte.
-        {"a line holding a NUL byte", "[DOS Levels]\r\nLine_Left=4\0Line_Right=5\r\n\0Mic_Left=2\r\n"s,
+        {"a line holding a NUL byte",
+         "[DOS Levels]\r\nLine_Left=4\0Line_Right=5\r\n\0Mic_Left=2\r\n"s,
          {{"Line_Left=", 4}, {"Line_Right=", 0}, {"Mic_Left=", 0}}},
         // The first piece ends right after the key, before its value (0, not
         // the 1 it had); a line of 511 characters keeps its line end.
@@ -418,7 +419,8 @@ TEST_F(SettingsFile, ABackupThatCannotBeCopiedIsKept)
         // that it holds nothing, or a part of the backup.
         {"silentfull=0", CANNOT_CREATE, SETTINGS_FROM_BACKUP, -7},
         {"silentfull=20", CANNOT_CREATE, SETTINGS_FROM_BACKUP, -7},
-        {"open:RUZUZARU.INI#2=critical2", CANNOT_CREATE, SETTINGS_FROM_BACKUP, -7},  // the copy does not open for its check
+        {"open:RUZUZARU.INI#2=critical2", CANNOT_CREATE, SETTINGS_FROM_BACKUP,
+         -7},  // the copy does not open for its check
     };
     for (const Case& c : CASES) {
         fs::remove(Path("RUZUZARU.INI"));
@@ -524,7 +526,11 @@ TEST_F(SettingsFile, AFileOpenedToCheckComparesEachWriteWithWhatItHolds)
         DosError error;
     } const CASES[] = {
         {"the same bytes", "head\r\nab\r\n" + std::string(300, 'x') + "\r\n", 0, DOS_OK},
-        {"from an offset", "skip" "head\r\nab\r\n" + std::string(300, 'x') + "\r\n", 4, DOS_OK},
+        {"from an offset",
+         "skip"
+         "head\r\nab\r\n" +
+             std::string(300, 'x') + "\r\n",
+         4, DOS_OK},
         {"one byte differs", "head\r\nab\r\n" + std::string(299, 'x') + "y\r\n", 0, 0x1D},
         {"the last line end missing", "head\r\nab\r\n" + std::string(300, 'x') + "\r", 0, 0x1D},
         {"empty", "", 0, 0x1D},
@@ -626,8 +632,7 @@ TEST_F(SettingsFile, TheUpdateRenewsTheEntryLinesAndKeepsTheRest)
          "[DOS Levels]\r\n; see [notes\r\nMic_Left=0\r\nx]\r\n" + Entries({"Mic_Left="})},
         {"NUL bytes are copied with their lines, in the head, the section and the tail",
          "A=1\0B=2\r\n[DOS Levels]\r\n\0\r\n;\0\r\n[Other]\r\nA=1\0B=2\r\n"s,
-         "A=1\0B=2\r\n[DOS Levels]\r\n\0\r\n;\0\r\n"s + ENTRIES +
-             "\r\n[Other]\r\nA=1\0B=2\r\n"s},
+         "A=1\0B=2\r\n[DOS Levels]\r\n\0\r\n;\0\r\n"s + ENTRIES + "\r\n[Other]\r\nA=1\0B=2\r\n"s},
     };
     for (const Case& c : CASES) {
         Put("RUZUZARU.INI", c.before);

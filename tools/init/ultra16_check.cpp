@@ -47,7 +47,8 @@ bool PortPasses(const Ultra16Settings& ultra16)
     if (InPortList(port))
         return true;
     if (ultra16.cardType == CARD_TYPE_DIREZARO)
-        return BoardControl::InCodecWindow(port) || Reject("Illegal 16-bit base port specified for DirezAro\n\r$", nullptr);
+        return BoardControl::InCodecWindow(port) ||
+               Reject("Illegal 16-bit base port specified for DirezAro\n\r$", nullptr);
     return Reject("Illegal 16-bit base port specified\n\r$", "Must be 530, 604, E80 or F40\n\r$");
 }
 

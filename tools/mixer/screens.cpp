@@ -121,9 +121,10 @@ const char* SubHeading(ControlKind mask) { return mask & CONTROL_STEREO ? "(Left
 void PrintBanner()
 {
     // The title, then a notice over two lines.
-    Print("VoduzEdadu Command Line Mixer. Version %s. Part of QUILLON.\n"
-          "Copyright (c) 2026 the QUILLON developers.\n",
-          MIXER_VERSION);
+    Print(
+        "VoduzEdadu Command Line Mixer. Version %s. Part of QUILLON.\n"
+        "Copyright (c) 2026 the QUILLON developers.\n",
+        MIXER_VERSION);
 }
 
 void PrintStatusTable(const char* adjusted)
@@ -225,11 +226,13 @@ void PrintHelp()
         LevelLine(channel);
     if (!singleLevel && !stereoLevel)
         return;
-    Print("\n \"#\" represents a level to adjust the channel to, in decibels. Valid ranges\n"
-          " are displayed to the right.\n");
+    Print(
+        "\n \"#\" represents a level to adjust the channel to, in decibels. Valid ranges\n"
+        " are displayed to the right.\n");
     if (stereoLevel || stereoMute)
-        Print(" Left and right leveling or muting of a channel can be specified individually\n"
-              " by using a \",\" to separate the left and right parameters.\n"
-              " Leaving a parameter out on either side of the \",\" will cause only the\n"
-              " specified side to be adjusted.");
+        Print(
+            " Left and right leveling or muting of a channel can be specified individually\n"
+            " by using a \",\" to separate the left and right parameters.\n"
+            " Leaving a parameter out on either side of the \",\" will cause only the\n"
+            " specified side to be adjusted.");
 }

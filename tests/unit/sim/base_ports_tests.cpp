@@ -91,10 +91,15 @@ TEST(IrqLines, SourcesDriveTheLinesTheIrqLatchNames)
         uint8_t sources;
         uint16_t lines;
     } const CASES[] = {
-        {0x15, 0x04, 1 << 11}, {0x15, 0x02, 1 << 5},  {0x15, 0x06, 1 << 11 | 1 << 5},
+        {0x15, 0x04, 1 << 11},
+        {0x15, 0x02, 1 << 5},
+        {0x15, 0x06, 1 << 11 | 1 << 5},
         {0x45, 0x02, 1 << 11},  // shared: MIDI on the GF1's line
         {0x01, 0x80, 1 << 9},   // IRQ 2: pin B4, the AT's line 9
-        {0x3B, 0x41, 1 << 3 | 1 << 15}, {0x34, 0x20, 1 << 7}, {0x06, 0x01, 0}, {0x00, 0xFF, 0},
+        {0x3B, 0x41, 1 << 3 | 1 << 15},
+        {0x34, 0x20, 1 << 7},
+        {0x06, 0x01, 0},
+        {0x00, 0xFF, 0},
     };
     for (const Case& c : CASES) {
         Gf1Card card = Routed(c.latch);

@@ -16,12 +16,18 @@ TEST(VirtualCard, PortsNobodyAnswersReadFF)
         uint16_t port;
     };
     const Case CASES[] = {
-        {"", 0x0000},       {"", 0xFFFF},      {"", MIX_CONTROL},  // mix control is write-only
-        {"", 0x221},        {"", ADLIB},       {"", MIXER_PORT},  // no mixer behind it on revision 0x0A
-        {"", 0x32C},        {"", 0x530},       // the CODEC is off until the board control register says
-        {"rev=06", MIXER_PORT},                // the attenuator select port is write-only
-        {"rev=0a,base=240", READBACK},         // the card is elsewhere
-        {"none", READBACK}, {"none", REVISION},
+        {"", 0x0000},
+        {"", 0xFFFF},
+        {"", MIX_CONTROL},  // mix control is write-only
+        {"", 0x221},
+        {"", ADLIB},
+        {"", MIXER_PORT},  // no mixer behind it on revision 0x0A
+        {"", 0x32C},
+        {"", 0x530},                    // the CODEC is off until the board control register says
+        {"rev=06", MIXER_PORT},         // the attenuator select port is write-only
+        {"rev=0a,base=240", READBACK},  // the card is elsewhere
+        {"none", READBACK},
+        {"none", REVISION},
         {"rev=none,codec=530", REVISION},
     };
     for (const Case& c : CASES) {
@@ -56,8 +62,8 @@ TEST(Trace, RecordsEveryAccessWithTheInterruptFlag)
     card.OutWord(0x32C, 0x0F04, false);  // index 4, then 0x0F to the data port
 
     const std::vector<PortAccess> EXPECTED = {
-        {PortAccess::OUT, ADLIB, 0xAA, false},      {PortAccess::IN, READBACK, 0xAA, false},
-        {PortAccess::IN, 0x1234, 0xFF, true},       {PortAccess::OUT, REVISION, 0x42, true},
+        {PortAccess::OUT, ADLIB, 0xAA, false},    {PortAccess::IN, READBACK, 0xAA, false},
+        {PortAccess::IN, 0x1234, 0xFF, true},     {PortAccess::OUT, REVISION, 0x42, true},
         {PortAccess::OUTW, 0x32C, 0x0F04, false},
     };
     EXPECT_EQ(card.Trace(), EXPECTED);
@@ -108,8 +114,8 @@ TEST(Bus, TheFirstRangeThatHoldsAPortAnswersThere)
     struct Case {
         uint16_t port;
         uint8_t value;
-    } const CASES[] = {{0x2FF, 0xFF}, {0x300, 0x10}, {0x302, 0x10}, {0x303, 0x20}, {0x30F, 0x20}, {0x310, 0xFF},
-                       {0x320, 0x10}};
+    } const CASES[] = {{0x2FF, 0xFF}, {0x300, 0x10}, {0x302, 0x10}, {0x303, 0x20},
+                       {0x30F, 0x20}, {0x310, 0xFF}, {0x320, 0x10}};
     for (const Case& c : CASES)
         EXPECT_EQ(bus.In(c.port, true), c.value) << std::hex << c.port;
     // Moved off the bus, the device leaves its ports to the ranges behind it.

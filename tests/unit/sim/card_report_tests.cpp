@@ -50,7 +50,8 @@ TEST(ShowCard, PrintsTheMixerOfEachBoard)
         attenuator.Out(MIXER_PORT, reg, true);
         attenuator.Out(REVISION, value, true);
     }
-    EXPECT_THAT(ShowCard(attenuator), HasSubstr("  Line    (08)  left on (1)  6b  -10.0 dB   right off     0f  -56.0 dB\n"));
+    EXPECT_THAT(ShowCard(attenuator),
+                HasSubstr("  Line    (08)  left on (1)  6b  -10.0 dB   right off     0f  -56.0 dB\n"));
 
     VirtualCard step("rev=60");
     step.Out(REVISION, 0x2E, true);
@@ -63,8 +64,9 @@ TEST(ShowCard, PrintsTheMixerOfEachBoard)
     EXPECT_THAT(text, HasSubstr("  CD      (28) 00  left step 0 (muted)"));
     EXPECT_THAT(text, HasSubstr("CODEC: none\n"));
 
-    EXPECT_THAT(ShowCard(VirtualCard("none")), ::testing::StartsWith("card: none\nno card at the base port\nCODEC: none\n"
-                                                                      "interrupt controllers:\n"));
+    EXPECT_THAT(ShowCard(VirtualCard("none")),
+                ::testing::StartsWith("card: none\nno card at the base port\nCODEC: none\n"
+                                      "interrupt controllers:\n"));
 }
 
 TEST(ShowCard, PrintsTheGf1TheLatchesThePoolAndTheControllers)

@@ -37,8 +37,8 @@ std::vector<VirtualCard> BusyCards()
         card.Out(base, 0x4B, true);
         card.Out(base + 0x0B, 0x15, true);
         card.Out(base + 0x102, 7, true);
-        for (auto [reg, word] : std::vector<std::pair<uint8_t, uint16_t>>{{0x01, 0x1234}, {0x0E, 0xCD00}, {0x4C, 0x0700},
-                                                                          {0x43, 0x2345}, {0x44, 0x0100}}) {
+        for (auto [reg, word] : std::vector<std::pair<uint8_t, uint16_t>>{
+                 {0x01, 0x1234}, {0x0E, 0xCD00}, {0x4C, 0x0700}, {0x43, 0x2345}, {0x44, 0x0100}}) {
             card.Out(base + 0x103, reg, true);
             card.OutWord(base + 0x104, word, true);
         }

@@ -12,18 +12,18 @@ TEST(Gf1, ByteRegistersTakeTheDataHighPortWordRegistersBoth)
 {
     Gf1Card card("rev=0a");
     card.Out(VOICE_SELECT, 5);
-    card.Byte(0x00, 0x21);        // voice control: 8 bits
-    card.Word(0x01, 0x1234);      // frequency: 16 bits
-    card.Out(SELECT, 0x09);       // volume, a byte at a time
+    card.Byte(0x00, 0x21);    // voice control: 8 bits
+    card.Word(0x01, 0x1234);  // frequency: 16 bits
+    card.Out(SELECT, 0x09);   // volume, a byte at a time
     card.Out(DATA_LOW, 0xCD);
     card.Out(DATA_HIGH, 0xAB);
-    card.Word(0x0C, 0x0F07);      // pan: 8 bits, only the high byte counts
+    card.Word(0x0C, 0x0F07);  // pan: 8 bits, only the high byte counts
     card.Out(VOICE_SELECT, 6);
     card.Byte(0x00, 0x03);
     card.Byte(0x0E, 0xCD);
     card.Byte(0x45, 0x22);
     card.Word(0x42, 0xBEEF);
-    card.Byte(0x30, 0x99);        // no register there
+    card.Byte(0x30, 0x99);  // no register there
 
     EXPECT_EQ(card.card.VoiceRegister(5, 0x00), 0x21);
     EXPECT_EQ(card.card.VoiceRegister(5, 0x01), 0x1234);
@@ -101,26 +101,49 @@ TEST(Gf1, EachInterruptSourceIsClearedByWhatServesIt)
     };
     const Case CASES[] = {
         {"playback DMA", [](VirtualCard& c) { c.RaiseDmaDone(false); }, 0x80,
-         [](Gf1Card& c) { EXPECT_EQ(c.Read(0x49) & 0x40, 0); EXPECT_EQ(c.Read(0x41) & 0x40, 0x40); }, 0x00},
+         [](Gf1Card& c) {
+             EXPECT_EQ(c.Read(0x49) & 0x40, 0);
+             EXPECT_EQ(c.Read(0x41) & 0x40, 0x40);
+         },
+         0x00},
         {"record DMA", [](VirtualCard& c) { c.RaiseDmaDone(true); }, 0x80,
          [](Gf1Card& c) { EXPECT_EQ(c.Read(0x49) & 0x40, 0x40); }, 0x00},
         {"MIDI receive", [](VirtualCard& c) { c.ReceiveMidi(0x90); }, 0x02,
-         [](Gf1Card& c) { EXPECT_EQ(c.In(MIDI_CONTROL), 0x02); EXPECT_EQ(c.In(MIDI_DATA), 0x90); }, 0x00},
+         [](Gf1Card& c) {
+             EXPECT_EQ(c.In(MIDI_CONTROL), 0x02);
+             EXPECT_EQ(c.In(MIDI_DATA), 0x90);
+         },
+         0x00},
         {"MIDI transmit", [](VirtualCard& c) { c.RaiseInterrupts(0x01); }, 0x01,
-         [](Gf1Card& c) { EXPECT_EQ(c.In(MIDI_CONTROL), 0x01); c.Out(MIDI_DATA, 0xF8); }, 0x00},
+         [](Gf1Card& c) {
+             EXPECT_EQ(c.In(MIDI_CONTROL), 0x01);
+             c.Out(MIDI_DATA, 0xF8);
+         },
+         0x00},
         {"MIDI status alone clears nothing", [](VirtualCard& c) { c.RaiseInterrupts(0x03); }, 0x03,
          [](Gf1Card& c) { c.In(MIDI_CONTROL); }, 0x03},
         {"MIDI reset", [](VirtualCard& c) { c.RaiseInterrupts(0x07); }, 0x07,
          [](Gf1Card& c) { c.Out(MIDI_CONTROL, 0x03); }, 0x04},
-        {"timer 1", [](VirtualCard& c) { c.RaiseInterrupts(0x0C); }, 0x0C,
-         [](Gf1Card& c) { c.Byte(0x45, 0x08); }, 0x08},
-        {"timer 2", [](VirtualCard& c) { c.RaiseInterrupts(0x0C); }, 0x0C,
-         [](Gf1Card& c) { c.Byte(0x45, 0x04); }, 0x04},
+        {"timer 1", [](VirtualCard& c) { c.RaiseInterrupts(0x0C); }, 0x0C, [](Gf1Card& c) { c.Byte(0x45, 0x08); },
+         0x08},
+        {"timer 2", [](VirtualCard& c) { c.RaiseInterrupts(0x0C); }, 0x0C, [](Gf1Card& c) { c.Byte(0x45, 0x04); },
+         0x04},
         {"bit 4 and the rest: only a GF1 reset", [](VirtualCard& c) { c.RaiseInterrupts(0xFF); }, 0xFF,
          [](Gf1Card& c) { c.Byte(0x4C, 0x00); }, 0x03},
         {"bit 4 stays", [](VirtualCard& c) { c.RaiseInterrupts(0x10); }, 0x10,
-         [](Gf1Card& c) { c.Read(0x41); c.Read(0x49); c.Read(0x8F); c.Byte(0x45, 0); c.In(MIDI_DATA); }, 0x10},
-        {"voices, lowest first", [](VirtualCard& c) { c.RaiseVoiceInterrupt(9, true, true); c.RaiseVoiceInterrupt(2, false, true); },
+         [](Gf1Card& c) {
+             c.Read(0x41);
+             c.Read(0x49);
+             c.Read(0x8F);
+             c.Byte(0x45, 0);
+             c.In(MIDI_DATA);
+         },
+         0x10},
+        {"voices, lowest first",
+         [](VirtualCard& c) {
+             c.RaiseVoiceInterrupt(9, true, true);
+             c.RaiseVoiceInterrupt(2, false, true);
+         },
          0x60,
          [](Gf1Card& c) {
              EXPECT_EQ(c.Read(0x8F), 0x82);  // voice 2, ramp: bit 6 clear

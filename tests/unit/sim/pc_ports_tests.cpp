@@ -17,7 +17,7 @@ TEST(Controllers, PresentTheHighestPriorityRequestThatIsOpen)
     pics.Write(0x21, 0x00);
     pics.Write(0xA1, 0x00);
     pics.SetLines(1 << 5 | 1 << 3 | 1 << 11);
-    EXPECT_EQ(pics.Read(0x20), 0x28);  // IRR
+    EXPECT_EQ(pics.Read(0x20), 0x28);     // IRR
     EXPECT_EQ(pics.Pending(), 0x70 + 3);  // the slave sits on line 2, ahead of 3 and 5
     EXPECT_EQ(pics.Acknowledge(), 0x73);
     EXPECT_EQ(pics.Acknowledge(), -1);  // line 2 in service blocks 3 and 5

@@ -77,9 +77,20 @@ constexpr uint8_t GF1_MIX_START = MIX_CONTROL_ALL_OFF;
 constexpr uint32_t GF1_POOL_START = 0x20;
 
 constexpr GF1State GF1_STATE_START = {
-    0, 0, 0, 0, 0, {}, 0, 32, 0, {}, 0xFFFF,
+    0,
+    0,
+    0,
+    0,
+    0,
+    {},
+    0,
+    32,
+    0,
+    {},
+    0xFFFF,
     {NoVoiceHook, NoMidiReceiveHook, NoHook, NoHook, NoVoiceHook, NoVoiceHook, NoHook, NoHook, NoHook},
-    GF1_POOL_START, 0};
+    GF1_POOL_START,
+    0};
 
 extern GF1State gf1State;
 

@@ -8,9 +8,9 @@ namespace {
 
 // Offsets of the port table's ports, in Gf1Port order.
 constexpr uint16_t PORT_OFFSETS[GF1_PORT_COUNT] = {
-    CardPorts::MIX_CONTROL,     CardPorts::IRQ_STATUS, CardPorts::TIMER_CONTROL, CardPorts::TIMER_DATA,
-    CardPorts::IRQ_DMA_CONTROL, CardPorts::MIDI_CONTROL, CardPorts::MIDI_DATA, CardPorts::VOICE_SELECT,
-    CardPorts::REGISTER_SELECT, CardPorts::DATA_LOW, CardPorts::DATA_HIGH, CardPorts::SOUND_MEMORY,
+    CardPorts::MIX_CONTROL,     CardPorts::IRQ_STATUS,   CardPorts::TIMER_CONTROL, CardPorts::TIMER_DATA,
+    CardPorts::IRQ_DMA_CONTROL, CardPorts::MIDI_CONTROL, CardPorts::MIDI_DATA,     CardPorts::VOICE_SELECT,
+    CardPorts::REGISTER_SELECT, CardPorts::DATA_LOW,     CardPorts::DATA_HIGH,     CardPorts::SOUND_MEMORY,
 };
 
 constexpr uint8_t DELAY_READS = 10;

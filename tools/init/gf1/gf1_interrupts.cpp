@@ -27,13 +27,21 @@ constexpr uint16_t MIX = CardPorts::MIX_CONTROL;
 constexpr uint16_t LATCH = CardPorts::IRQ_DMA_CONTROL;
 
 constexpr LatchStep LATCH_SEQUENCE[] = {
-    {CardPorts::REGISTER_CONTROL, V_CLEAR}, {MIX, V_MIX}, {LATCH, V_ZERO},
+    {CardPorts::REGISTER_CONTROL, V_CLEAR},
+    {MIX, V_MIX},
+    {LATCH, V_ZERO},
     {CardPorts::REGISTER_CONTROL, V_ZERO},
-    {MIX, V_MIX},     {LATCH, V_DMA_FIRST},
-    {MIX, V_MIX_IRQ}, {LATCH, V_IRQ},
-    {MIX, V_MIX},     {LATCH, V_DMA},
-    {MIX, V_MIX_IRQ}, {LATCH, V_IRQ},
-    {CardPorts::VOICE_SELECT, V_ZERO}, {MIX, V_MIX_AFTER}, {CardPorts::VOICE_SELECT, V_ZERO},
+    {MIX, V_MIX},
+    {LATCH, V_DMA_FIRST},
+    {MIX, V_MIX_IRQ},
+    {LATCH, V_IRQ},
+    {MIX, V_MIX},
+    {LATCH, V_DMA},
+    {MIX, V_MIX_IRQ},
+    {LATCH, V_IRQ},
+    {CardPorts::VOICE_SELECT, V_ZERO},
+    {MIX, V_MIX_AFTER},
+    {CardPorts::VOICE_SELECT, V_ZERO},
 };
 
 // The PC/AT's interrupt controllers.
@@ -124,17 +132,19 @@ void StopVoice(uint8_t voice)
 {
     InterruptGuard interruptsOff;
     GF1SelectVoice(voice);
-    WriteTwice(Gf1Register::VOLUME_CONTROL, GF1Read(Gf1Register::READ | Gf1Register::VOLUME_CONTROL) & static_cast<uint8_t>(~Gf1VolumeControl::ROLLOVER));
-    WriteTwice(Gf1Register::VOICE_CONTROL,
-               (GF1Read(Gf1Register::READ | Gf1Register::VOICE_CONTROL) & static_cast<uint8_t>(~Gf1VoiceControl::IRQ_ON)) |
-                   Gf1VoiceControl::STOP);
+    WriteTwice(Gf1Register::VOLUME_CONTROL, GF1Read(Gf1Register::READ | Gf1Register::VOLUME_CONTROL) &
+                                                static_cast<uint8_t>(~Gf1VolumeControl::ROLLOVER));
+    WriteTwice(Gf1Register::VOICE_CONTROL, (GF1Read(Gf1Register::READ | Gf1Register::VOICE_CONTROL) &
+                                            static_cast<uint8_t>(~Gf1VoiceControl::IRQ_ON)) |
+                                               Gf1VoiceControl::STOP);
 }
 
 void StopRamp(uint8_t voice)
 {
     InterruptGuard interruptsOff;
     GF1SelectVoice(voice);
-    WriteTwice(Gf1Register::VOLUME_CONTROL, GF1Read(Gf1Register::READ | Gf1Register::VOLUME_CONTROL) | Gf1VolumeControl::STOP);
+    WriteTwice(Gf1Register::VOLUME_CONTROL,
+               GF1Read(Gf1Register::READ | Gf1Register::VOLUME_CONTROL) | Gf1VolumeControl::STOP);
 }
 
 void ServiceVoices()
@@ -194,8 +204,14 @@ void SetInterfaceLatches(int16_t dma1, int16_t dma2, int16_t irq1, int16_t irq2)
     uint8_t dma = LatchValueOf(DMA_LATCH_CODES, dma1, dma2);
     uint8_t mix = mixControlShadow;
     const uint8_t values[V_COUNT] = {
-        0, RegisterControl::CLEAR, mix, static_cast<uint8_t>(mix | MixControl::IRQ_LATCH),
-        static_cast<uint8_t>(mix | MIX_AFTER_LATCHES), dma, static_cast<uint8_t>(dma | Latch::DMA_FIRST_WRITE), irq,
+        0,
+        RegisterControl::CLEAR,
+        mix,
+        static_cast<uint8_t>(mix | MixControl::IRQ_LATCH),
+        static_cast<uint8_t>(mix | MIX_AFTER_LATCHES),
+        dma,
+        static_cast<uint8_t>(dma | Latch::DMA_FIRST_WRITE),
+        irq,
     };
     InterruptGuard interruptsOff;
     for (const LatchStep& step : LATCH_SEQUENCE)

@@ -46,19 +46,31 @@ struct PortStep {
 
 constexpr PortStep EMULATION_RESET[] = {
     {READ_STEP | CardPorts::EMULATION_DATA, 0},
-    {CardPorts::TIMER_CONTROL, AdlibTimer::FLAGS}, {CardPorts::TIMER_DATA, AdlibTimer::CLEAR_FLAGS},
+    {CardPorts::TIMER_CONTROL, AdlibTimer::FLAGS},
+    {CardPorts::TIMER_DATA, AdlibTimer::CLEAR_FLAGS},
     {READ_STEP | CardPorts::TIMER_DATA, 0},
-    {CardPorts::REGISTER_SELECT, Gf1Register::TIMER_CONTROL}, {CardPorts::DATA_HIGH, 0}, {CardPorts::DATA_HIGH, 0x22},
+    {CardPorts::REGISTER_SELECT, Gf1Register::TIMER_CONTROL},
+    {CardPorts::DATA_HIGH, 0},
+    {CardPorts::DATA_HIGH, 0x22},
 };
 
 constexpr PortStep EMULATION_SETUP[] = {
-    {CardPorts::EMULATION_CONTROL, 0x80}, {CardPorts::EMULATION_DATA, 0x39}, {CardPorts::ADLIB_READBACK, 0xAA},
-    {CardPorts::TIMER_CONTROL, AdlibTimer::FLAGS}, {CardPorts::TIMER_DATA, AdlibTimer::CLEAR_FLAGS},
+    {CardPorts::EMULATION_CONTROL, 0x80},
+    {CardPorts::EMULATION_DATA, 0x39},
+    {CardPorts::ADLIB_READBACK, 0xAA},
+    {CardPorts::TIMER_CONTROL, AdlibTimer::FLAGS},
+    {CardPorts::TIMER_DATA, AdlibTimer::CLEAR_FLAGS},
     {READ_STEP | CardPorts::TIMER_DATA, 0},
-    {CardPorts::REGISTER_SELECT, Gf1Register::TIMER1_COUNT}, {CardPorts::DATA_HIGH, 0xFF},
-    {CardPorts::REGISTER_SELECT, Gf1Register::TIMER2_COUNT}, {CardPorts::DATA_HIGH, 0xFF},
-    {CardPorts::TIMER_CONTROL, AdlibTimer::FLAGS}, {CardPorts::TIMER_DATA, 0}, {READ_STEP | CardPorts::TIMER_DATA, 0},
-    {CardPorts::REGISTER_SELECT, Gf1Register::TIMER_CONTROL}, {CardPorts::DATA_HIGH, 0}, {CardPorts::DATA_HIGH, 0x22},
+    {CardPorts::REGISTER_SELECT, Gf1Register::TIMER1_COUNT},
+    {CardPorts::DATA_HIGH, 0xFF},
+    {CardPorts::REGISTER_SELECT, Gf1Register::TIMER2_COUNT},
+    {CardPorts::DATA_HIGH, 0xFF},
+    {CardPorts::TIMER_CONTROL, AdlibTimer::FLAGS},
+    {CardPorts::TIMER_DATA, 0},
+    {READ_STEP | CardPorts::TIMER_DATA, 0},
+    {CardPorts::REGISTER_SELECT, Gf1Register::TIMER_CONTROL},
+    {CardPorts::DATA_HIGH, 0},
+    {CardPorts::DATA_HIGH, 0x22},
 };
 
 // The PC's system control port: bit 3 set clears and holds the I/O channel
