@@ -71,14 +71,12 @@ SettingsLoad CloseRead(LfTextFile* file, SettingsLoad loaded)
     return error == DOS_OK ? loaded : SETTINGS_UNREAD;
 }
 
-// The factory levels into force, and the default section in the file name
-// where its text ends. The section is trusted only once it reads back whole
-// through a fresh open, made once more and compared piece by piece; else
-// what went in of it is cut off again, since a part of it would be read as
-// the user's levels.
-SettingsLoad AppendDefaultSection(LfTextFile* file, const char* name, uint32_t end)
+// The section of the levels in force, in the file name where its text ends.
+// It is trusted only once it reads back whole through a fresh open, made
+// once more and compared piece by piece; else what went in of it is cut off
+// again, since a part of it would be read as the user's levels.
+SettingsLoad AppendSection(LfTextFile* file, const char* name, uint32_t end)
 {
-    ResetChannelDefaults();
     if (TextCutAt(file, name, end) == DOS_OK)
         WriteDefaultSection(file);
     if (TextClose(file) == DOS_OK && TextOpenAt(file, name, TEXT_CHECK, end) == DOS_OK) {
@@ -98,8 +96,25 @@ SettingsLoad CreateSettingsFile(const char* name)
     LfTextFile file;
     if (TextOpen(&file, name, TEXT_CREATE) != DOS_OK)
         return CannotCreate(SETTINGS_UNREAD);
-    SettingsLoad loaded = AppendDefaultSection(&file, name, 0);
+    ResetChannelDefaults();
+    SettingsLoad loaded = AppendSection(&file, name, 0);
     return loaded == SETTINGS_LOADED ? loaded : CannotCreate(loaded);
+}
+
+// What the backup gave: the user's levels, read into channelSettings; text
+// without the section; or nothing read (it did not open, or a read failed).
+enum BackupRead : uint8_t { BACKUP_LEVELS, BACKUP_NO_LEVELS, BACKUP_UNREAD };
+
+// Reads the backup's section through file, which is closed after it (where
+// the backup's text ends is then TextOffset of it).
+BackupRead ReadBackup(LfTextFile* file, const char* backupName)
+{
+    if (TextOpen(file, backupName, TEXT_READ) != DOS_OK)
+        return BACKUP_UNREAD;
+    bool found = ReadSection(file);
+    if (CloseRead(file, SETTINGS_LOADED) != SETTINGS_LOADED)
+        return BACKUP_UNREAD;
+    return found ? BACKUP_LEVELS : BACKUP_NO_LEVELS;
 }
 
 // RUZUZARU.INI made from the backup, which holds the user's levels, or from
@@ -123,17 +138,29 @@ SettingsLoad Restore(const char* name, const char* backupName)
         break;
     }
     LfTextFile file;
-    if (TextOpen(&file, backupName, TEXT_READ) != DOS_OK)
-        return SETTINGS_UNREAD;
-    if (ReadSection(&file) || file.error)
-        return CloseRead(&file, loaded);
-    TextClose(&file);
+    BackupRead read = ReadBackup(&file, backupName);
+    if (read != BACKUP_NO_LEVELS)
+        return read == BACKUP_LEVELS ? loaded : SETTINGS_UNREAD;
     // A backup without the section: the factory levels, which its copy gets
     // as the default section where the same text ends.
-    if (loaded == SETTINGS_LOADED)
-        return AppendDefaultSection(&file, name, TextOffset(&file));
     ResetChannelDefaults();
-    return SETTINGS_FACTORY;
+    if (loaded != SETTINGS_LOADED)
+        return SETTINGS_FACTORY;
+    return AppendSection(&file, name, TextOffset(&file));
+}
+
+// A file with text but without the section (cut short by a reset while the
+// update wrote it, or edited by hand) gets the section where its text ends:
+// with the levels of the backup when that holds them, which the next update
+// would otherwise put the factory levels in place of, else the factory ones.
+SettingsLoad AppendBackupLevels(LfTextFile* file, const char* name, const char* backupName)
+{
+    LfTextFile backup;
+    bool found = ReadBackup(&backup, backupName) == BACKUP_LEVELS;
+    if (!found)
+        ResetChannelDefaults();
+    SettingsLoad loaded = AppendSection(file, name, TextOffset(file));
+    return found && loaded != SETTINGS_LOADED ? SETTINGS_FROM_BACKUP : loaded;
 }
 
 // Only a file that is not there is made afresh: creating empties a file, and
@@ -151,7 +178,7 @@ SettingsLoad LoadFrom(const char* name, const char* backupName)
         if (ReadSection(&file) || file.error)
             return CloseRead(&file, SETTINGS_LOADED);
         if (file.readBefore + file.filled != 0)  // text, without the section
-            return AppendDefaultSection(&file, name, TextOffset(&file));
+            return AppendBackupLevels(&file, name, backupName);
         TextClose(&file);  // empty: as good as missing
         error = DOS_FILE_NOT_FOUND;
     }

@@ -32,7 +32,8 @@ enum SettingsLoad : uint8_t {
 constexpr bool SettingsEndRun(SettingsLoad loaded) { return loaded >= SETTINGS_NO_ULTRADIR; }
 
 // Fills channelSettings from the section, for every key found in it. A file
-// with text but without the section gets the default section appended; a
+// with text but without the section gets the section appended, with the
+// levels of RUZUZARU.BAK when that holds them, else the default section; a
 // missing or empty file is made from RUZUZARU.BAK when there is one (a line
 // says so), else with the default section. The factory levels go into force
 // on the card when the default section does (ResetChannelDefaults). A

@@ -187,6 +187,9 @@ def settings_survive(mine, mine_file):
                         stdout=INIT_BANNER + RESTORED, exit=0, after={INI: mine_file}, check=card_after(settings=mine))
     emptied = restored.but(name="an empty RUZUZARU.INI beside RUZUZARU.BAK: made from the backup",
                            files={INI: b"", BAK: mine_file})
+    cut = ruvoroze(name="a RUZUZARU.INI with text but no section beside RUZUZARU.BAK: the backup's levels appended",
+                   files={INI: b"[Other]\r\nA=1", BAK: mine_file}, stdout=INIT_BANNER, exit=0,
+                   after={INI: b"[Other]\r\nA=1" + default_section(mine)}, check=card_after(settings=mine))
     read_only = ruvoroze(name="a read-only RUZUZARU.INI: read, left alone, nothing said", files={INI: mine_file},
                          attrs={INI: 0x01}, stdout=INIT_BANNER, exit=0, check=card_after(settings=mine))
     not_ready = ruvoroze(name="a drive not ready at the open of RUZUZARU.INI: not taken for a read-only file",
@@ -236,6 +239,7 @@ def settings_survive(mine, mine_file):
         restored,
         restored.then(name="no RUZUZARU.INI beside RUZUZARU.BAK, the run after", stdout=INIT_BANNER),
         emptied,
+        cut,
         read_only,
         read_only.then(name="a read-only RUZUZARU.INI, the run after"),
         not_ready,

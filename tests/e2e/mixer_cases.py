@@ -241,11 +241,18 @@ def settings_survive(mine, mine_file):
     emptied = restored.but(name="an empty RUZUZARU.INI beside RUZUZARU.BAK: made from the backup",
                            files={INI: b"", BAK: mine_file})
     # Only an empty file stands for a missing one: text without the section
-    # gets the default section, whatever the backup holds.
-    no_levels = ruzuzaru(name="a RUZUZARU.INI with text but no section beside RUZUZARU.BAK: the section appended",
+    # (an update cut short, or a hand edit) keeps its text and gets the
+    # section, with the backup's levels, which the update would otherwise
+    # put the factory levels in place of.
+    no_levels = ruzuzaru(name="a RUZUZARU.INI with text but no section beside RUZUZARU.BAK: its levels appended",
                          args=["-q"], files={INI: b"[Other]\r\nA=1", BAK: mine_file}, stdout=b"", exit=0,
-                         **saved_and_set(FACTORY, b"[Other]\r\nA=1\r\n[DOS Levels]\r\n" + entries(FACTORY),
-                                         b"[Other]\r\nA=1" + default_section()))
+                         **saved_and_set(mine, b"[Other]\r\nA=1\r\n[DOS Levels]\r\n" + entries(mine),
+                                         b"[Other]\r\nA=1" + default_section(mine)))
+    no_backup_levels = no_levels.but(
+        name="a RUZUZARU.INI with text but no section beside a RUZUZARU.BAK without one: the factory section",
+        files={INI: b"[Other]\r\nA=1", BAK: b"[Other]\r\nB=2\r\n"},
+        **saved_and_set(FACTORY, b"[Other]\r\nA=1\r\n[DOS Levels]\r\n" + entries(FACTORY),
+                        b"[Other]\r\nA=1" + default_section()))
     typed_file = mine_file.replace(entries(mine), entries(typed))
     held_break = ruzuzaru(name="a Ctrl-Break during the update waits until RUZUZARU.INI is written, then ends the run",
                           args=["-q", "l5"], env=dict(ENV, DOS_FAULTS="write:RUZUZARU.INI#1=break"),
@@ -272,6 +279,7 @@ def settings_survive(mine, mine_file):
         emptied,
         emptied.then(name="an empty RUZUZARU.INI beside RUZUZARU.BAK, the run after", stdout=b""),
         no_levels,
+        no_backup_levels,
         held_break,
         held_break.then(name="a Ctrl-Break during the update, the run after", env=ENV, args=["-q"], exit=0,
                         after={BAK: typed_file}),
@@ -315,10 +323,10 @@ def no_room(mine, mine_file):
                            env=env, stdout=CANNOT_CREATE + codec_table(FACTORY, FROM_FACTORY) + NOT_SAVED, exit=0,
                            after={INI: b""}, check=card_set_to(FACTORY))
         # The text is cut back to what it was; the backup with the user's
-        # levels is not replaced by it.
+        # levels, which are in force, is not replaced by it.
         append = ruzuzaru(name="%s: no room for the section appended to RUZUZARU.INI: the file as it was" % room,
                           args=["-q"], env=env, files={INI: b"[Other]\r\nA=1", BAK: mine_file}, stdout=NOT_SAVED,
-                          exit=0, check=card_set_to(FACTORY))
+                          exit=0, check=card_set_to(mine))
         cases += [
             restore,
             restore.then(name="%s: RUZUZARU.INI made from RUZUZARU.BAK once the disk has room" % room, env=ENV,
@@ -331,6 +339,9 @@ def no_room(mine, mine_file):
     append_room = next(case for case in cases if case.name.startswith("silentfull=0: no room for the section"))
     cases.append(append_room.but(name="silentfull=20: a part of the section appended is cut off again",
                                  env=dict(ENV, DOS_FAULTS="silentfull=20")))
+    # Shown, the table says where the levels in force came from.
+    cases.append(append_room.but(name="silentfull=0: no room for the section appended: the table says the backup's",
+                                 args=[], stdout=codec_table(mine, FROM_BAK) + NOT_SAVED))
     return cases
 
 
