@@ -25,6 +25,8 @@ struct Fault {
 //                    or "break".
 //   vector:NN=break  Ctrl-Break during DOS's get or set of interrupt vector
 //                    NN (two hex digits) or *.
+//   status:CON=break Ctrl-Break during DOS's check of the keyboard's status
+//                    (int 21h AH=0Bh); CON or *.
 //   OP:NAME#K=ERROR  only the K-th such call fails or breaks (counted from 1).
 //   diskfull=N       the disk takes N more bytes; later writes come up short.
 //   silentfull=N     the same disk behind a cache that fails later: every

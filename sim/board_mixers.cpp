@@ -1,5 +1,7 @@
 #include "sim/board_mixers.h"
 
+#include <cmath>
+
 #include "sim/bus.h"
 #include "sim/report_text.h"
 #include "standin/text.h"
@@ -188,6 +190,29 @@ std::optional<uint16_t> BoardMixers::BoardCodecPort() const
         return std::nullopt;
     return static_cast<uint16_t>(BOARD_CODEC_FIRST_PORT +
                                  BOARD_CODEC_PORT_STEP * (state.boardControl & BOARD_CONTROL_PORT_BITS));
+}
+
+// The attenuator's GF1 group: a side's control 0 is off, its attenuation two
+// units a dB below 127. The step mixer's GF1 register: a side's step 0 is off.
+std::optional<double> BoardMixers::SynthGain(bool right) const
+{
+    constexpr uint8_t ATTENUATOR_GF1 = 0x18;
+    constexpr uint8_t STEP_GF1 = 0x26;
+    constexpr double STEP_DB[8] = {0, -27, -21.5, -16, -11, -6.5, -3, 0};
+    int side = right ? 1 : 0;
+    switch (kind->mixer) {
+    case BoardMixer::ATTENUATOR: {
+        if (state.attenuator[ATTENUATOR_GF1 + side] == 0)
+            return 0.0;
+        return std::pow(10.0, (state.attenuator[ATTENUATOR_GF1 + 2 + side] - 127) / 2.0 / 20.0);
+    }
+    case BoardMixer::STEP: {
+        int step = state.step[STEP_GF1] >> (right ? 1 : 5) & 7;
+        return step == 0 ? 0.0 : std::pow(10.0, STEP_DB[step] / 20.0);
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 bool BoardMixers::TakeCodecRestart()

@@ -49,6 +49,9 @@ public:
     static BoardMixer OfRevision(uint8_t revision);
     // Where the board control register puts the board's CODEC; nothing: off.
     std::optional<uint16_t> BoardCodecPort() const;
+    // The board's own gain of the synth (GF1) channel on one side, as a
+    // factor (0 muted); nothing on a board without a mixer of its own.
+    std::optional<double> SynthGain(bool right) const;
     // Whether a board control write has restarted the CODEC since the last call.
     bool TakeCodecRestart();
 
