@@ -258,6 +258,7 @@ constexpr uint8_t IRQ_SOURCE = 0x8F;        // read-only: Gf1IrqSource
 namespace Gf1ResetRegister {
 constexpr uint8_t HOLD = 0;  // the GF1 held in reset
 constexpr uint8_t RUN = 0x01;
+constexpr uint8_t DAC_ON = 0x02;
 constexpr uint8_t RUNNING = 0x07;  // running, DAC on, the GF1's interrupts out
 }  // namespace Gf1ResetRegister
 

@@ -6,6 +6,8 @@
 #include "runtime/text.h"
 #include "settings/settings_file.h"
 
+LevelsSource levelsSource = LEVELS_NONE;
+
 namespace {
 
 constexpr uint8_t FIRST_MUTE_FIELD = 2;  // muteLeft and muteRight follow the two levels
@@ -42,6 +44,13 @@ void WriteDefaultSection(LfTextFile* file)
     TextPrint(file, "\n%s\n", SECTION_HEADER);
     for (uint8_t key = 0; key < SETTINGS_KEY_COUNT; key++)
         WriteEntry(file, key);
+}
+
+// The factory levels into force, on the card too.
+void FactoryLevels()
+{
+    ResetChannelDefaults();
+    levelsSource = LEVELS_FACTORY;
 }
 
 SettingsLoad CannotCreate(SettingsLoad loaded)
@@ -96,7 +105,7 @@ SettingsLoad CreateSettingsFile(const char* name)
     LfTextFile file;
     if (TextOpen(&file, name, TEXT_CREATE) != DOS_OK)
         return CannotCreate(SETTINGS_UNREAD);
-    ResetChannelDefaults();
+    FactoryLevels();
     SettingsLoad loaded = AppendSection(&file, name, 0);
     return loaded == SETTINGS_LOADED ? loaded : CannotCreate(loaded);
 }
@@ -114,6 +123,8 @@ BackupRead ReadBackup(LfTextFile* file, const char* backupName)
     bool found = ReadSection(file);
     if (CloseRead(file, SETTINGS_LOADED) != SETTINGS_LOADED)
         return BACKUP_UNREAD;
+    if (found)
+        levelsSource = LEVELS_BACKUP;
     return found ? BACKUP_LEVELS : BACKUP_NO_LEVELS;
 }
 
@@ -143,7 +154,7 @@ SettingsLoad Restore(const char* name, const char* backupName)
         return read == BACKUP_LEVELS ? loaded : SETTINGS_UNREAD;
     // A backup without the section: the factory levels, which its copy gets
     // as the default section where the same text ends.
-    ResetChannelDefaults();
+    FactoryLevels();
     if (loaded != SETTINGS_LOADED)
         return SETTINGS_FACTORY;
     return AppendSection(&file, name, TextOffset(&file));
@@ -158,7 +169,7 @@ SettingsLoad AppendBackupLevels(LfTextFile* file, const char* name, const char* 
     LfTextFile backup;
     bool found = ReadBackup(&backup, backupName) == BACKUP_LEVELS;
     if (!found)
-        ResetChannelDefaults();
+        FactoryLevels();
     SettingsLoad loaded = AppendSection(file, name, TextOffset(file));
     return found && loaded != SETTINGS_LOADED ? SETTINGS_FROM_BACKUP : loaded;
 }
@@ -175,8 +186,10 @@ SettingsLoad LoadFrom(const char* name, const char* backupName)
     LfTextFile file;
     DosError error = TextOpen(&file, name, TEXT_UPDATE);
     if (error == DOS_OK) {
-        if (ReadSection(&file) || file.error)
+        if (ReadSection(&file) || file.error) {
+            levelsSource = LEVELS_FILE;
             return CloseRead(&file, SETTINGS_LOADED);
+        }
         if (file.readBefore + file.filled != 0)  // text, without the section
             return AppendBackupLevels(&file, name, backupName);
         TextClose(&file);  // empty: as good as missing
@@ -186,8 +199,9 @@ SettingsLoad LoadFrom(const char* name, const char* backupName)
         return Restore(name, backupName);
     if (error != DOS_ACCESS_DENIED || TextOpen(&file, name, TEXT_READ) != DOS_OK)
         return CannotCreate(SETTINGS_UNREAD);
+    levelsSource = LEVELS_FILE;
     if (!ReadSection(&file) && !file.error)
-        ResetChannelDefaults();
+        FactoryLevels();
     return CloseRead(&file, SETTINGS_READ_ONLY);
 }
 
@@ -209,4 +223,14 @@ SettingsLoad LoadMixerSettings()
     char backupName[SETTINGS_NAME_SIZE];
     BuildSettingsName(backupName, BACKUP_FILE_NAME);
     return LoadFrom(name, backupName);
+}
+
+bool ReadMixerSettings()
+{
+    char name[SETTINGS_NAME_SIZE];
+    LfTextFile file;
+    if (BuildSettingsName(name, SETTINGS_FILE_NAME) != SETTINGS_NAME_OK || TextOpen(&file, name, TEXT_READ) != DOS_OK)
+        return false;
+    bool found = ReadSection(&file);
+    return CloseRead(&file, SETTINGS_LOADED) == SETTINGS_LOADED && found;
 }

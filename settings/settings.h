@@ -44,6 +44,20 @@ constexpr bool SettingsEndRun(SettingsLoad loaded) { return loaded >= SETTINGS_N
 // wrong.
 SettingsLoad LoadMixerSettings();
 
+// Where the levels in force came from, as the last load found them.
+enum LevelsSource : uint8_t {
+    LEVELS_NONE,  // no load, or nothing read through
+    LEVELS_FILE,  // RUZUZARU.INI's section
+    LEVELS_BACKUP,
+    LEVELS_FACTORY,
+};
+extern LevelsSource levelsSource;
+
+// Reads the section of RUZUZARU.INI into channelSettings and writes nothing,
+// neither a file nor the mixer: false when the file or its section is not
+// there or a read failed. For a look at the levels the mixer is set to.
+bool ReadMixerSettings();
+
 // Writes channelSettings back after a load that gave SETTINGS_LOADED:
 // RUZUZARU.INI becomes RUZUZARU.BAK and is copied line by line into a new
 // RUZUZARU.INI, with the section's entry lines holding the current values.

@@ -87,6 +87,7 @@ void CardSession::CloseTrace()
 void CardSession::Finish()
 {
     CloseTrace();
+    card.TakeTimerRequest();
     if (statePath) {
         try {
             card.SaveState(*statePath);

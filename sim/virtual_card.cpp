@@ -176,9 +176,13 @@ int16_t Sample(double value)
 
 }  // namespace
 
+// Revision 9's CODEC drives the line output itself: the mix control
+// register's line output switch does not reach it.
 double VirtualCard::SynthPathGain(bool right) const
 {
-    if (!description.hasCard || (base.state.mixControl & LINE_OUT_OFF))
+    constexpr uint8_t CODEC_ALONE_REVISION = 0x09;
+    bool switchedOff = (base.state.mixControl & LINE_OUT_OFF) && description.revision != CODEC_ALONE_REVISION;
+    if (!description.hasCard || switchedOff)
         return 0;
     if (CodecPort())
         return codec.SynthGain(right);

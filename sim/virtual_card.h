@@ -154,13 +154,17 @@ public:
         audioListener = std::move(listener);
     }
     // The synth's way to the line output on one side, as a factor: nothing
-    // while the mix control register has the line output off; else the
+    // while the mix control register has the line output off (but on
+    // revision 9, whose CODEC drives it alone); else the
     // CODEC's GF1 input where a CODEC answers, otherwise the board's own GF1
     // channel, or 1 on a board without a mixer.
     double SynthPathGain(bool right) const;
     // The BIOS's end of a timer interrupt at the master controller: none of
     // the program's accesses, so it is kept off the trace.
     void EndTimerInterrupt();
+    // A timer tick still asked for when the program ends: DOS runs on with
+    // interrupts enabled and the BIOS takes it.
+    void TakeTimerRequest() { pc.state.controllers.Chip(0).requests &= static_cast<uint8_t>(~1); }
 
     // ------------------------------------------------------------ the PC
 

@@ -201,7 +201,7 @@ def older_dos_cases(program, runs, **refused):
 
 INIT_BANNER = b"\n\rVoduzEdadu Initialization. Version 2.28a\n\n\r"
 NO_CARD = b"No card found\n\r"
-USAGE = b"Usage: ruvoroze [-dj|-ej]\n\r"
+USAGE = b"Usage: ruvoroze [-dj|-ej] [-v] [-t]\n\r"
 NO_RECORD = b"No VoduzEdadu 16-bit record facilities found\n\n\r"
 BAD_PORT = b"Illegal 16-bit base port specified\n\rMust be 530, 604, E80 or F40\n\r"
 BAD_DIREZARO_PORT = b"Illegal 16-bit base port specified for DirezAro\n\r"

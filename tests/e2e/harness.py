@@ -23,8 +23,9 @@ such as exti=) is refused when the case is made:
             (host and dosvm runners; the default card otherwise)
   check     optional function(result) for what the fields above cannot say;
             on the host and dosvm runners result.trace holds the card's port
-            accesses as lines ("out 220 19", "in 22a aa cli") and result.state
+            accesses as lines ("out 220 19", "in 22a aa cli"), result.state
             the text of its state file at the end of the run (card.py reads it)
+            and result.wav the card's line output as a WAV (sound.py reads it)
   runners   the runners the case is for (default: all that can play it;
             EVERYWHERE says so where a case file's own default is fewer)
   disk      the size in bytes of a small full-disk drive C: for DOSBox: a
@@ -147,6 +148,7 @@ class Result:
         self.drive = drive  # host folder of drive C:, still there during check
         self.trace = None  # the virtual card's trace lines, where a runner keeps them
         self.state = None  # and its state file's text
+        self.wav = None  # and its line output, a WAV file's bytes
         self.left_open = []  # "handle N: NAME" for each DOS handle left open at exit
 
 
@@ -218,12 +220,12 @@ def read_or_none(path):
 def run_host(case, drive, command):
     card = card_folder(drive)
     os.makedirs(card, exist_ok=True)
-    trace, state = os.path.join(card, "trace.txt"), os.path.join(card, "state.txt")
+    trace, state, wav = (os.path.join(card, name) for name in ("trace.txt", "state.txt", "line-out.wav"))
     if case.state is not None:
         with open(state, "w") as f:
             f.write(case.state)
     env = {"PATH": os.environ.get("PATH", ""), "DOS_DRIVE_C": drive,
-           "VCARD_TRACE": trace, "VCARD_STATE": state}
+           "VCARD_TRACE": trace, "VCARD_STATE": state, "VCARD_WAV": wav}
     env.update(case.env)
     proc = subprocess.run(command + case.args, cwd=drive, env=env,
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
@@ -232,6 +234,7 @@ def run_host(case, drive, command):
     result.left_open = left_open
     result.trace = (read_or_none(trace) or "").splitlines()
     result.state = read_or_none(state)
+    result.wav = open(wav, "rb").read() if os.path.exists(wav) else None
     return result
 
 

@@ -36,7 +36,7 @@ const std::string BANNER = "\n\rVoduzEdadu Initialization. Version 2.28a\n\n\r";
 const std::string NOT_LOCATED =
     "\r\nCould not locate an VoduzEdadu at the port(s) specified in the environment.\r\n"
     "Please run SETUP from your VoduzEdadu directory to correct this problem.\r\n";
-const std::string USAGE = "Usage: ruvoroze [-dj|-ej]\n\r";
+const std::string USAGE = "Usage: ruvoroze [-dj|-ej] [-v] [-t]\n\r";
 
 template <typename Call>
 std::string Printed(Call call)

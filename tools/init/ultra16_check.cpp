@@ -81,6 +81,8 @@ void WriteInterfaceConfig(uint16_t index)
 
 }  // namespace
 
+uint8_t codecIdentification = 0;
+
 void SpinDelay(uint16_t rounds)
 {
     for (uint16_t round = 0; round < rounds; round++)
@@ -104,6 +106,7 @@ bool ProbeCodec(uint16_t base, const Ultra16Settings& ultra16)
         uint8_t id = ReadCodecId(index);
         if (id == 0 || id == CodecModeId::ID_MASK)
             continue;
+        codecIdentification = id;
         if (ultra16.dma == ultra16.secondDma && ultra16.cardType != CARD_TYPE_DIREZARO)
             codecShadow.interfaceConfig |= CodecInterface::SINGLE_DMA;
         WriteInterfaceConfig(index);

@@ -17,6 +17,9 @@ bool CheckUltra16(const UltrasndSettings& ultrasnd, const Ultra16Settings& ultra
 // on an answer of 1 to 14, register 9 is written in mode-change state.
 bool ProbeCodec(uint16_t base, const Ultra16Settings& ultra16);
 
+// The identification the CODEC answered ProbeCodec with; 0 until one answers.
+extern uint8_t codecIdentification;
+
 // n rounds of 1000 empty loop steps.
 void SpinDelay(uint16_t rounds);
 
