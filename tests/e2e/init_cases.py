@@ -331,7 +331,7 @@ def as_found(before):
     registers, sound memory, the reset and active-voice registers, the mix
     control register, the CODEC's and the board mixers' registers, the PC's
     controllers and vectors."""
-    rows = ("gf1-voices", "codec-registers", "attenuator-registers", "step-registers", "irq-vectors")
+    rows = ("codec-registers", "attenuator-registers", "step-registers", "irq-vectors")
     scalars = ("gf1-active-voices", "mix-control", "board-control", "pic-master-mask", "pic-slave-mask",
                "pic-master-in-service", "pic-slave-in-service")
 
@@ -341,6 +341,13 @@ def as_found(before):
                     for name in rows if card.rows.get(name) != was.rows.get(name)]
         problems += ["%s: %s, not as found (%s)" % (name, card.scalars.get(name), was.scalars.get(name))
                      for name in scalars if card.scalars.get(name) != was.scalars.get(name)]
+        for voice in range(32):
+            now, then = ([c.voice(voice, r) for r in range(14)] for c in (card, was))
+            if now != then:
+                running = not now[0] & 3 and now[9] >> 4
+                problems.append("voice %d %s: registers %s, found as %s" % (
+                    voice, "left running" if running else "not as found", " ".join("%x" % v for v in now),
+                    " ".join("%x" % v for v in then)))
         problems += ["GF1 register %02x: %x, not as found (%x)" % (r, card.gf1(r), was.gf1(r))
                      for r in (0x41, 0x45, 0x46, 0x47, 0x49, 0x4C) if card.gf1(r) != was.gf1(r)]
         changed_memory = sorted(a for a in set(card.memory) | set(was.memory)
@@ -510,6 +517,9 @@ def cases():
     listed += no_card("no card, no ULTRASND", INIT_BANNER + NO_CARD + NOT_FOUND, env={"ULTRADIR": "C:\\ULTRASND"})
     listed += no_card("no card, -?: no usage line", INIT_BANNER + NO_CARD, exit=0, args=["-?"])
     listed += no_card("no card, -dj", INIT_BANNER + NO_CARD + NOT_FOUND, args=["-dj"])
+    listed += no_card("no card, -v: the report of what was not found", INIT_BANNER + NO_CARD + NOT_FOUND +
+                      report(0, "none found", "FF", memory=0, irqs=("none", "none"), dmas=("none", "none"),
+                             levels="not restored"), args=["-v"])
     listed += no_card("no card, no ULTRADIR", INIT_BANNER + NO_CARD + NOT_FOUND, env={"ULTRASND": "220,1,1,11,5"})
     listed += no_card("no card, a rejected 16-bit port", INIT_BANNER + NO_CARD + BAD_PORT,
                       env=dict(NO_ULTRA16, ULTRA16="388,1,7,2,0"))

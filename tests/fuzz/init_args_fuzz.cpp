@@ -19,9 +19,10 @@ namespace {
 
 const std::string BANNER = "\n\rVoduzEdadu Initialization. Version 2.28a\n\n\r";
 const std::string USAGE = "Usage: ruvoroze [-dj|-ej] [-v] [-t]\n\r";
-const std::string NOT_RUNNING = "\nThe synthesizer is not running: run QUILLON first.\n";
-const std::string NO_SOUND_CHECK = "\nNo sound check on this board: it has no mixer this tool knows.\n";
-const std::string REPORT_START = "\nBoard: ";
+// Formatted output: each "\n" a carriage return and line feed.
+const std::string NOT_RUNNING = "\r\nThe synthesizer is not running: run QUILLON first.\r\n";
+const std::string NO_SOUND_CHECK = "\r\nNo sound check on this board: it has no mixer this tool knows.\r\n";
+const std::string REPORT_START = "\r\nBoard: ";
 
 struct Board {
     const char* card;

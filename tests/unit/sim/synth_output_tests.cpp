@@ -156,12 +156,21 @@ TEST(SynthOutput, TheBoardsMixerPathDecidesWhatReachesTheLineOutput)
         // The CODEC's GF1 inputs at 0 dB (code 8) on both sides, then one
         // side changed: revision 9's CODEC drives the output alone.
         {"rev=09", {{MIX_CONTROL, 0x02}, {REVISION, 0x42}, {0x32C, 2}, {0x32D, 8}, {0x32C, 3}, {0x32D, 8}}, 1, 1},
-        {"rev=09", {{REVISION, 0x42}, {0x32C, 2}, {0x32D, 0x88}, {0x32C, 3}, {0x32D, 8}}, 0, 1},  // left muted
+        {"rev=09", {{REVISION, 0x42}, {0x32C, 2}, {0x32D, 0x88}, {0x32C, 3}, {0x32D, 8}}, 0, 1},    // left muted
         {"rev=0a", {{REVISION, 0x42}, {0x32C, 2}, {0x32D, 8}, {0x32C, 3}, {0x32D, 0x0C}}, 1, 0.5},  // right -6 dB
         {"rev=0a", {{REVISION, 0x42}}, 3.98, 3.98},  // the CODEC's power-up code 0: +12 dB
-        {"rev=06", {}, 0, 0},  // the attenuator's controls off at power-up
-        {"rev=06", {{MIXER_PORT, 0x18}, {REVISION, 1}, {MIXER_PORT, 0x19}, {REVISION, 2},
-                    {MIXER_PORT, 0x1A}, {REVISION, 127}, {MIXER_PORT, 0x1B}, {REVISION, 115}}, 1, 0.5},
+        {"rev=06", {}, 0, 0},                        // the attenuator's controls off at power-up
+        {"rev=06",
+         {{MIXER_PORT, 0x18},
+          {REVISION, 1},
+          {MIXER_PORT, 0x19},
+          {REVISION, 2},
+          {MIXER_PORT, 0x1A},
+          {REVISION, 127},
+          {MIXER_PORT, 0x1B},
+          {REVISION, 115}},
+         1,
+         0.5},
         {"rev=60", {{REVISION, 0x26}, {MIXER_PORT, 0xE0}}, 1, 0},  // step 7 left, step 0 (off) right
     };
     for (const Case& c : CASES) {
