@@ -132,6 +132,19 @@ def line_cases():
                        check=card_after(irq_latch=latch, masks=after[0] if after else before))
 
 
+# Port 61h as the run leaves it: the I/O channel check (bit 3) cleared, so
+# enabled again, whatever it was at the start; the other bits as they were.
+# The port at the start, and at the end.
+SYSTEM_CONTROL_CASES = [(0x30, 0x30), (0x38, 0x30), (0x3B, 0x33)]
+
+
+def system_control_cases():
+    for before, after in SYSTEM_CONTROL_CASES:
+        yield ruvoroze(name="port 61 at %02x: left at %02x, the I/O channel check on" % (before, after),
+                       state="vcard-state 1\ncard rev=0a\nsystem-control %02x\n" % before, stdout=INIT_BANNER,
+                       exit=0, after=FACTORY_MADE, check=all_of(card_after(), scalar("system-control", after)))
+
+
 def given_back(jumper):
     """A check: the PC's vectors and masks as before the run, nothing left in
     service, and the jumper register as far as the run got (0: not reached)."""
@@ -156,6 +169,7 @@ BREAK_CASES = [
     ("vector:0D#1=break", 255, 0),        # line 11 hooked, line 5's vector read
     ("vector:0D#3=break", 255, 0),        # line 5's vector given back, the last
     ("vector:23#1=break", 0, 0),          # before the hold
+    ("vector:23#4=break", 0, 6),          # after the card's hold was released: the load's hold reads it
     # The load holds it as well, since it may write RUZUZARU.INI: the run
     # ends once the load, which made the file, is done, before the mixer is
     # programmed.
@@ -332,6 +346,7 @@ def cases():
                for ultradir, at in (("C:\\", ""), ("C:\\ULTRASND\\", DIR + "\\"))]
     listed += line_cases()
     listed += break_cases()
+    listed += system_control_cases()
     listed += older_processor_cases("ruvoroze", ENV, check=no_port_access)
     listed += older_dos_cases("ruvoroze", listed[0], check=no_port_access)
     for kb in (256, 300, 512, 768):

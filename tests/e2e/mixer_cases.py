@@ -384,6 +384,12 @@ def held_breaks(mine, mine_file):
         ruzuzaru(name="a Ctrl-Break while the section is appended to RUZUZARU.INI: appended whole", args=["-q"],
                  env=dict(ENV, DOS_FAULTS="write:RUZUZARU.INI#1=break"), files={INI: b"[Other]\r\n"}, stdout=b"",
                  exit=255, after={INI: b"[Other]\r\n" + default_section()}),
+        # Once the load's hold is released, a break ends the run as DOS does
+        # (return code 0): the fourth call at int 23h is the update's hold
+        # reading it, after the card was set and before anything is saved.
+        ruzuzaru(name="a Ctrl-Break after the load's hold was released: DOS ends the run, nothing saved",
+                 args=["-q", "l5"], env=dict(ENV, DOS_FAULTS="vector:23#4=break"), files={INI: mine_file},
+                 stdout=b"", exit=0, check=card_set_to(typed)),
     ]
 
 
