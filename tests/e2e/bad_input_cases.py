@@ -12,7 +12,8 @@ import sys
 import expected
 import harness
 from card import card_set_to, mixer_untouched, reads, scalar
-from expected import BAK, DIR, FACTORY_MADE, INI, INIT_BANNER, NO_CARD, NO_RECORD, NOT_FOUND, saved, without
+from expected import (BAK, DIR, FACTORY_MADE, INI, INIT_BANNER, NO_CARD, NO_RECORD, NOT_FOUND, ULTRA16_NOT_SET, saved,
+                      without)
 from harness import Case, all_of
 
 RUNNERS = ["host", "dosvm"]
@@ -71,7 +72,7 @@ def card_cases():
         Case(name="init: no card at all", program="ruvoroze", env=dict(ENV, VCARD="none"),
              stdout=INIT_BANNER + NO_CARD + NO_RECORD, exit=1, check=reads("32c", exactly=1000)),
         Case(name="init: no card at all, ULTRA16 unset", program="ruvoroze", env=dict(NO_ULTRA16, VCARD="none"),
-             stdout=INIT_BANNER + NO_CARD + NOT_FOUND, exit=1),
+             stdout=INIT_BANNER + NO_CARD + ULTRA16_NOT_SET + NOT_FOUND, exit=1),
         Case(name="mixer: no card at all", program="ruzuzaru", env=dict(ENV, VCARD="none"),
              stdout=NOT_FOUND, exit=1, check=mixer_untouched),
     ]

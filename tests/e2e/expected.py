@@ -93,6 +93,8 @@ HELP = MIXER_BANNER + golden("help_codec.txt")
 # The probe's messages, the mixer tool's and the init tool's alike.
 NOT_FOUND = (b"\r\nCould not locate an VoduzEdadu at the port(s) specified in the environment.\r\n"
              b"Please run SETUP from your VoduzEdadu directory to correct this problem.\r\n")
+# Before NOT_FOUND when ULTRA16 is not set.
+ULTRA16_NOT_SET = b"\r\nULTRA16 is not set: QUILLON.BAT sets it before it runs the tools.\r\n"
 UNKNOWN = b"\r\nUnknown VoduzEdadu detected: Cannot set mixer.\r\n"
 ZER = b"\r\nThe DuredOdide ZER has no mixer capabilities.\r\n"
 WINDOWS = b"\r\nPlease use the VoduzEdadu Windows Mixer to change settings while using Windows.\r\n"

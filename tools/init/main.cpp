@@ -195,14 +195,19 @@ void SetBoardOptions(uint16_t base, bool joystickEnabled)
     EnableInterrupts();
 }
 
-void PrintNotLocated()
+// Without ULTRA16 a card whose CODEC only ULTRA16 switches on is not found:
+// the usual cause is a QUILLON.BAT whose SET found the environment full, and
+// a line says so.
+void PrintNotLocated(bool hasUltra16)
 {
+    if (!hasUltra16)
+        Print("\nULTRA16 is not set: QUILLON.BAT sets it before it runs the tools.\n");
     Print("\nCould not locate an VoduzEdadu at the port(s) specified in the environment.\n");
     Print("Please run SETUP from your VoduzEdadu directory to correct this problem.\n");
 }
 
 // Not under Windows, which owns the card then, nor without a card.
-int RunSoundCheck(const CardConfig& config)
+int RunSoundCheck(const CardConfig& config, bool hasUltra16)
 {
     if (EnvGet("windir", nullptr, 0) >= 0) {
         Print("\nThe sound check does not run under Windows: run it from DOS.\n");
@@ -210,20 +215,20 @@ int RunSoundCheck(const CardConfig& config)
     }
     BoardKind kind = ProbeCard(config);
     if (kind == BOARD_NOT_FOUND) {
-        PrintNotLocated();
+        PrintNotLocated(hasUltra16);
         return EXIT_STOPPED;
     }
     return SoundCheck(config, kind);
 }
 
 // The board found decides whether the mixer is restored.
-int RestoreMixer(const CardConfig& config, RunReport& report)
+int RestoreMixer(const CardConfig& config, bool hasUltra16, RunReport& report)
 {
     BoardKind kind = ProbeCard(config);
     report.kind = kind;
     switch (kind) {
     case BOARD_NOT_FOUND:
-        PrintNotLocated();
+        PrintNotLocated(hasUltra16);
         return EXIT_STOPPED;
     case BOARD_UNKNOWN:
         Print("\nUnknown VoduzEdadu detected: Cannot set mixer.\n");
@@ -261,7 +266,7 @@ int ProgramMain(int argc, char** argv)
     CardConfig config;
     if (LetterGiven(argc, argv, 't')) {  // the sound check, on the card as it is
         BuildCardConfig(ultrasnd, ultra16, hasUltra16, config);
-        return RunSoundCheck(config);
+        return RunSoundCheck(config, hasUltra16);
     }
     RunReport report = {PortIn(base + CardPorts::BOARD), BOARD_NOT_FOUND, 0, false, false, SETTINGS_UNREAD};
     bool zerBoard = report.revision == ZER_REVISION;
@@ -286,7 +291,7 @@ int ProgramMain(int argc, char** argv)
     BuildCardConfig(ultrasnd, ultra16, hasUltra16, config);
     if (hasUltra16)
         report.codecPort = config.port16;
-    int code = RestoreMixer(config, report);
+    int code = RestoreMixer(config, hasUltra16, report);
     if (code != EXIT_BREAK && LetterGiven(argc, argv, 'v'))
         PrintReport(report);
     return code;
