@@ -134,8 +134,8 @@ uint16_t PutBytes(char* at, const char* bytes, uint16_t count)
 
 void WriteBatchFile()
 {
-    // The port goes in byte for byte as IW.INI held it, a NUL byte too.
-    char text[sizeof BATCH_HEAD + 3 + sizeof BATCH_TAIL];  // the port is three characters
+    // The port as the tools read it: one to three hex digits, no leading zero.
+    char text[sizeof BATCH_HEAD + 3 + sizeof BATCH_TAIL];
     String255 port = LowerCase(CodecPort);
     uint16_t length = PutBytes(text, BATCH_HEAD, TextLength(BATCH_HEAD));
     length += PutBytes(text + length, port.text, port.length);

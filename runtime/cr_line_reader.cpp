@@ -19,9 +19,10 @@ DosError CrLineReader::Peek(int* c)
     return DOS_OK;
 }
 
-DosError CrLineReader::ReadLine(String255* line)
+DosError CrLineReader::ReadLine(String255* line, bool* lineFeed)
 {
     line->length = 0;
+    *lineFeed = false;
     for (;;) {
         int c = -1;
         DosError error = Peek(&c);
@@ -30,6 +31,7 @@ DosError CrLineReader::ReadLine(String255* line)
         at++;
         if (c == CR)
             break;
+        *lineFeed = *lineFeed || c == LF;
         if (line->length < 255)
             line->text[line->length++] = static_cast<char>(c);
     }
