@@ -44,17 +44,14 @@ String255 PortAfterKey(const String255& line, uint8_t at)
 // (a tab aside), at most QUOTE_LIMIT bytes and "..." where more followed.
 void ScreenQuote(const String255& line, uint8_t from)
 {
-    String255 quote;
-    quote.length = 0;
-    auto shown = [&](uint8_t at) {
-        return at < line.length && (static_cast<uint8_t>(line.text[at]) >= ' ' || line.text[at] == '\t');
-    };
-    uint8_t at = from;
-    for (; shown(at) && quote.length < QUOTE_LIMIT; at++)
-        quote.text[quote.length++] = line.text[at];
+    uint8_t end = from;
+    while (end < line.length && end - from <= QUOTE_LIMIT &&
+           (static_cast<uint8_t>(line.text[end]) >= ' ' || line.text[end] == '\t'))
+        end++;
+    bool more = end - from > QUOTE_LIMIT;
     ScreenText("\"");
-    ScreenText(quote);
-    ScreenText(shown(at) ? "...\"" : "\"");
+    ScreenWrite(line.text + from, more ? QUOTE_LIMIT : end - from);
+    ScreenText(more ? "...\"" : "\"");
 }
 
 }  // namespace
