@@ -19,7 +19,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // character, leading zeros left out. Empty unless that leaves one to three
 // digits; and where the digits run into the end of a line cut at 255
 // bytes, more of them may stand beyond what was read.
-String255 PortAfterKey(const String255& line, uint8_t at)
+String255 PortAfterKey(const String255& line, uint8_t at, bool cut)
 {
     String255 port;
     port.length = 0;
@@ -32,8 +32,7 @@ String255 PortAfterKey(const String255& line, uint8_t at)
     uint8_t end = at;
     while (end < line.length && IsHexDigit(line.text[end]))
         end++;
-    bool cut = end == line.length && line.length == 255;
-    if (end == at || end - at > PORT_DIGITS || cut)
+    if (end == at || end - at > PORT_DIGITS || (cut && end == line.length))
         return port;
     for (; at < end; at++)
         port.text[port.length++] = line.text[at];
@@ -58,9 +57,9 @@ void ScreenQuote(const String255& line, uint8_t from)
 
 // A line with a bare LF is a file whose lines end in LF alone, all read as
 // one line: its "first line with the key" and its 255 bytes are not the
-// file's. That, and a value that is not a port the tools can read, end the
-// run once IW.INI is closed, before anything is written.
-void FindCodecPort()
+// file's. That, and a value that is not a port the tools can read, are
+// refused once IW.INI is closed.
+bool FindCodecPort()
 {
     CodecPort.length = 0;
     ScreenText("Finding CODEC base port...");
@@ -72,10 +71,10 @@ void FindCodecPort()
     CrLineReader reader(handle);
     String255 line, upper;
     int key;
-    bool lineFeed;
+    bool lineFeed, cut;
     bool stop = false;
     while (!stop) {
-        CheckIo(reader.ReadLine(&line, &lineFeed), OP_READ, handle);
+        CheckIo(reader.ReadLine(&line, &lineFeed, &cut), OP_READ, handle);
         upper = UpperCase(line);
         key = Find(upper, KEY);
         stop = lineFeed || key >= 0;
@@ -86,14 +85,14 @@ void FindCodecPort()
     CheckIo(FileClose(handle), OP_CLOSE);
     ReleaseHeldBreak();
     if (!lineFeed && key >= 0)
-        CodecPort = PortAfterKey(upper, static_cast<uint8_t>(key + KEY_LENGTH));
+        CodecPort = PortAfterKey(upper, static_cast<uint8_t>(key + KEY_LENGTH), cut);
     if (CodecPort.length) {
         ScreenText(CodecPort);
         ScreenText("h");
     }
     ScreenLineEnd();
     if (!lineFeed && (key < 0 || CodecPort.length))
-        return;
+        return true;
     if (lineFeed) {
         ScreenText("Error: IW.INI line ");
         ScreenQuote(line, 0);
@@ -103,5 +102,5 @@ void FindCodecPort()
         ScreenQuote(line, static_cast<uint8_t>(key));
         ScreenText(": the port must be 1 to 3 hex digits.\r\n");
     }
-    ProgramExit(EXIT_REFUSED);
+    return false;
 }

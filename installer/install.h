@@ -63,8 +63,8 @@ DosError ReadBack(const char* name, const Written& written);
 // installer's policy back, and a break that came meanwhile ends the run now.
 void ReleaseHeldBreak();
 
-// Sets CodecPort from IW.INI, or ends the run where the key's line is no
-// port (EXIT_REFUSED).
-void FindCodecPort();
+// Sets CodecPort from IW.INI and shows it; false, after a line that says
+// why, where the key's line names no port or IW.INI's lines end in LF.
+bool FindCodecPort();
 void WriteToolFile(const String255& name, const Payload& payload);
 void WriteBatchFile();

@@ -88,7 +88,8 @@ int ProgramMain(int argc, char** argv)
         return 0;
     }
     currentStep = STEP_FIND_CODEC_PORT;
-    FindCodecPort();
+    if (!FindCodecPort())
+        return EXIT_REFUSED;
     if (!CodecPort.length) {
         ScreenText("Unable to locate VoduzEdadu CODEC base port...\r\n");
         return 0;

@@ -142,7 +142,7 @@ struct ScanCase {
     const char* what;
     std::string file;
     std::string port;     // shown, and kept for QUILLON.BAT
-    const char* refusal;  // or the end of the run's line, when it stops
+    const char* refusal;  // or a part of the line that says why it was refused
 };
 
 void PrintTo(const ScanCase& c, std::ostream* out) { *out << c.what; }
@@ -153,23 +153,27 @@ TEST_P(CodecPortScan, FindsThePortAndShowsItOrStops)
 {
     Write("ULTRASND/IW.INI", GetParam().file);
     UltraDir = S("C:\\ULTRASND");
-    if (GetParam().refusal) {
-        EXPECT_EXIT(FindCodecPort(), ::testing::ExitedWithCode(EXIT_REFUSED), GetParam().refusal);
-        return;
-    }
     testing::internal::CaptureStderr();
-    FindCodecPort();
+    bool taken = FindCodecPort();
     std::string screen = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Text(CodecPort), GetParam().port);
     std::string shown = GetParam().port.empty() ? "" : GetParam().port + "h";
+    if (GetParam().refusal) {
+        EXPECT_FALSE(taken);
+        EXPECT_EQ(screen.rfind("Finding CODEC base port...\r\nError: IW.INI ", 0), 0u) << screen;
+        EXPECT_NE(screen.find(GetParam().refusal), std::string::npos) << screen;
+        return;
+    }
+    EXPECT_TRUE(taken);
     EXPECT_EQ(screen, "Finding CODEC base port..." + shown + "\r\n");
 }
 
 const char* const NO_PORT = "the port must be 1 to 3 hex digits";
 const char* const LINE_FEEDS = "ends in LF: save IW.INI with CR LF";
-// The 255th character of the line read is the value's last digit, and the
-// line goes on.
+// The 255th character of the line read is the value's last digit: the line
+// goes on (more digits may follow), or it ends there.
 const std::string DIGITS_AT_THE_CUT = std::string(242, 'X') + "CODECBASE=5345\r\n";
+const std::string DIGITS_AT_THE_END = std::string(242, 'X') + "CODECBASE=534\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     IwIni, CodecPortScan,
@@ -202,6 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"zero", "CODECBASE=0x000\r\n", "", NO_PORT}, ScanCase{"a word", "CODECBASE=port\r\n", "", NO_PORT},
         ScanCase{"a sign", "CODECBASE=-534\r\n", "", NO_PORT},
         ScanCase{"digits that reach the cut", DIGITS_AT_THE_CUT, "", NO_PORT},
+        ScanCase{"digits that end a line of 255 bytes", DIGITS_AT_THE_END, "534", nullptr},
         ScanCase{"bare LF lines are one line", "A=1\nCODECBASE=534\nB=2\n", "", LINE_FEEDS},
         ScanCase{"a bare LF past the 255th byte", ";" + std::string(300, 'x') + "\nCODECBASE=534\n", "", LINE_FEEDS},
         ScanCase{"a bare LF before the key's line", "[Card]\r\nA=1\nB=2\r\nCODECBASE=534\r\n", "", LINE_FEEDS}),
