@@ -7,8 +7,8 @@ import error_location as at
 import harness
 from card import no_port_access
 from expected import (BLANK_ULTRADIR, CLOSING, DEEP, DIR, FINDING, INSTALL_BANNER, INSTALL_ENV, INSTALL_HELP,
-                      INSTALL_IW_INI, LONG_ULTRADIR, NO_ULTRADIR_SET, REZORA, ROOT_ULTRADIR, SORRY, UNABLE, batch, error,
-                      install_folder, installed_screen, installing, line_feeds, no_port, older_dos_cases,
+                      INSTALL_IW_INI, LONG_ULTRADIR, NO_ULTRADIR_SET, REZORA, ROOT_ULTRADIR, SORRY, UNABLE, batch,
+                      error, install_folder, installed_screen, installing, line_feeds, no_port, older_dos_cases,
                       older_processor_cases, tools_after)
 from harness import cases_with, dos_exe
 
@@ -283,7 +283,8 @@ def cases():
                  env=dict(INSTALL_ENV, DOS_FAULTS="write:RUZUZARU.EXE=critical2"), screen=tool_screen("RUZUZARU.EXE"),
                  stdout=error(152, at.STEP_WRITE_RUZUZARU, at.OP_WRITE), exit=152,
                  after={DIR + "\\RUVOROZE.EXE": ruvoroze}),
-        quillset(name="a path not found at the create stops with 003", env=dict(INSTALL_ENV, DOS_FAULTS="create:RUVOROZE.EXE=3"),
+        quillset(name="a path not found at the create stops with 003",
+                 env=dict(INSTALL_ENV, DOS_FAULTS="create:RUVOROZE.EXE=3"),
                  screen=tool_screen("RUVOROZE.EXE"), stdout=error(3, at.STEP_WRITE_RUVOROZE, at.OP_OPEN), exit=3),
     ] + [
         # A drive that does not answer while REZORA.EXE is looked for is no
