@@ -60,6 +60,15 @@ constexpr const char* const BOARD_NAMES[BOARD_KIND_COUNT + 1] = {
     "DirezAro of revision 9",
 };
 
+constexpr bool NamesEveryKind()
+{
+    for (const char* name : BOARD_NAMES)
+        if (!name)
+            return false;
+    return true;
+}
+static_assert(NamesEveryKind(), "BOARD_NAMES: a name for every board kind 0 to BOARD_KIND_COUNT");
+
 // An IRQ of ULTRASND that the card cannot be set to gets no line: one line
 // says so for each such number (0 is none and needs no word).
 void ReportUnusableIrq(int16_t irq)
