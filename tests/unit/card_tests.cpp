@@ -439,3 +439,51 @@ TEST_F(ProbeTest, LeavesInterruptsOffWhenTheCallerHadThemOff)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- the two tables of boards
+
+namespace boards_cross_check {
+
+// The channels a row of the tools' table offers anything for, as the virtual
+// card's Channel bits.
+uint8_t ChannelsOf(const Board& board)
+{
+    const uint8_t bits[CHANNEL_COUNT] = {vcard::Channel::LINE, vcard::Channel::MIC,   vcard::Channel::CD,
+                                         vcard::Channel::GF1,  vcard::Channel::CODEC, vcard::Channel::OUTPUT};
+    uint8_t channels = 0;
+    for (MixerChannel channel = 0; channel < CHANNEL_COUNT; channel++)
+        if (board.controls &&
+            (board.controls[channel].levelKind != CONTROL_NONE || board.controls[channel].muteKind != CONTROL_NONE))
+            channels |= bits[channel];
+    return channels;
+}
+
+// The tools' BOARDS (card/boards.h) and the virtual card's BOARD_MODELS
+// (sim/board_mixers.cpp) are two readings of the same hardware, kept apart:
+// a board added to one only fails here, by name.
+TEST(BoardTables, TheToolsAndTheVirtualCardKnowTheSameBoards)
+{
+    size_t count;
+    const vcard::BoardModel* models = vcard::BoardMixers::Models(&count);
+    for (const Board& board : BOARDS) {
+        SCOPED_TRACE(board.name);
+        const vcard::BoardModel& model = vcard::BoardMixers::OfRevision(board.firstRevision);
+        EXPECT_STREQ(model.name, board.name) << "the virtual card has no such board at its first revision";
+        EXPECT_EQ(model.firstRevision, board.firstRevision);
+        EXPECT_EQ(model.lastRevision, board.lastRevision);
+        EXPECT_EQ(model.part == vcard::BoardPart::BOARD_CONTROL_REGISTER, board.boardControl);
+        EXPECT_EQ(vcard::BoardMixers::ChannelNames(model.channels),
+                  vcard::BoardMixers::ChannelNames(ChannelsOf(board)));
+    }
+    // The virtual card's last row is every revision no board has.
+    for (size_t i = 0; i + 1 < count; i++) {
+        bool known = false;
+        for (const Board& board : BOARDS)
+            known =
+                known || (board.firstRevision == models[i].firstRevision && std::string(board.name) == models[i].name);
+        EXPECT_TRUE(known) << models[i].name << " is a board of the virtual card's, not of card/boards.h";
+    }
+    EXPECT_EQ(count, size_t{BOARD_KIND_COUNT} + 1);
+}
+
+}  // namespace boards_cross_check
