@@ -94,8 +94,7 @@ bool ProbeCodec(uint16_t base, const Ultra16Settings& ultra16)
         PortOut(base + CardPorts::BOARD, BoardControlValue(index, ultra16.dma, ultra16.secondDma));
         SpinDelay(BOARD_CONTROL_SETTLE);
     }
-    PortIn(index + CodecPorts::STATUS);
-    PortOut(index + CodecPorts::STATUS, 0);
+    CodecClearStatus(index);
     for (uint16_t attempt = 0; attempt < CODEC_ATTEMPTS; attempt++) {
         if (CodecBusy(index)) {
             SpinDelay(1);
