@@ -150,7 +150,7 @@ inline constexpr Board BOARDS[] = {
     {BOARD_ZER, "DuredOdide ZER", 0x30, 0x3F, false, DRIVER_NULL, false, nullptr},
     {BOARD_REV_7, "revision 7 board", 0x07, 0x07, false, DRIVER_ATTENUATOR, false, ATTENUATOR_CONTROLS},
     {BOARD_REV_6X, "step mixer board", 0x60, 0x6F, false, DRIVER_STEP_MIXER, false, STEP_CONTROLS},
-    {BOARD_MAX_REV_9, "revision 9 MAX board", 0x09, 0x09, true, DRIVER_CODEC_ONLY, false, CODEC_ONLY_CONTROLS},
+    {BOARD_MAX_REV_9, "MAX board rev. 9", 0x09, 0x09, true, DRIVER_CODEC_ONLY, false, CODEC_ONLY_CONTROLS},
 };
 
 // The board kinds are 1 to BOARD_KIND_COUNT. Every table indexed by kind, or

@@ -25,7 +25,7 @@ struct MixerDriver {
 struct HardwarePorts {
     uint16_t basePort;
     uint16_t port16;
-    uint8_t swapControls;  // revision 5 exchanges two channels' control values
+    uint8_t swapControls;  // the board's row of BOARDS: two channels' control values exchanged
 };
 
 // The board's mixer for the whole run: its six operations, what it offers per

@@ -37,7 +37,9 @@ stays a count made apart from the code.
 
 Three options make it a test (CTest runs them, label dosvm):
   --check-ports   fails when a run's port accesses differ from the model
-  --check-readme  fails when README.md's table is not this build's figures
+  --check-readme  fails when README.md's table is not this build's figures,
+                  or its table of boards not card/boards.h's (make bench
+                  writes both)
   --check-budget  fails when a program passes its size budget (BUDGET, on
                   disk and in memory) or README.md's Goals paragraph does not
                   state the budget; it runs nothing
@@ -66,6 +68,8 @@ WORK = os.path.join(BUILD, "bench")  # make bench's; each check runs in a tempor
 README = os.path.join(ROOT, "README.md")
 TABLE_START = "<!-- make bench writes the table below -->"
 TABLE_END = "<!-- end of the bench's table -->"
+BOARDS_START = "<!-- make bench writes the table of boards below, from card/boards.h -->"
+BOARDS_END = "<!-- end of the table of boards -->"
 BOARDS_H = os.path.join(ROOT, "card", "boards.h")
 
 # The size goals: bytes on disk and bytes of memory (the load image and the
@@ -131,10 +135,11 @@ def apply_all(driver, controls):
     return n
 
 
-def board_table():
+def board_table(ranges=False):
     """The rows of BOARDS in card/boards.h, in kind order: (kind, name, first
     and last revision, board control register, driver, controls), the controls
-    as (level kind, mute kind, mute rule) per channel, None without a mixer."""
+    as (level kind, mute kind, mute rule) per channel, None without a mixer;
+    with ranges, (level kind, mute kind, minimum, maximum) instead."""
     text = open(BOARDS_H).read()
     tables = {"nullptr": None}
     for name, body in re.findall(r"ChannelControls (\w+)\[CHANNEL_COUNT\] = \{(.*?)\n\};", text, re.S):
@@ -142,10 +147,9 @@ def board_table():
         for line in body.strip().split("\n"):
             cell = line.split("//")[0].strip().rstrip(",")
             if cell == "NO_CONTROL":
-                rows.append(("CONTROL_NONE", "CONTROL_NONE", "MUTE_RULE_NONE"))
-            else:
-                level, _, _, mute, rule = [part.strip() for part in cell.strip("{}").split(",")]
-                rows.append((level, mute, rule))
+                cell = "{CONTROL_NONE, 0, 0, CONTROL_NONE, MUTE_RULE_NONE}"
+            level, minimum, maximum, mute, rule = [part.strip() for part in cell.strip("{}").split(",")]
+            rows.append((level, mute, int(minimum), int(maximum)) if ranges else (level, mute, rule))
         tables[name] = rows
     kinds = {name: int(value, 0) for name, value in re.findall(r"constexpr BoardKind (BOARD_\w+) = (0x[0-9A-Fa-f]+|\d+);", text)}
     body = " ".join(re.search(r"inline constexpr Board BOARDS\[\] = \{(.*?)\n\};", text, re.S).group(1).split())
@@ -411,11 +415,22 @@ def report_differences(differ):
     return 1 if differ else 0
 
 
-def readme_table(readme):
+def readme_table(readme, start_marker=TABLE_START, end_marker=TABLE_END):
     """README.md's lines between the markers, and the text around them."""
     lines = readme.split("\n")
-    start, end = lines.index(TABLE_START), lines.index(TABLE_END)
+    start, end = lines.index(start_marker), lines.index(end_marker)
     return lines[:start + 1], lines[start + 1:end], lines[end:]
+
+
+def boards_table():
+    """Which name goes with which revision: the README's table of boards."""
+    rows = [("kind", "name", "revisions", "board control register", "driver")]
+    for kind, name, first, last, board_control, driver, _ in board_table():
+        revisions = "%02X" % first if first == last else "%02X to %02X" % (first, last)
+        rows.append(("`%s`" % kind, name, revisions, "yes" if board_control else "", "`%s`" % driver))
+    widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
+    line = lambda row: "| " + " | ".join(cell.ljust(w) for cell, w in zip(row, widths)) + " |"
+    return [line(rows[0]), "|" + "|".join("-" * (w + 2) for w in widths) + "|"] + [line(row) for row in rows[1:]]
 
 
 def main(argv):
@@ -433,21 +448,30 @@ def main(argv):
         if mode:
             shutil.rmtree(WORK, ignore_errors=True)
     readme = open(README, encoding="utf-8").read()
+    before, listed_boards, after = readme_table(readme, BOARDS_START, BOARDS_END)
+    boards = boards_table()
+    readme = "\n".join(before + boards + after)
     before, listed, after = readme_table(readme)
     if mode == "--check-ports":
         if not differ:
             print("every run's port accesses are what the model counts")
         return report_differences(differ)
     if mode == "--check-readme":
+        if listed_boards != boards:
+            sys.stderr.writelines(difflib.unified_diff([l + "\n" for l in listed_boards], [l + "\n" for l in boards],
+                                                       "README.md", "card/boards.h"))
+            print("README.md's table of boards is not card/boards.h's: run make bench, which writes it",
+                  file=sys.stderr)
+            return 1
         if listed == table:
-            print("README.md's table is this build's")
+            print("README.md's tables are this build's")
             return 0
         sys.stderr.writelines(difflib.unified_diff([l + "\n" for l in listed], [l + "\n" for l in table],
                                                    "README.md", "this build"))
         print("README.md's table is not this build's figures: run make bench, which writes it", file=sys.stderr)
         return 1
     print("\n".join(table))
-    if listed != table:
+    if listed != table or listed_boards != boards:
         with open(README, "w", encoding="utf-8") as f:
             f.write("\n".join(before + table + after))
         print("\n(written into README.md)")

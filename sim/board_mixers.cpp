@@ -161,7 +161,7 @@ constexpr BoardModel BOARD_MODELS[] = {
     {"revision 6 board", 0x06, 0x06, BoardPart::ATTENUATOR, ALL_BUT_DIGITAL},
     {"revision 7 board", 0x07, 0x07, BoardPart::ATTENUATOR, ALL_BUT_DIGITAL},
     // No control of the overall output on this one.
-    {"revision 9 MAX board", 0x09, 0x09, BoardPart::BOARD_CONTROL_REGISTER, ALL_CHANNELS & ~Channel::OUTPUT},
+    {"MAX board rev. 9", 0x09, 0x09, BoardPart::BOARD_CONTROL_REGISTER, ALL_CHANNELS & ~Channel::OUTPUT},
     {"MAX board", 0x0A, 0x0B, BoardPart::BOARD_CONTROL_REGISTER, ALL_CHANNELS},
     {"DuredOdide ZER", 0x30, 0x3F, BoardPart::NONE, 0},
     {"step mixer board", 0x60, 0x6F, BoardPart::STEP_MIXER, ALL_BUT_DIGITAL},

@@ -15,7 +15,7 @@ constexpr uint8_t NO_GROUP = 0xFF;  // the channel has no registers
 
 struct AttenuatorChannel {
     uint8_t group;
-    uint8_t swappedLeftOn;  // control values of an enabled side on revision 5 boards
+    uint8_t swappedLeftOn;  // control values of an enabled side on a board with swapControls
     uint8_t swappedRightOn;
 };
 

@@ -13,7 +13,7 @@ from expected import (BAD_DIREZARO_PORT, BAD_DMA, BAD_IRQ, BAD_PORT, BAK, CANNOT
                       older_processor_cases, unusable, without)
 from harness import all_of, cases_with
 
-# The default virtual card: revision 0x0a at 0x220, a DirezAro whose CODEC the
+# The default virtual card: revision 0x0a at 0x220, the MAX board, whose CODEC the
 # 16-bit check switches on at 0x32c.
 ENV = {"ULTRADIR": "C:\\ULTRASND", "ULTRASND": "220,1,1,11,5", "ULTRA16": "32C,0,0,1,0"}
 NO_ULTRA16 = without(ENV, "ULTRA16")
@@ -256,7 +256,7 @@ def cases():
                    GF1_Left=-10, Codec_Right=-20, Output_Left_Mute=1)
     mine_file = b"; my levels\r\n" + b"\r\n[DOS Levels]\r\n" + entries(mine)
     listed = [
-        ruvoroze(name="sets up the DirezAro and restores the mixer from RUZUZARU.INI", files={INI: mine_file},
+        ruvoroze(name="sets up the MAX board and restores the mixer from RUZUZARU.INI", files={INI: mine_file},
                  stdout=INIT_BANNER, exit=0,
                  check=all_of(card_after(settings=mine), scalar("board-control", 0x42), codec_register(9, 0x08))),
         ruvoroze(name="creates RUZUZARU.INI with the factory levels", stdout=INIT_BANNER, exit=0, after=FACTORY_MADE,
@@ -296,7 +296,7 @@ def cases():
                  env=dict(NO_ULTRA16, VCARD="rev=31"), stdout=INIT_BANNER, exit=0, check=card_after(jumper=2)),
         ruvoroze(name="an unknown revision: no mixer", env=dict(NO_ULTRA16, VCARD="rev=40"),
                  stdout=INIT_BANNER + UNKNOWN, exit=1, check=card_after()),
-        ruvoroze(name="the DirezAro without ULTRA16: its CODEC stays off, the probe finds no card", env=NO_ULTRA16,
+        ruvoroze(name="the MAX board without ULTRA16: its CODEC stays off, the probe finds no card", env=NO_ULTRA16,
                  stdout=INIT_BANNER + NOT_FOUND, exit=1, check=card_after()),
         ruvoroze(name="no ULTRADIR: the mixer is not restored", env=without(ENV, "ULTRADIR"),
                  stdout=INIT_BANNER + NO_ULTRADIR, exit=1, check=card_after()),
@@ -343,7 +343,7 @@ def cases():
     listed += no_card("no card, no ULTRADIR", INIT_BANNER + NO_CARD + NOT_FOUND, env={"ULTRASND": "220,1,1,11,5"})
     listed += no_card("no card, a rejected 16-bit port", INIT_BANNER + NO_CARD + BAD_PORT,
                       env=dict(NO_ULTRA16, ULTRA16="388,1,7,2,0"))
-    listed += no_card("no card, a DirezAro CODEC port outside 300 to 3f0", INIT_BANNER + NO_CARD + BAD_DIREZARO_PORT,
+    listed += no_card("no card, a MAX board CODEC port outside 300 to 3f0", INIT_BANNER + NO_CARD + BAD_DIREZARO_PORT,
                       env=dict(NO_ULTRA16, ULTRA16="220,0,0,1,0"))
     listed += no_card("no card, a daughter card with three wrong settings", INIT_BANNER + NO_CARD + BAD_PORT + BAD_IRQ +
                       BAD_DMA, env=dict(NO_ULTRA16, ULTRA16="220,5,8,0,0"))
@@ -351,7 +351,7 @@ def cases():
                       env=dict(NO_ULTRA16, ULTRA16="530,1,7,0,0"))
     # A variable whose name only begins with one the tool reads counts as unset.
     listed += [
-        ruvoroze(name="ULTRA16X in place of ULTRA16: the DirezAro's CODEC stays off",
+        ruvoroze(name="ULTRA16X in place of ULTRA16: the MAX board's CODEC stays off",
                  env=dict(NO_ULTRA16, ULTRA16X=ENV["ULTRA16"]), stdout=INIT_BANNER + NOT_FOUND, exit=1,
                  check=card_after()),
         ruvoroze(name="ULTRADIRX in place of ULTRADIR: the mixer is not restored",

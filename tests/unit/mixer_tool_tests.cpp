@@ -198,8 +198,8 @@ void ExpectGolden(const std::string& name, const std::string& output)
     EXPECT_EQ(output, golden) << name;
 }
 
-// The golden files are named for the board (its name in BOARDS, in lower
-// case with underscores); the boards that share a table of controls show the
+// The golden files are named for the board (its name in BOARDS, its letters
+// and digits in lower case, underscores for its spaces); the boards that share a table of controls show the
 // same screens, those of the first of them.
 std::string ScreensOf(const Board& board)
 {
@@ -208,8 +208,12 @@ std::string ScreensOf(const Board& board)
         if (earlier.controls == board.controls && earlier.kind < first->kind)
             first = &earlier;
     std::string name;
-    for (const char* c = first->name; *c; c++)
-        name += *c == ' ' ? '_' : static_cast<char>(tolower(static_cast<unsigned char>(*c)));
+    for (const char* c = first->name; *c; c++) {
+        if (*c == ' ')
+            name += '_';
+        else if (isalnum(static_cast<unsigned char>(*c)))
+            name += static_cast<char>(tolower(static_cast<unsigned char>(*c)));
+    }
     return name;
 }
 

@@ -15,13 +15,13 @@
 
 namespace {
 
-// The DuredOdide ZER as this tool's own start-up test knows it: revision 0x30
-// only. The card probe takes 0x30 to 0x3F for the ZER (card/probe.cpp); the two
-// differ on purpose. This test, made before anything else, decides only the
+// The DuredOdide ZER as this tool's own start-up test knows it: the first
+// revision of its row of BOARDS only. The card probe takes the row's whole
+// range for the ZER; the two differ on purpose. This test, made before anything else, decides only the
 // emulation set-up and the joystick options, and a board of 0x31 to 0x3F gets
 // them as every other board does; the probe's range decides that no mixer is
 // restored, on every ZER.
-constexpr uint8_t ZER_REVISION = 0x30;
+constexpr uint8_t ZER_REVISION = BoardOf(BOARD_ZER).firstRevision;
 constexpr int16_t OPEN_VOICES = 32;
 
 constexpr uint8_t NO_ANSWER = 0xFF;  // nothing on the bus
