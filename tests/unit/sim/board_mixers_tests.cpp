@@ -69,13 +69,19 @@ TEST(BoardControl, MovingTheCodecKeepsItsRegisters)
     EXPECT_EQ(card.card.CodecRegister(0x12), 0x08);
 }
 
-TEST(BoardControl, OnlyRevisionsNineToElevenHaveIt)
+// Every revision: the register takes the write on the boards of
+// BOARD_MODELS that have it, and on no other.
+TEST(BoardControl, OnlyTheBoardsWithTheRegisterHaveIt)
 {
-    for (const char* text : {"rev=08", "rev=0c", "rev=06", "rev=ff", "rev=60"}) {
+    for (int revision = 0; revision <= 0xFF; revision++) {
+        char text[16];
+        snprintf(text, sizeof text, "rev=%02x", revision);
+        bool hasIt = vcard::BoardMixers::OfRevision(static_cast<uint8_t>(revision)).part ==
+                     vcard::BoardPart::BOARD_CONTROL_REGISTER;
         Card card(text);
         card.Out(REVISION, 0x42);
-        EXPECT_EQ(card.card.BoardControl(), 0) << text;
-        EXPECT_FALSE(card.card.CodecPort()) << text;
+        EXPECT_EQ(card.card.BoardControl(), hasIt ? 0x42 : 0) << text;
+        EXPECT_EQ(card.card.CodecPort(), hasIt ? std::optional<uint16_t>(0x32C) : std::nullopt) << text;
     }
 }
 
