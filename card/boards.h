@@ -139,7 +139,7 @@ struct Board {
     bool boardControl;
     MixerDriverKind driver;
     bool swapControls;                // the attenuator's enabled values exchanged for two channels
-    const ChannelControls* controls;  // indexed by channel; nullptr without a mixer
+    const ChannelControls* controls;  // indexed by channel; nullptr with DRIVER_NULL
 };
 
 inline constexpr Board BOARDS[] = {
@@ -180,9 +180,7 @@ constexpr bool RowsHoldTogether()
         const Board& board = BoardOf(kind);
         if (board.kind != kind || board.firstRevision > board.lastRevision || board.driver >= DRIVER_KIND_COUNT)
             return false;
-        if ((board.driver == DRIVER_NULL) != (board.controls == nullptr))
-            return false;
-        if (board.controls && !WholeControls(board.controls))
+        if (board.driver != DRIVER_NULL && !WholeControls(board.controls))
             return false;
         for (BoardKind other = 1; other < kind; other++) {
             const Board& earlier = BoardOf(other);

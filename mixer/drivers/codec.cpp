@@ -24,6 +24,8 @@ constexpr LevelCode GAIN_CODE = {24, 2, 93};                 // 0 = +12 dB, 1.5 
 constexpr LevelCode DIGITAL_ATTENUATION_CODE = {0, 2, 189};  // 0 = 0 dB, 1.5 dB steps, 6 bits
 constexpr LevelCode MIC_ATTENUATION_CODE = {0, 1, 45};       // 0 = 0 dB, 3 dB steps, 4 bits
 
+constexpr uint8_t NO_REGISTER = 0x00;  // no CODEC register reaches the channel
+
 struct CodecChannel {
     uint8_t leftIndex;  // the right register, if any, follows it
     const LevelCode* code;
@@ -35,10 +37,10 @@ constexpr CodecChannel CODEC_CHANNELS[CHANNEL_COUNT] = {
     {CodecRegister::CD_LEFT, &GAIN_CODE},                      // CHANNEL_CD
     {CodecRegister::GF1_LEFT, &GAIN_CODE},                     // CHANNEL_GF1
     {CodecRegister::DIGITAL_LEFT, &DIGITAL_ATTENUATION_CODE},  // CHANNEL_CODEC
-    {0x00, nullptr},                                           // CHANNEL_OUTPUT: no CODEC register
+    {NO_REGISTER, nullptr},                                    // CHANNEL_OUTPUT
 };
 
-constexpr bool HasRegisters(MixerChannel channel) { return CODEC_CHANNELS[channel].code != nullptr; }
+constexpr bool HasRegisters(MixerChannel channel) { return CODEC_CHANNELS[channel].leftIndex != NO_REGISTER; }
 static_assert(DriverCoversItsBoards(DRIVER_CODEC, HasRegisters) &&
                   DriverCoversItsBoards(DRIVER_CODEC_ONLY, HasRegisters),
               "a CODEC board offers levels only where the CODEC has registers");
