@@ -1,7 +1,7 @@
-// The attenuator mixer. Each channel has four registers
-// (left and right control, left and right attenuation) at its group number; a
-// register is reached by writing its number to the select port, then its value
-// to the data port (Attenuator in card/card_registers.h).
+// The attenuator mixer. Each channel has four registers (left and right
+// control, left and right attenuation) at its group number; a register is
+// reached by writing its number to the select port, then its value to the
+// data port (Attenuator in card/card_registers.h).
 #include "card/card_registers.h"
 #include "mixer/drivers/driver_support.h"
 #include "mixer/drivers/drivers.h"

@@ -1,7 +1,7 @@
-// The step mixer: one register per channel, the left and
-// right volume as 3-bit steps side by side (the microphone: one 2-bit step). A
-// side is muted by clearing its step. A register is reached by writing its
-// index to the index port, then its value to the data port (StepMixer in
+// The step mixer: one register per channel, the left and right volume as
+// 3-bit steps side by side (the microphone: one 2-bit step). A side is muted
+// by clearing its step. A register is reached by writing its index to the
+// index port, then its value to the data port (StepMixer in
 // card/card_registers.h).
 #include "card/card_registers.h"
 #include "mixer/drivers/driver_support.h"

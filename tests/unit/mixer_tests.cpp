@@ -57,26 +57,26 @@ std::string CardOf(BoardKind kind)
     return description;
 }
 
-// The kinds whose driver keeps what the set operations are given: every one
-// with a mixer but the enable-only boards, which keep no levels.
-std::vector<BoardKind> KindsThatStoreLevels()
+// The kinds of BOARDS whose driver is one of these.
+std::vector<BoardKind> KindsDrivenBy(std::initializer_list<MixerDriverKind> drivers)
 {
     std::vector<BoardKind> kinds;
     for (const Board& board : BOARDS)
-        if (board.driver != DRIVER_NULL && board.driver != DRIVER_ENABLE_ONLY)
-            kinds.push_back(board.kind);
+        for (MixerDriverKind driver : drivers)
+            if (board.driver == driver)
+                kinds.push_back(board.kind);
     return kinds;
 }
 
-// The kinds whose levels are the CODEC's.
-std::vector<BoardKind> CodecKinds()
+// Those that keep what the set operations are given: every board with a
+// mixer but the enable-only boards, which keep no levels.
+std::vector<BoardKind> KindsThatStoreLevels()
 {
-    std::vector<BoardKind> kinds;
-    for (const Board& board : BOARDS)
-        if (board.driver == DRIVER_CODEC || board.driver == DRIVER_CODEC_ONLY)
-            kinds.push_back(board.kind);
-    return kinds;
+    return KindsDrivenBy({DRIVER_ATTENUATOR, DRIVER_CODEC, DRIVER_CODEC_ONLY, DRIVER_STEP_MIXER});
 }
+
+// Those whose levels are the CODEC's.
+std::vector<BoardKind> CodecKinds() { return KindsDrivenBy({DRIVER_CODEC, DRIVER_CODEC_ONLY}); }
 
 // One attenuator register: select, then data, with interrupts off.
 std::vector<PortAccess> Attenuator(uint8_t number, uint8_t value)
