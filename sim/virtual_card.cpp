@@ -176,12 +176,12 @@ int16_t Sample(double value)
 
 }  // namespace
 
-// Revision 9's CODEC drives the line output itself: the mix control
-// register's line output switch does not reach it.
+// The mix control register's line output switch is the board's Overall
+// output: on a board without that channel the CODEC drives the line output
+// alone and the switch does not reach it.
 double VirtualCard::SynthPathGain(bool right) const
 {
-    constexpr uint8_t CODEC_ALONE_REVISION = 0x09;
-    bool switchedOff = (base.state.mixControl & LINE_OUT_OFF) && description.revision != CODEC_ALONE_REVISION;
+    bool switchedOff = (base.state.mixControl & LINE_OUT_OFF) && board.HasChannel(Channel::OUTPUT);
     if (!description.hasCard || switchedOff)
         return 0;
     if (CodecPort())

@@ -154,8 +154,8 @@ public:
         audioListener = std::move(listener);
     }
     // The synth's way to the line output on one side, as a factor: nothing
-    // while the mix control register has the line output off (but on
-    // revision 9, whose CODEC drives it alone); else the
+    // while the mix control register has the line output off (but on a
+    // board without an Overall output, whose CODEC drives it alone); else the
     // CODEC's GF1 input where a CODEC answers, otherwise the board's own GF1
     // channel, or 1 on a board without a mixer.
     double SynthPathGain(bool right) const;

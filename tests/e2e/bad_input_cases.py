@@ -33,7 +33,7 @@ def card_cases():
         Case(name="init: a CODEC busy for ever, 1000 attempts", program="ruvoroze",
              env=dict(ENV, VCARD="rev=0a,busy=forever"), stdout=INIT_BANNER + NO_RECORD, exit=1,
              check=reads("32c", exactly=1000)),
-        # The probe waits at most 30000 reads for the DirezAro's CODEC, which
+        # The probe waits at most 30000 reads for the MAX board's CODEC, which
         # then does not answer: no card.
         Case(name="mixer: a CODEC busy for ever, 30000 reads, no card", program="ruzuzaru", args=["-q"],
              env=dict(ENV, VCARD="rev=0a,busy=forever"), stdout=NOT_FOUND, exit=1,
@@ -102,7 +102,7 @@ def environment_cases():
         Case(name="init: a port of 127 digits is read whole", program="ruvoroze",
              env=dict(ENV, ULTRASND="0" * 124 + "220"), stdout=INIT_BANNER, exit=0,
              after=FACTORY_MADE),
-        # Port 22: no card there, nor the DirezAro's board control register
+        # Port 22: no card there, nor the MAX board's board control register
         # that would switch its CODEC on.
         Case(name="init: a port of 128 digits is read as its first 127", program="ruvoroze",
              env=dict(ENV, ULTRASND="0" * 125 + "220"), stdout=INIT_BANNER + NO_CARD + NO_RECORD, exit=1),

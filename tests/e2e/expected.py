@@ -88,7 +88,7 @@ def golden(name):
 
 MIXER_BANNER = (b"VoduzEdadu Command Line Mixer. Version 2.04. Part of QUILLON.\r\n"
                 b"Copyright (c) 2026 the QUILLON developers.\r\n")
-HELP = MIXER_BANNER + golden("help_codec.txt")
+HELP = MIXER_BANNER + golden("help_max_board.txt")
 
 # The probe's messages, the mixer tool's and the init tool's alike.
 NOT_FOUND = (b"\r\nCould not locate an VoduzEdadu at the port(s) specified in the environment.\r\n"

@@ -18,7 +18,7 @@ from expected import (BAD_DIREZARO_PORT, BAD_DMA, BAD_IRQ, BAD_PORT, BAK, CANNOT
 from card import Card
 from harness import all_of, cases_with
 
-# The default virtual card: revision 0x0a at 0x220, a DirezAro whose CODEC the
+# The default virtual card: revision 0x0a at 0x220, the MAX board, whose CODEC the
 # 16-bit check switches on at 0x32c.
 ENV = {"ULTRADIR": "C:\\ULTRASND", "ULTRASND": "220,1,1,11,5", "ULTRA16": "32C,0,0,1,0"}
 NO_ULTRA16 = without(ENV, "ULTRA16")
@@ -286,14 +286,14 @@ def report(kind, name, revision, memory=1024, codec=None, joystick="enabled", le
 
 # A card of each board kind: its VCARD, whether ULTRA16 is set, and its report.
 REPORT_BOARDS = [
-    ("rev=ff", False, report(1, "no level mixer", "FF")),
-    ("rev=05", False, report(2, "attenuator mixer, revision 5", "05")),
-    ("rev=06", False, report(3, "attenuator mixer, revision 6", "06")),
-    ("rev=0a", True, report(4, "CODEC mixer", "0A", codec="32C")),
+    ("rev=ff", False, report(1, "revision FF board", "FF")),
+    ("rev=05", False, report(2, "revision 5 board", "05")),
+    ("rev=06", False, report(3, "revision 6 board", "06")),
+    ("rev=0a", True, report(4, "MAX board", "0A", codec="32C")),
     ("rev=30", False, report(5, "DuredOdide ZER", "30", joystick="disabled", levels="not restored")),
-    ("rev=07", False, report(6, "attenuator mixer, revision 7", "07")),
-    ("rev=60", False, report(7, "step mixer", "60")),
-    ("rev=09", True, report(8, "DirezAro of revision 9", "09", codec="32C")),
+    ("rev=07", False, report(6, "revision 7 board", "07")),
+    ("rev=60", False, report(7, "step mixer board", "60")),
+    ("rev=09", True, report(8, "MAX board rev. 9", "09", codec="32C")),
 ]
 
 
@@ -306,15 +306,15 @@ def report_cases(mine_file):
     for kb in (256, 512, 1024):
         yield ruvoroze(name="/V with %d KB of sound memory: the size the sizing found" % kb, args=["/V"],
                        env=dict(ENV, VCARD="rev=0a,ram=%d" % kb),
-                       stdout=INIT_BANNER + report(4, "CODEC mixer", "0A", memory=kb, codec="32C"), exit=0,
+                       stdout=INIT_BANNER + report(4, "MAX board", "0A", memory=kb, codec="32C"), exit=0,
                        after=FACTORY_MADE, check=card_after(memory=kb))
     yield ruvoroze(name="-v with the levels of RUZUZARU.INI, the joystick off, IRQs the card cannot use",
                    args=["-dj", "-verbose"], env=dict(ENV, ULTRASND="220,1,1,4,10"), files={INI: mine_file},
-                   stdout=INIT_BANNER + unusable(4, 10) + report(4, "CODEC mixer", "0A", codec="32C",
+                   stdout=INIT_BANNER + unusable(4, 10) + report(4, "MAX board", "0A", codec="32C",
                                                                   joystick="disabled", levels="from RUZUZARU.INI",
                                                                   irqs=("none", "none")), exit=0)
     yield ruvoroze(name="-v with the levels of RUZUZARU.BAK", args=["-v"], files={BAK: mine_file},
-                   stdout=INIT_BANNER + RESTORED + report(4, "CODEC mixer", "0A", codec="32C",
+                   stdout=INIT_BANNER + RESTORED + report(4, "MAX board", "0A", codec="32C",
                                                           levels="from RUZUZARU.BAK"), exit=0, after={INI: mine_file})
     yield ruvoroze(name="-v when the probe finds no card", args=["-v"], env=NO_ULTRA16,
                    stdout=INIT_BANNER + NOT_FOUND_UNSET + report(0, "none found", "0A", levels="not restored"), exit=1)
@@ -447,7 +447,7 @@ def cases():
                    GF1_Left=-10, Codec_Right=-20, Output_Left_Mute=1)
     mine_file = b"; my levels\r\n" + b"\r\n[DOS Levels]\r\n" + entries(mine)
     listed = [
-        ruvoroze(name="sets up the DirezAro and restores the mixer from RUZUZARU.INI", files={INI: mine_file},
+        ruvoroze(name="sets up the MAX board and restores the mixer from RUZUZARU.INI", files={INI: mine_file},
                  stdout=INIT_BANNER, exit=0,
                  check=all_of(card_after(settings=mine), scalar("board-control", 0x42), codec_register(9, 0x08))),
         ruvoroze(name="creates RUZUZARU.INI with the factory levels", stdout=INIT_BANNER, exit=0, after=FACTORY_MADE,
@@ -487,7 +487,7 @@ def cases():
                  env=dict(NO_ULTRA16, VCARD="rev=31"), stdout=INIT_BANNER, exit=0, check=card_after(jumper=2)),
         ruvoroze(name="an unknown revision: no mixer", env=dict(NO_ULTRA16, VCARD="rev=40"),
                  stdout=INIT_BANNER + UNKNOWN, exit=1, check=card_after()),
-        ruvoroze(name="the DirezAro without ULTRA16: its CODEC stays off, the probe finds no card", env=NO_ULTRA16,
+        ruvoroze(name="the MAX board without ULTRA16: its CODEC stays off, the probe finds no card", env=NO_ULTRA16,
                  stdout=INIT_BANNER + NOT_FOUND_UNSET, exit=1, check=card_after()),
         ruvoroze(name="no ULTRADIR: the mixer is not restored", env=without(ENV, "ULTRADIR"),
                  stdout=INIT_BANNER + NO_ULTRADIR, exit=1, check=card_after()),
@@ -540,7 +540,7 @@ def cases():
     listed += no_card("no card, no ULTRADIR", INIT_BANNER + NO_CARD + NOT_FOUND_UNSET, env={"ULTRASND": "220,1,1,11,5"})
     listed += no_card("no card, a rejected 16-bit port", INIT_BANNER + NO_CARD + BAD_PORT,
                       env=dict(NO_ULTRA16, ULTRA16="388,1,7,2,0"))
-    listed += no_card("no card, a DirezAro CODEC port outside 300 to 3f0", INIT_BANNER + NO_CARD + BAD_DIREZARO_PORT,
+    listed += no_card("no card, a MAX board CODEC port outside 300 to 3f0", INIT_BANNER + NO_CARD + BAD_DIREZARO_PORT,
                       env=dict(NO_ULTRA16, ULTRA16="220,0,0,1,0"))
     listed += no_card("no card, a daughter card with three wrong settings", INIT_BANNER + NO_CARD + BAD_PORT + BAD_IRQ +
                       BAD_DMA, env=dict(NO_ULTRA16, ULTRA16="220,5,8,0,0"))
@@ -548,7 +548,7 @@ def cases():
                       env=dict(NO_ULTRA16, ULTRA16="530,1,7,0,0"))
     # A variable whose name only begins with one the tool reads counts as unset.
     listed += [
-        ruvoroze(name="ULTRA16X in place of ULTRA16: the DirezAro's CODEC stays off",
+        ruvoroze(name="ULTRA16X in place of ULTRA16: the MAX board's CODEC stays off",
                  env=dict(NO_ULTRA16, ULTRA16X=ENV["ULTRA16"]), stdout=INIT_BANNER + NOT_FOUND_UNSET, exit=1,
                  check=card_after()),
         ruvoroze(name="ULTRA16 set, its daughter card answering, no card at ULTRASND's port: the probe's lines alone",

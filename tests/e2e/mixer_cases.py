@@ -164,7 +164,7 @@ def case_list():
         # ULTRA16 not set (QUILLON.BAT's SET found the environment full): a
         # line says so before the probe's message, only where the probe found
         # nothing.
-        ruzuzaru(name="ULTRA16 unset on the DirezAro: its CODEC stays off, the line says why",
+        ruzuzaru(name="ULTRA16 unset on the MAX board: its CODEC stays off, the line says why",
                  env=without(ENV, "ULTRA16"), stdout=ULTRA16_NOT_SET + NOT_FOUND, exit=1, check=mixer_untouched),
         ruzuzaru(name="ULTRA16X in place of ULTRA16: not set", env=dict(without(ENV, "ULTRA16"), ULTRA16X="32C"),
                  stdout=ULTRA16_NOT_SET + NOT_FOUND, exit=1, check=mixer_untouched),

@@ -16,13 +16,13 @@
 
 namespace {
 
-// The DuredOdide ZER as this tool's own start-up test knows it: revision 0x30
-// only. The card probe takes 0x30 to 0x3F for the ZER (card/probe.cpp); the two
-// differ on purpose. This test, made before anything else, decides only the
+// The DuredOdide ZER as this tool's own start-up test knows it: the first
+// revision of its row of BOARDS only. The card probe takes the row's whole
+// range for the ZER; the two differ on purpose. This test, made before anything else, decides only the
 // emulation set-up and the joystick options, and a board of 0x31 to 0x3F gets
 // them as every other board does; the probe's range decides that no mixer is
 // restored, on every ZER.
-constexpr uint8_t ZER_REVISION = 0x30;
+constexpr uint8_t ZER_REVISION = BoardOf(BOARD_ZER).firstRevision;
 constexpr int16_t OPEN_VOICES = 32;
 
 constexpr uint8_t NO_ANSWER = 0xFF;  // nothing on the bus
@@ -46,28 +46,21 @@ struct RunReport {
     SettingsLoad loaded;
 };
 
-// The board kinds' names for the report. For now here, in one place, until
-// the boards' own table gives each kind its name.
-constexpr const char* const BOARD_NAMES[BOARD_KIND_COUNT + 1] = {
-    "none found",
-    "no level mixer",
-    "attenuator mixer, revision 5",
-    "attenuator mixer, revision 6",
-    "CODEC mixer",
-    "DuredOdide ZER",
-    "attenuator mixer, revision 7",
-    "step mixer",
-    "DirezAro of revision 9",
+// The board kinds' names for the report, taken from BOARDS when compiled, so
+// that only the names reach the program; 0 is no board found.
+struct BoardNames {
+    const char* byKind[BOARD_KIND_COUNT + 1];
 };
 
-constexpr bool NamesEveryKind()
+constexpr BoardNames NamesOfBoards()
 {
-    for (const char* name : BOARD_NAMES)
-        if (!name)
-            return false;
-    return true;
+    BoardNames names = {{"none found"}};
+    for (const Board& board : BOARDS)
+        names.byKind[board.kind] = board.name;
+    return names;
 }
-static_assert(NamesEveryKind(), "BOARD_NAMES: a name for every board kind 0 to BOARD_KIND_COUNT");
+
+constexpr BoardNames BOARD_NAMES = NamesOfBoards();
 
 // An IRQ of ULTRASND that the card cannot be set to gets no line: one line
 // says so for each such number (0 is none and needs no word).
@@ -159,7 +152,7 @@ void PrintReport(const RunReport& report)
 {
     static const char* const LEVELS_FROM[] = {"none read", "from RUZUZARU.INI", "from RUZUZARU.BAK",
                                               "the factory levels"};
-    const char* board = report.kind <= BOARD_KIND_COUNT ? BOARD_NAMES[report.kind] : "unknown";
+    const char* board = report.kind <= BOARD_KIND_COUNT ? BOARD_NAMES.byKind[report.kind] : "unknown";
     Print("\nBoard: %s (kind %u), revision register %02X.\n", board, report.kind, report.revision);
     Print("Base port: %X.\n", gf1State.basePort);
     PrintPair("IRQs", gf1State.irq1, gf1State.irq2);
