@@ -1,9 +1,10 @@
 """QUILLON.BAT as the installer writes it, run as the user runs it at every
-start: by DOSBox's own command interpreter, and by the test PC's small one.
+start: by DOSBox's own command interpreter and FreeCOM on the FreeDOS kernel,
+and by the test PC's small one.
 Each reading checks the other. The programs' output is what the host programs
 print for the same environment, run one after the other on the same card.
 
-DOSBox has no model of the card, so there RUVOROZE takes its no-card path
+DOSBox and QEMU have no model of the card, so there RUVOROZE takes its no-card path
 and the batch file says MAX mode was not activated; the test PC runs the
 batch file on no card too, on a card whose CODEC does not answer, and on the
 default card, where it brings the card into MAX mode."""
@@ -24,10 +25,10 @@ BATCH = batch(b"32c")
 SORRY_SAID = SORRY + b"\r\n"  # and the ECHO. that ends the batch file
 ENV = {"ULTRADIR": ULTRADIR, "ULTRASND": "220,1,1,11,5"}
 NO_CODEC = "rev=0a,codec=none"  # a MAX board whose CODEC never answers
-# The batch file's runs: DOSBox's commands, and the test PC's command
-# interpreter, whose screen stays empty since the tools print on standard
-# output.
-in_dosbox = cases_with(runners=["dosbox"])
+# The batch file's runs: commands typed to DOSBox's shell and to FreeCOM on
+# the FreeDOS kernel, and the test PC's command interpreter, whose screen
+# stays empty since the tools print on standard output.
+in_a_dos_shell = cases_with(runners=["dosbox", "freedos"])
 on_the_test_pc = cases_with(batch=BATCH_NAME, env=ENV, screen=b"", runners=["dosvm"])
 
 
@@ -113,14 +114,20 @@ def cases():
     # Where RUVOROZE fails the mixer does not run: no RUZUZARU.INI is made
     # (after= holds every file as it was) and the card meets RUVOROZE alone.
     return [
-        in_dosbox(name="without REZORA.EXE the batch file says sorry", commands=dosbox_run,
-                  files={DIR + "\\QUILLON.BAT": BATCH}, screen=SORRY_SAID, check=ultra16_unset),
-        in_dosbox(name="typed in its directory on no card it says MAX mode was not activated", commands=dosbox_typed,
-                  files=installed(), screen=REZORA_LINE + no_card_output + NOT_ACTIVATED, check=ultra16_set),
-        in_dosbox(name="without RUVOROZE.EXE it says MAX mode was not activated", commands=dosbox_run,
-                  files=without_init,
-                  screen=REZORA_LINE + b"Illegal command: C:\\ULTRASND\\RUVOROZE.\r\n" + NOT_ACTIVATED,
-                  check=ultra16_set),
+        in_a_dos_shell(name="without REZORA.EXE the batch file says sorry", commands=dosbox_run,
+                       files={DIR + "\\QUILLON.BAT": BATCH}, screen=SORRY_SAID, check=ultra16_unset),
+        in_a_dos_shell(name="typed in its directory on no card it says MAX mode was not activated",
+                       commands=dosbox_typed, files=installed(), screen=REZORA_LINE + no_card_output + NOT_ACTIVATED,
+                       check=ultra16_set),
+        in_a_dos_shell(name="without RUVOROZE.EXE it says MAX mode was not activated", commands=dosbox_run,
+                       files=without_init,
+                       screen=REZORA_LINE + b"Illegal command: C:\\ULTRASND\\RUVOROZE.\r\n" + NOT_ACTIVATED,
+                       check=ultra16_set, runners=["dosbox"]),
+        # FreeCOM's words for it.
+        in_a_dos_shell(name="without RUVOROZE.EXE it says MAX mode was not activated [FreeCOM]", commands=dosbox_run,
+                       files=without_init,
+                       screen=REZORA_LINE + b'Bad command or filename - "C:\\ULTRASND\\RUVOROZE".\r\n' + NOT_ACTIVATED,
+                       check=ultra16_set, runners=["freedos"]),
         on_the_test_pc(name="without RUVOROZE.EXE it says MAX mode was not activated", files=without_init,
                        stdout=REZORA_LINE + b"Bad command or file name\r\n" + NOT_ACTIVATED, exit=0),
         on_the_test_pc(name="without REZORA.EXE the batch file says sorry", files={DIR + "\\QUILLON.BAT": BATCH},

@@ -10,8 +10,9 @@ The drives of a run, each an image made for it in a folder of its own:
       their attributes, and room= bytes of room left on it if the case says so
   D:  a hard disk with our program, the case's tools, RUN.BAT and ENDRUN.EXE;
       the program's standard output goes to D:\\OUT.TXT
-AUTOEXEC.BAT calls RUN.BAT: the case's SET lines, then its program, batch
-file or command lines, the exit code found with IF ERRORLEVEL lines, and
+AUTOEXEC.BAT calls RUN.BAT: the case's SET lines, then its program or its
+command lines (FreeCOM shows what a batch file's lines print on the screen,
+its output redirected or not: a batch file is run by the case's commands), the exit code found with IF ERRORLEVEL lines, and
 ENDRUN, which flushes DOS's buffers, hands the exit code and the text screen
 to the host on QEMU's debug console and leaves QEMU. A run that does not get
 there is stopped at the timeout, its screen read from video memory over
@@ -198,8 +199,6 @@ def batch(case):
     lines.append("C:")
     if case.commands is not None:
         lines += case.commands
-    elif case.batch is not None:
-        lines.append("CALL %s > D:\\OUT.TXT" % " ".join([case.batch] + case.args))
     else:
         lines.append(" ".join(["D:\\%s.EXE" % case.program.upper()] + case.args) + " > D:\\OUT.TXT")
     lines += exit_code_lines()
