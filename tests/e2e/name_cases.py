@@ -189,7 +189,7 @@ def case(title, rows, after, runner):
                 program="names", args=["C:\\" + SCRIPT], env={}, files=files,
                 stdout=answers(rows, runner), exit=0,
                 after={host_name(k): v for k, v in after.items()},
-                runners=["dosbox"] if runner == "dosbox" else ["host", "dosvm"])
+                runners=["dosbox"] if runner == "dosbox" else ["host", "dosvm", "freedos"])
 
 
 def cases():
