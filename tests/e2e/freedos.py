@@ -139,6 +139,13 @@ def copy_out(image, folder):
                             stdin=subprocess.DEVNULL, capture_output=True)
     if copied.returncode != 0 and b"not found" not in copied.stderr:  # an empty disk has nothing to copy
         raise RuntimeError("mcopy: " + copied.stderr.decode(errors="replace"))
+    # mtools gives a name's bytes above 127 as code page 850's letters in
+    # UTF-8; the host folder keeps the bytes themselves, as the other runners'
+    # drives do.
+    for parent, folders, names in os.walk(folder, topdown=False):
+        for name in folders + names:
+            if not name.isascii():
+                os.rename(os.path.join(parent, name), os.path.join(os.fsencode(parent), name.encode("cp850")))
 
 
 def leave_room(image, room):
