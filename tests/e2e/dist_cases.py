@@ -6,8 +6,8 @@ software-map entry and the license say what they must, and two builds of one
 commit make the same bytes whatever the clock, the time zone and the files'
 own times.
 
-"dosbox": the ZIP is unpacked under DOS itself (by our UNZIP.EXE) and the
-QUILLSET.EXE from it installs the tools."""
+"dosbox", "freedos": the ZIP is unpacked under DOS itself (by our UNZIP.EXE)
+and the QUILLSET.EXE from it installs the tools."""
 
 import os
 import re
@@ -172,10 +172,10 @@ def unpack_case():
         after=dict(files, **{"ULTRASND\\RUVOROZE.EXE": harness.dos_exe("RUVOROZE.EXE"),
                              "ULTRASND\\RUZUZARU.EXE": harness.dos_exe("RUZUZARU.EXE"),
                              "ULTRASND\\QUILLON.BAT": expected.batch(b"534")}),
-        runners=["dosbox"])
+        runners=["dosbox", "freedos"])
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1 and sys.argv[1] == "dosbox":
+    if len(sys.argv) > 1 and sys.argv[1] in ("dosbox", "freedos"):
         sys.exit(harness.main([unpack_case()], sys.argv))
     unittest.main(argv=sys.argv[:1])

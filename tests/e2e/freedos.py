@@ -189,6 +189,15 @@ D:\\RUN.BAT
 CODE = "QRC"
 
 
+# The longest line FreeCOM runs from a batch file.
+LONGEST_LINE = 255
+
+
+def can_play(case):
+    """Whether RUN.BAT can set each of the case's variables."""
+    return all(len("SET %s=%s" % item) <= LONGEST_LINE for item in case.env.items())
+
+
 def exit_code_lines():
     """Lines that put the exit code into %QRC%: IF ERRORLEVEL n holds for
     every code from n up, so the first that holds, counting down, names it."""

@@ -271,9 +271,11 @@ def play_dosbox(case, drive):
 def can_freedos(case):
     """No card (where a case says VCARD=none, the PC has none either), no
     stand-in's faults, no test PC's processor, no batch file for the test
-    PC's command interpreter (cases type theirs as commands)."""
+    PC's command interpreter (cases type theirs as commands), no variable
+    longer than a line of FreeCOM's batch files."""
+    import freedos
     return case.batch is None and case.state is None and "DOS_FAULTS" not in case.env and \
-        "DOSVM_CPU" not in case.env and \
+        "DOSVM_CPU" not in case.env and freedos.can_play(case) and \
         all(not k.startswith("VCARD") or (k, v) == ("VCARD", "none") for k, v in case.env.items())
 
 
