@@ -12,8 +12,8 @@ The drives of a run, each an image made for it in a folder of its own:
       the program's standard output goes to D:\\OUT.TXT
 AUTOEXEC.BAT calls RUN.BAT: the case's SET lines, then its program or its
 command lines (FreeCOM shows what a batch file's lines print on the screen,
-its output redirected or not: a batch file is run by the case's commands), the exit code found with IF ERRORLEVEL lines, and
-ENDRUN, which flushes DOS's buffers, hands the exit code and the text screen
+its output redirected or not: a batch file is run by the case's commands),
+the exit code kept in a variable, and ENDRUN, which flushes DOS's buffers, hands the exit code and the text screen
 to the host on QEMU's debug console and leaves QEMU. A run that does not get
 there is stopped at the timeout, its screen read from video memory over
 QEMU's monitor. The files are read back from the images once QEMU has ended:
@@ -199,9 +199,10 @@ def can_play(case):
 
 
 def exit_code_lines():
-    """Lines that put the exit code into %QRC%: IF ERRORLEVEL n holds for
-    every code from n up, so the first that holds, counting down, names it."""
-    return ['IF ERRORLEVEL %d IF "%%%s%%"=="" SET %s=%d' % (n, CODE, CODE, n) for n in range(255, -1, -1)]
+    """Lines that put the exit code into %QRC%: FreeCOM's %ERRORLEVEL%, held
+    to IF ERRORLEVEL (which holds for every code from the one it names up);
+    256 IF lines would cost a second a run."""
+    return ["SET %s=%%ERRORLEVEL%%" % CODE, "IF NOT ERRORLEVEL %%%s%% SET %s=" % (CODE, CODE)]
 
 
 def config(case):
