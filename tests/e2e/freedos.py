@@ -47,7 +47,7 @@ MTOOLS_ENV = dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLS_NO_VFAT="1", MTOOLS_
 FLOPPY_MODES = ("write-protected", "no diskette")
 
 
-class Missing(Exception):
+class Missing(harness.CannotPlay):
     """A tool the runner needs is not installed."""
 
 

@@ -356,6 +356,11 @@ class Skipped(Exception):
     """A case this machine cannot play, and why."""
 
 
+class CannotPlay(Exception):
+    """A case this machine should play and cannot (a tool that setup installs
+    is missing): a failure, not a skip."""
+
+
 def mount_disk(drive, size):
     """A tmpfs of size bytes on the folder of drive C:."""
     mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % size, "tmpfs", drive],
@@ -442,6 +447,8 @@ def main(cases, argv):
             return play_parity(case) if runner == "parity" else play(case, runner)
         except Skipped as reason:
             return reason
+        except CannotPlay as reason:
+            return ["cannot play the case: %s" % reason]
     # A run in QEMU mostly waits for one processor of its own: several at once.
     workers = int(os.environ.get("QUILLON_FREEDOS_JOBS") or os.cpu_count() or 1) if runner == "freedos" else 1
     with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
