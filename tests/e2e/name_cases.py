@@ -9,10 +9,11 @@ files in host files, a row says so and carries DOSBox's answer beside ours;
 the DOSBox runner holds DOSBox to its own answers, so that the table stays
 true to both. So does the FreeDOS kernel (freedos runner) where it answers
 otherwise than the stand-ins: it takes longer names than DOS, counted once
-".." is taken back and the parts are cut, takes C:\\\\ for C:\\, answers 2
-for a character it refuses, and refuses a few names the stand-ins take. The
-stand-ins keep the stricter answer wherever the two part (a program that
-works on them works on both kernels)."""
+".." is taken back and the parts are cut, takes C:\\\\ for C:\\ and answers 2
+for a character it refuses. Where the kernels part, the stand-ins give the
+stricter answer (a program that works on them works on both): FreeDOS's
+refusals of the plus sign, of an extension without a name and of ".." at
+the root are theirs too."""
 
 import collections
 import sys
@@ -69,7 +70,7 @@ def cuts():
         row("c", "lower.txt", answer="0"),
         row("c", "SP ACE.T X", answer="0"),
         row("c", "TRAIL .TXT ", answer="0"),
-        row("c", ".X", answer="0", freedos="2"),
+        row("c", ".X", answer="2", dosbox="0"),
         row("o", "FOLDER123456\\X.TXT", answer="0"),
         row("o", "DIR.\\FILE.TXT", answer="0"),
         row("o", "DIR/FILE.TXT", answer="0"),
@@ -80,32 +81,33 @@ def cuts():
         row("o", "C:\\\\DIR\\FILE.TXT", answer="3", dosbox="0", freedos="0"),
         row("o", "\\\\DIR\\FILE.TXT", answer="3", dosbox="0", freedos="1"),
         row("a", "C://DIR/FILE.TXT", answer="3", dosbox="0 20", freedos="0 20"),
-        # FreeDOS finds no folder above the root.
-        row("o", "\\..\\DIR\\.\\FILE.TXT", answer="0", freedos="3"),
+        # No folder above the root.
+        row("o", "\\..\\DIR\\.\\FILE.TXT", answer="3", dosbox="0"),
+        row("o", "\\.\\DIR\\.\\FILE.TXT", answer="0"),
         row("o", "C:\\DIR\\..\\DIR\\FILE.TXT", answer="0"),
         row("o", "DIRXXXXXXX\\FILE.TXT", answer="3"),  # DIRXXXXX
     ]
 
 
-REFUSED = '"*,:;<=>?[]|\x01\x1f'
+REFUSED = '"*+,:;<=>?[]|\x01\x1f'
 # DOSBox lets the host decide on the wildcards and creates host files of
-# those names, and refuses bytes above 127 (DOS takes them: they are the code
-# page's letters), as its host names cannot hold them.
+# those names, takes the plus sign, and refuses bytes above 127 (DOS takes
+# them: they are the code page's letters), as its host names cannot hold them.
 WILDCARDS = "*?"
+DOSBOX_TAKES = WILDCARDS + "+"
 
 
 def characters():
     # FreeDOS answers 2 for such a character in a file's name (3 in a
-    # folder's, and for a wildcard), takes A:B for the file B on its boot
-    # floppy, and refuses the plus sign.
+    # folder's, and for a wildcard), and takes A:B for the file B on its boot
+    # floppy.
     return [
-        row("c", "A%sB" % c, answer="3", dosbox="0" if c in WILDCARDS else None,
+        row("c", "A%sB" % c, answer="3", dosbox="0" if c in DOSBOX_TAKES else None,
             freedos="0" if c == ":" else "3" if c in WILDCARDS else "2") for c in REFUSED
     ] + [
         row(op, name, *(["NEW"] if op == "r" else []), answer="3", freedos="3" if name.startswith("D|") else "2")
         for op in "odar" for name in ("DIR\\FI|E.TXT", "D|R\\FILE.TXT", "AB:C")
     ] + [
-        row("c", "A+B", answer="0", freedos="2"),
         row("c", "!#$%&'()", answer="0"),
         row("c", "-@^_`{}~", answer="0"),
         row("c", "A\xe9B", answer="0", dosbox="3"),
@@ -170,9 +172,9 @@ GROUPS = [
     ("the length of a name", lengths,
      {LEAF + "\\" + n: b"" for n in ("ABCDEF", "ABCDEFG")}),
     ("each part cut to 8 + 3", cuts,
-     {n: b"" for n in ("ABCDEFGH.TXT", "NODOT", "LOWER.TXT", "SPACE.TX", "TRAIL.TXT", ".X")}),
+     {n: b"" for n in ("ABCDEFGH.TXT", "NODOT", "LOWER.TXT", "SPACE.TX", "TRAIL.TXT")}),
     ("characters DOS refuses", characters,
-     {n: b"" for n in ("A+B", "!#$%&'()", "-@^_`{}~", "A\xe9B")}),
+     {n: b"" for n in ("!#$%&'()", "-@^_`{}~", "A\xe9B")}),
     ("dots and empty names", dots_and_empty, {}),
     ("drives", drives, {"X": b""}),
     ("folders", directories, {}),
@@ -181,12 +183,12 @@ GROUPS = [
 
 # What DOSBox leaves besides: host files named with the wildcards; no file
 # for the byte it refuses.
-DOSBOX_AFTER = {"characters DOS refuses": {"A*B": b"", "A?B": b"", "A\xe9B": None}}
-# What FreeDOS leaves besides: the longer names, K deleted; neither .X nor
-# A+B; and a part ended at its first blank, SP ACE.T X made SP.T.
+DOSBOX_AFTER = {"characters DOS refuses": {"A*B": b"", "A?B": b"", "A+B": b"", "A\xe9B": None},
+                "each part cut to 8 + 3": {".X": b""}}
+# What FreeDOS leaves besides: the longer names, K deleted; and a part ended
+# at its first blank, SP ACE.T X made SP.T.
 FREEDOS_AFTER = {"the length of a name": {LEAF + "\\ABCDEFGH": b"", LEAF + "\\K": None},
-                 "each part cut to 8 + 3": {".X": None, "SPACE.TX": None, "SP.T": b""},
-                 "characters DOS refuses": {"A+B": None}}
+                 "each part cut to 8 + 3": {"SPACE.TX": None, "SP.T": b""}}
 OTHERS = {"dosbox": ("DOSBox's", DOSBOX_AFTER), "freedos": ("FreeDOS's", FREEDOS_AFTER)}
 
 
