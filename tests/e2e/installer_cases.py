@@ -178,9 +178,11 @@ def full_disk_cases():
 def kernel_disk_cases():
     """What a disk does to an install on the FreeDOS kernel in QEMU: a
     diskette QEMU write-protects fails the first create (the kernel's
-    critical error, answered Fail by the installer, no prompt); a C: with
-    so many clusters of 512 bytes left fills at the tool or the batch file
-    that does not fit, which is removed, or, the batch file, left empty."""
+    critical error, answered Fail by the installer, no prompt); a drive
+    without a diskette gives the kernel's general failure (0Ch) as REZORA.EXE
+    is looked for, which is no missing card; a C: with so many clusters of
+    512 bytes left fills at the tool or the batch file that does not fit,
+    which is removed, or, the batch file, left empty."""
     on_b = dict(env={"ULTRADIR": "B:\\ULTRASND"}, floppy="write-protected")
 
     def clusters(*names):
@@ -188,8 +190,11 @@ def kernel_disk_cases():
 
     return [
         quillset(name="a write-protected diskette fails the create with 150, no prompt", **on_b,
-                 screen=tool_screen("RUVOROZE.EXE", b"B:\\ULTRASND"), stdout=error(150, at.STEP_WRITE_RUVOROZE, at.OP_OPEN),
-                 exit=150),
+                 screen=tool_screen("RUVOROZE.EXE", b"B:\\ULTRASND"),
+                 stdout=error(150, at.STEP_WRITE_RUVOROZE, at.OP_OPEN), exit=150),
+        quillset(name="B: without a diskette: looking for REZORA.EXE there stops with 162, not Sorry",
+                 env={"ULTRADIR": "B:\\ULTRASND"}, floppy="no diskette", files={}, screen=INSTALL_BANNER,
+                 stdout=error(162, at.STEP_CHECK_REZORA, at.OP_LOOK_UP), exit=162),
     ] + [
         quillset(name="a disk with room for %d bytes: %s removed, 101" % (room, name), room=room,
                  screen=tool_screen(name), stdout=error(101, step, at.OP_WRITE), exit=101, after=written_before(name))
