@@ -189,13 +189,24 @@ D:\\RUN.BAT
 CODE = "QRC"
 
 
-# The longest line FreeCOM runs from a batch file.
+# The longest line FreeCOM runs from a batch file, and what its command lines
+# cannot carry as text: redirections, pipes, variables and NUL.
 LONGEST_LINE = 255
+SHELL_CHARACTERS = "<>|%\0"
+
+
+def passed_on(name):
+    """Whether a variable of the case's env is set in DOS's (the test PC's
+    and the virtual card's own are not)."""
+    return not name.startswith(("DOSVM_", "VCARD"))
 
 
 def can_play(case):
-    """Whether RUN.BAT can set each of the case's variables."""
-    return all(len("SET %s=%s" % item) <= LONGEST_LINE for item in case.env.items())
+    """Whether RUN.BAT can give the case its variables and words as they
+    stand: SET with an empty value would remove the variable."""
+    settings = ["SET %s=%s" % (name, value) for name, value in case.env.items() if passed_on(name)]
+    return all(len(line) <= LONGEST_LINE and not line.endswith("=") for line in settings) and \
+        not any(c in SHELL_CHARACTERS for text in settings + case.args for c in text)
 
 
 def exit_code_lines():
@@ -212,7 +223,7 @@ def config(case):
 
 def batch(case):
     lines = ["@ECHO OFF", "CLS"]
-    lines += ["SET %s=%s" % (name, value) for name, value in case.env.items() if name != "DOSVM_DOS"]
+    lines += ["SET %s=%s" % (name, value) for name, value in case.env.items() if passed_on(name)]
     lines.append("C:")
     if case.commands is not None:
         lines += case.commands
@@ -297,9 +308,7 @@ def play(case, drive):
     try:
         boot_floppy(os.path.join(folder, "A.IMG"), config(case), AUTOEXEC)
         c = hard_disk(os.path.join(folder, "C.IMG"))
-        files = c
-        if case.floppy == "write-protected":
-            files = empty_floppy(os.path.join(folder, "B.IMG"))
+        files = empty_floppy(os.path.join(folder, "B.IMG")) if case.floppy == "write-protected" else c
         copy_in(files, drive)
         set_attributes(files, case.attrs)
         if case.room is not None:

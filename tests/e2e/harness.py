@@ -272,7 +272,7 @@ def can_freedos(case):
     """No card (where a case says VCARD=none, the PC has none either), no
     stand-in's faults, no test PC's processor, no batch file for the test
     PC's command interpreter (cases type theirs as commands), no variable
-    longer than a line of FreeCOM's batch files."""
+    or word that FreeCOM's batch lines cannot carry."""
     import freedos
     return case.batch is None and case.state is None and "DOS_FAULTS" not in case.env and \
         "DOSVM_CPU" not in case.env and freedos.can_play(case) and \
@@ -434,7 +434,8 @@ def play_parity(case):
 def main(cases, argv):
     """Plays every case that applies to the runner named in argv; prints one
     line per case and a closing tally. The runner "parity" plays each case on
-    the host and on the test PC and compares the two runs."""
+    the host and on the test PC and compares the two runs. On "freedos"
+    several cases play at once (QUILLON_FREEDOS_JOBS, else one per processor)."""
     runner = argv[1] if len(argv) > 1 else "host"
     only = argv[2] if len(argv) > 2 else None
     passed = failed = skipped = 0
