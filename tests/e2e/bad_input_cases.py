@@ -241,8 +241,9 @@ def long_line_file_cases():
 
 def cases():
     listed = card_cases() + environment_cases() + word_cases() + long_line_file_cases()
-    return [case.but(runners=RUNNERS + NO_CARD_RUNNERS if case.program == "quillset" or case.env.get("VCARD") == "none"
-                     else RUNNERS,
+    def needs_no_card(case):
+        return case.program == "quillset" or case.env.get("VCARD") == "none"
+    return [case.but(runners=RUNNERS + NO_CARD_RUNNERS if needs_no_card(case) else RUNNERS,
                      files=case.files if case.program == "quillset" else
                      dict({DIR + "\\IW.INI": expected.CARD_IW_INI}, **case.files)) for case in listed]
 
