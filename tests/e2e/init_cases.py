@@ -190,12 +190,12 @@ def break_cases():
 
 
 def no_card(name, stdout, exit=1, **case):
-    """The same run twice: on the host with no card on the bus, in DOSBox,
-    where nothing answers at the card's ports either."""
+    """The same run twice: on the host with no card on the bus, in DOSBox
+    and on FreeDOS in QEMU, where nothing answers at the card's ports either."""
     env = case.pop("env", NO_ULTRA16)
     return [ruvoroze(name=name + " [no card on the bus]", env=dict(env, VCARD="none"), stdout=stdout,
                      exit=exit, **case),
-            ruvoroze(name=name, env=env, stdout=stdout, exit=exit, runners=["dosbox"], **case)]
+            ruvoroze(name=name, env=env, stdout=stdout, exit=exit, runners=["dosbox", "freedos"], **case)]
 
 
 # ---------------------------------------------------------------- cases

@@ -131,7 +131,7 @@ def case_list():
         ruzuzaru(name="the ZER board: its message and exit code 0, nothing else", args=["-h", "l-5"],
                  env=dict(ENV, VCARD="rev=30"), stdout=ZER, exit=0, check=mixer_untouched),
         ruzuzaru(name="no card: its message and exit code 1", args=["-q"], env=dict(ENV, VCARD="none"),
-                 stdout=NOT_FOUND, exit=1, check=mixer_untouched),
+                 stdout=NOT_FOUND, exit=1, check=mixer_untouched, runners=["host", "dosvm", "freedos"]),
         ruzuzaru(name="no card at the port in ULTRASND", env=NO_CARD_ENV, stdout=NOT_FOUND, exit=1,
                  check=mixer_untouched, runners=EVERYWHERE),
         ruzuzaru(name="ULTRASND unset: no card", env=without(ENV, "ULTRASND"), stdout=NOT_FOUND, exit=1,
