@@ -7,11 +7,11 @@ import sys
 
 import harness
 from card import card_set_to, mixer_untouched, no_port_access
-from expected import (BAK, CANNOT_CREATE, CANNOT_RESTORE, CARD_ENV, CARD_IW_INI, DEEP, DIR, FACTORY, FORMAT_ERROR,
-                      FROM_BAK, FROM_FACTORY, FROM_NOWHERE, HELP, INI, KEPT_IN_BACKUP, KEYS, LONG_ULTRADIR, NO_ULTRADIR,
-                      NOT_FOUND, NOT_SAVED, READ_ONLY, RESTORED, SELECTION, UNKNOWN, WINDOWS, ZER, changed, codec_table,
-                      default_section, entries, illegal, invalid, older_dos_cases, older_processor_cases, saved,
-                      without)
+from expected import (BAK, CANNOT_CREATE, CANNOT_READ, CANNOT_RESTORE, CARD_ENV, CARD_IW_INI, DEEP, DIR, FACTORY,
+                      FORMAT_ERROR, FROM_BAK, FROM_FACTORY, FROM_NOWHERE, HELP, INI, KEPT_IN_BACKUP, KEYS,
+                      LONG_ULTRADIR, NO_ULTRADIR, NOT_FOUND, NOT_SAVED, READ_ONLY, RESTORED, SELECTION, UNKNOWN, WINDOWS,
+                      ZER, changed, codec_table, default_section, entries, illegal, invalid, older_dos_cases,
+                      older_processor_cases, saved, without)
 from harness import EVERYWHERE, cases_with, dos_exe
 
 ENV = CARD_ENV
@@ -211,7 +211,8 @@ def case_list():
         # left as it was, and the update writes nothing over it.
         ruzuzaru(name="a read error while loading: the file as it was, nothing saved", args=["-q", "l5"],
                  env=dict(ENV, DOS_FAULTS="read:RUZUZARU.INI#2=5"),
-                 files={INI: b"[Other]\n" + b";" * 200 + b"\n" + mine_file, BAK: b"older"}, stdout=NOT_SAVED, exit=0,
+                 files={INI: b"[Other]\n" + b";" * 200 + b"\n" + mine_file, BAK: b"older"},
+                 stdout=CANNOT_READ + NOT_SAVED, exit=0,
                  check=card_set_to(changed(SELECTION, Line_Left=5, Line_Right=5))),
     ] + settings_survive(mine, mine_file) + sweep_findings(mine, mine_file)
 
