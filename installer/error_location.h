@@ -20,3 +20,5 @@ constexpr uint16_t OP_WRITE = 3;
 constexpr uint16_t OP_CLOSE = 4;
 constexpr uint16_t OP_READ_BACK = 5;  // the file opened afresh, read and compared
 constexpr uint16_t OP_LOOK_UP = 6;    // its attributes asked for
+constexpr uint16_t OP_DELETE = 7;     // the old file deleted, to put the new one in place
+constexpr uint16_t OP_RENAME = 8;     // the new file renamed to its name

@@ -6,7 +6,8 @@ messages, and are left out of the comparison. The QUILLON.BAT the manual
 shows must be the one the installer writes, with its size. The table of what
 each board offers has a line for each row of BOARDS (card/boards.h), with
 its revisions, its name and its channels, and every line of the manual fits
-a screen of 80 columns."""
+a screen of 80 columns. The tables of what a failure leaves stand in the code
+as its comments."""
 
 import os
 import re
@@ -148,8 +149,38 @@ def check_board_table():
     return problems
 
 
+# The tables of what a failure leaves, each in the manual and as the comment
+# of the code that makes it so: (source, the table's first words, the words
+# that follow it in the manual).
+STATE_TABLES = [
+    (os.path.join("settings", "settings.h"), "What a run leaves, by what failed",
+     "Where removing RUZUZARU.IN$ fails as well"),
+    (os.path.join("installer", "tool_files.cpp"), "What QUILLSET leaves, by what failed",
+     "A temporary file that stays (its delete failed too"),
+]
+
+
+def check_state_tables():
+    """Each table, indented two columns in the manual, stands word for word
+    in its source as "//" comment lines."""
+    text = open(MANUAL, encoding="utf-8").read()
+    problems = []
+    for source, first, after in STATE_TABLES:
+        start, end = text.find("  " + first), text.find(after)
+        if start < 0 or end < start:
+            problems.append("the manual has no table starting %r" % first)
+            continue
+        table = [line[2:] for line in text[start:end].rstrip().split("\n")]
+        lines = open(os.path.join(harness.ROOT, source), encoding="utf-8").read().split("\n")
+        comment = [line[3:] if line.startswith("// ") else line[2:] for line in lines if line.startswith("//")]
+        at = next((i for i, line in enumerate(comment) if line == table[0]), None)
+        if at is None or comment[at:at + len(table)] != table:
+            problems.append("%s does not hold the manual's table %r as its comment" % (source, first))
+    return problems
+
+
 def main():
-    problems = check_messages() + check_batch_listing() + check_board_table()
+    problems = check_messages() + check_batch_listing() + check_board_table() + check_state_tables()
     for p in problems:
         print("FAIL " + p)
     print("%d passed, %d failed" % (0 if problems else 1, 1 if problems else 0))
