@@ -456,13 +456,18 @@ def check_tool_run(sequence, program, args, rules, before, after, result):
     elif ini_levels is not None and ini_levels != (user or FACTORY):
         problems.append("RUZUZARU.INI holds other levels than the user's, and a later run trusts it: %s" %
                         differ(ini_levels, user or FACTORY))
-    problems += untouched(before, after, (INI, BAK))
+    problems += untouched(before, after, (INI, BAK), rules)
     return problems
 
 
-def untouched(before, after, may_change):
-    """Every other file as it was; temporary files may stay."""
+def untouched(before, after, may_change, rules):
+    """Every other file as it was; temporary files may stay, but a run
+    without faults that wrote a file leaves none."""
     problems = []
+    wrote = any(before.get(p.upper()) != after.get(p.upper()) for p in may_change)
+    if wrote and not rules:
+        problems += ["%s left after a run without faults" % p for p in sorted(after)
+                     if p.rsplit("\\", 1)[-1] in TEMPORARY]
     changing = {p.upper() for p in may_change}
     for path in sorted(set(before) | set(after)):
         if path in changing or path.rsplit("\\", 1)[-1] in TEMPORARY:
@@ -514,7 +519,7 @@ def check_installer_run(sequence, program, args, rules, before, after, result):
             if before.get(path.upper()) != after.get(path.upper()):
                 problems.append("exit code %s, but %s is no longer as before: %s" % (
                     result.exit, path, shape(after.get(path.upper()), data)))
-    problems += untouched(before, after, list(new))
+    problems += untouched(before, after, list(new), rules)
     return problems
 
 
