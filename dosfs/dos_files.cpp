@@ -1,6 +1,7 @@
 #include "dosfs/dos_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,17 @@
 namespace dosfs {
 
 Disk::Disk() = default;
+
+namespace {
+
+// The bytes a host file holds; 0 when it is not there.
+uint32_t SizeOf(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) ? static_cast<uint32_t>(status.st_size) : 0;
+}
+
+}  // namespace
 
 bool Disk::Configure(const char* faultRules, std::string* error)
 {
@@ -81,9 +93,11 @@ uint16_t Disk::Create(const char* name, uint16_t attributes, uint16_t* handle)
         return error;
     if (IsDirectory(path) || (Exists(path) && (GetHostAttributes(path) & ATTR_READ_ONLY)))
         return DOS_ACCESS_DENIED;
+    uint32_t emptied = SizeOf(path);
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     if (fd < 0)
         return errno == ENOENT ? DOS_PATH_NOT_FOUND : DOS_ACCESS_DENIED;
+    faults_.Give(emptied);
     SetHostAttributes(path, static_cast<uint16_t>((attributes & 0x07) | ATTR_ARCHIVE));
     return NewHandle(fd, true, name, handle);
 }
@@ -136,11 +150,20 @@ uint16_t Disk::Write(uint16_t handle, const void* buffer, uint16_t count, uint16
         return DOS_ACCESS_DENIED;
     if (Injected("write", file->dosName.c_str(), &error))
         return error;
+    off_t here = lseek(file->fd, 0, SEEK_CUR);
+    off_t end = lseek(file->fd, 0, SEEK_END);
+    lseek(file->fd, here, SEEK_SET);
     if (count == 0) {  // DOS: a write of nothing cuts the file here
-        off_t here = lseek(file->fd, 0, SEEK_CUR);
-        return ftruncate(file->fd, here) == 0 ? DOS_OK : DOS_ACCESS_DENIED;
+        if (ftruncate(file->fd, here) != 0)
+            return DOS_ACCESS_DENIED;
+        faults_.Give(end > here ? static_cast<uint32_t>(end - here) : 0);
+        return DOS_OK;
     }
-    uint32_t room = faults_.Take(count);
+    // Bytes over those the file has take no room.
+    uint32_t over = end > here ? static_cast<uint32_t>(end - here) : 0;
+    if (over > count)
+        over = count;
+    uint32_t room = over + faults_.Take(count - over);
     ssize_t put = room ? write(file->fd, buffer, room) : 0;
     if (put < 0)
         return DOS_ACCESS_DENIED;
@@ -211,8 +234,10 @@ uint16_t Disk::Delete(const char* name)
         return DOS_FILE_NOT_FOUND;
     if (IsDirectory(path) || (GetHostAttributes(path) & ATTR_READ_ONLY))
         return DOS_ACCESS_DENIED;
+    uint32_t freed = SizeOf(path);
     if (unlink(path.c_str()) != 0)
         return DOS_ACCESS_DENIED;
+    faults_.Give(freed);
     SetHostAttributes(path, ATTR_ARCHIVE);
     return DOS_OK;
 }

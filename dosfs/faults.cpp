@@ -126,6 +126,12 @@ bool Faults::Match(const char* op, const char* dosName, bool breaks, Fault* faul
     return false;
 }
 
+void Faults::Give(uint32_t count)
+{
+    if (diskLimited_)
+        diskLeft_ += count;
+}
+
 uint32_t Faults::Take(uint32_t count)
 {
     if (!diskLimited_)

@@ -27,6 +27,9 @@ struct Fault {
 //                    NN (two hex digits) or *.
 //   OP:NAME#K=ERROR  only the K-th such call fails or breaks (counted from 1).
 //   diskfull=N       the disk takes N more bytes; later writes come up short.
+//                    A file's bytes are room taken (a write over bytes it
+//                    has takes none), and a delete, a cut or a create that
+//                    empties a file gives its room back, as a real disk does.
 //   silentfull=N     the same disk behind a cache that fails later: every
 //                    write and close reports success with all its bytes, and
 //                    the file keeps only what fit (seen as read back).
@@ -48,6 +51,8 @@ public:
     bool Match(const char* op, const char* dosName, bool breaks, Fault* fault);
     // How many of count bytes the disk still takes; counts them as taken.
     uint32_t Take(uint32_t count);
+    // A file's bytes given back (deleted, cut or emptied).
+    void Give(uint32_t count);
     // Whether a short write still reports every byte as written.
     bool Silent() const { return silent_; }
 

@@ -18,3 +18,5 @@ constexpr uint16_t OP_READ = 2;  // read, or test for the end
 constexpr uint16_t OP_WRITE = 3;
 constexpr uint16_t OP_CLOSE = 4;
 constexpr uint16_t OP_READ_BACK = 5;  // the file opened afresh, read and compared
+constexpr uint16_t OP_DELETE = 6;     // the old file deleted, to put the new one in place
+constexpr uint16_t OP_RENAME = 7;     // the new file renamed to its name

@@ -1,15 +1,12 @@
-// Writing the two tools and QUILLON.BAT.
+// Writing the two tools and QUILLON.BAT: each made whole under its
+// temporary name, then all three put in place, so that a failed reinstall
+// leaves the old install as it was (the manual's section 3 has the table).
 #include "installer/install.h"
 #include "installer/strings.h"
+#include "runtime/new_file.h"
 #include "runtime/text.h"
 
 namespace {
-
-// The first failure in making a file, and the operation it came at.
-struct Outcome {
-    DosError error;
-    uint16_t operation;
-};
 
 constexpr uint16_t PIECE = 512;
 char readPiece[PIECE];
@@ -48,47 +45,116 @@ DosError ReadBack(const char* name, const Written& written)
 
 namespace {
 
-// Creates the file (emptying one of that name), writes it with one write,
-// closes it and reads it back; every handle is closed again. created tells
-// whether the create was made, so that there is a file to remove.
-Outcome MakeFile(const char* name, const Written& written, bool* created)
+// One of the three files, written with one write under its temporary name
+// and read back (runtime/new_file.h); operation is where the first pass
+// stopped.
+struct MadeFile {
+    NewFile file;
+    Written written;
+    uint16_t operation;
+};
+
+DosError WriteMade(NewFile* file, const char* temporary, bool check)
 {
+    MadeFile* made = reinterpret_cast<MadeFile*>(file);
+    const Written& written = made->written;
+    if (check)
+        return ReadBack(temporary, written);
     uint16_t handle, done;
-    DosError error = FileCreate(name, 0, &handle);
-    *created = error == DOS_OK;
-    if (!*created)
-        return {error, OP_OPEN};
+    made->operation = OP_OPEN;
+    DosError error = FileCreate(temporary, 0, &handle);
+    if (error != DOS_OK)
+        return error;
+    made->operation = OP_WRITE;
     error = written.near ? FileWrite(handle, written.near, written.length, &done)
                          : FileWriteFar(handle, written.far, written.length, &done);
     if (error == DOS_OK && done < written.length)
         error = ERROR_SHORT_WRITE;
     DosError closed = FileClose(handle);
-    if (error != DOS_OK)
-        return {error, OP_WRITE};
-    if (closed != DOS_OK)
-        return {closed, OP_CLOSE};
-    return {ReadBack(name, written), OP_READ_BACK};
+    if (error == DOS_OK) {
+        made->operation = OP_CLOSE;
+        error = closed;
+    }
+    return error;
+}
+
+// The files made so far, whole under their temporary names, in the order
+// they go into place.
+struct Pending {
+    char name[NAME_LIMIT];
+    char temporary[NAME_LIMIT];
+    uint16_t step;
+};
+constexpr uint8_t FILE_COUNT = 3;  // RUVOROZE.EXE, RUZUZARU.EXE, QUILLON.BAT
+Pending pending[FILE_COUNT];
+uint8_t pendingCount;
+
+// Every temporary file of the run removed, so that only the old files stay.
+void DiscardPending()
+{
+    for (uint8_t i = 0; i < pendingCount; i++)
+        FileDelete(pending[i].temporary);
+}
+
+// The file made whole under its temporary name, with Ctrl-Break held. A
+// failure, or a break that came meanwhile, removes every temporary file of
+// the run and ends it: the old install stays as it was, byte for byte.
+void MakePending(const String255& name, const Written& written)
+{
+    Pending& file = pending[pendingCount++];
+    ToName(name, file.name, sizeof file.name);
+    TemporaryName(file.temporary, file.name);
+    file.step = currentStep;
+    MadeFile made = {{WriteMade}, written, OP_OPEN};
+    HoldBreak();
+    Placing placing = MakeTemporary(file.temporary, &made.file);
+    if (placing.error != DOS_OK || BreakCame())
+        DiscardPending();
+    ReleaseHeldBreak();
+    CheckIo(placing.error, placing.stage == NEW_FILE_CHECK ? OP_READ_BACK : made.operation);
+}
+
+// Removes every temporary file and ends the run with the report of the
+// file's own step.
+void FailPlacing(const Pending& file, DosError error, uint16_t operation)
+{
+    DiscardPending();
+    ReleaseHeldBreak();
+    currentStep = file.step;
+    CheckIo(error, operation);
+}
+
+// Once all three are whole, each goes into place in turn (a Ctrl-Break
+// waits until all have). An old file that DOS would not delete, being
+// read-only, stops the run before any is replaced; another failure leaves
+// the files before it new, those after it old.
+void PutPendingInPlace()
+{
+    HoldBreak();
+    for (uint8_t i = 0; i < pendingCount; i++) {
+        uint16_t attributes;
+        if (FileGetAttributes(pending[i].name, &attributes) == DOS_OK && (attributes & ATTR_READ_ONLY))
+            FailPlacing(pending[i], DOS_ACCESS_DENIED, OP_DELETE);
+    }
+    for (uint8_t i = 0; i < pendingCount; i++) {
+        Placing placing = PutInPlace(pending[i].temporary, pending[i].name, nullptr);
+        if (placing.error != DOS_OK)
+            FailPlacing(pending[i], placing.error, placing.stage == NEW_FILE_DELETE ? OP_DELETE : OP_RENAME);
+    }
+    ReleaseHeldBreak();
 }
 
 }  // namespace
 
 // A tool file that is not whole would run whatever stands in it at the next
-// start: it is removed before the run ends, after a failure and after a
-// Ctrl-Break, which waits until then.
+// start: it is made under its temporary name, and put in place with the
+// other two once all three are whole.
 void WriteToolFile(const String255& name, const Payload& payload)
 {
     ScreenText("Installing ");
     ScreenText(name);
     ScreenText("...");
-    char dosName[NAME_LIMIT];
-    ToName(name, dosName, sizeof dosName);
-    HoldBreak();
-    bool created;
-    Outcome made = MakeFile(dosName, {nullptr, payload.bytes, payload.length}, &created);
-    if (created && (made.error != DOS_OK || BreakCame()))
-        FileDelete(dosName);
-    ReleaseHeldBreak();
-    CheckIo(made.error, made.operation);
+    MakePending(name, {nullptr, payload.bytes, payload.length});
     ScreenLineEnd();
 }
 
@@ -98,8 +164,8 @@ namespace {
 // when the card was not set up (no card, no CODEC, rejected settings): the
 // batch file then skips the mixer and says MAX mode is not on, below the
 // lines that said why. IF ERRORLEVEL 1 is true for every code from 1 up.
-// Where RUVOROZE.EXE is missing (an install that stopped removes a tool it
-// could not write whole), the shell says "Bad command or file name" and
+// Where RUVOROZE.EXE is missing (an install that stopped after deleting the
+// old one and before renaming the new one into place), the shell says "Bad command or file name" and
 // leaves the code of REZORA, run before it: the test for the file catches
 // that.
 const char BATCH_HEAD[] =
@@ -141,11 +207,6 @@ void WriteBatchFile()
     length += PutBytes(text + length, port.text, port.length);
     length += PutBytes(text + length, BATCH_TAIL, TextLength(BATCH_TAIL));
 
-    char name[NAME_LIMIT];
-    ToName(InUltraDir("\\QUILLON.BAT"), name, sizeof name);
-    bool created;
-    HoldBreak();
-    Outcome made = MakeFile(name, {text, {}, length}, &created);
-    ReleaseHeldBreak();
-    CheckIo(made.error, made.operation);
+    MakePending(InUltraDir("\\QUILLON.BAT"), {text, {}, length});
+    PutPendingInPlace();
 }

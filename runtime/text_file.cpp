@@ -38,18 +38,16 @@ void Start(LfTextFile* file, const char* name, uint16_t handle, bool checking)
 
 void Take(LfTextFile* file) { file->at++; }
 
-// Makes the buffer hold the next unread byte, reading a piece of at most
-// limit bytes when it is used up (so that DOS reads no further than that);
-// false at the end of the file, at a Ctrl-Z and after an error.
-bool Fill(LfTextFile* file, uint32_t limit)
+// Makes the buffer hold the next unread byte, reading the next piece when it
+// is used up; false at the end of the file, at a Ctrl-Z and after an error.
+bool Fill(LfTextFile* file)
 {
     if (file->ended)
         return false;
     if (file->at < file->filled)
         return true;
     uint16_t got = 0;
-    uint16_t piece = limit < sizeof file->buffer ? static_cast<uint16_t>(limit) : sizeof file->buffer;
-    DosError error = FileRead(file->handle, file->buffer, piece, &got);
+    DosError error = FileRead(file->handle, file->buffer, sizeof file->buffer, &got);
     if (error) {
         Fail(file, error);
         return false;
@@ -66,7 +64,7 @@ bool Fill(LfTextFile* file, uint32_t limit)
 int Peek(LfTextFile* file)
 {
     for (;;) {
-        if (!Fill(file, sizeof file->buffer))
+        if (!Fill(file))
             return TEXT_END;
         char c = file->buffer[file->at];
         if (c == CTRL_Z) {
@@ -83,7 +81,7 @@ int Peek(LfTextFile* file)
 void Compare(LfTextFile* file, const char* bytes, uint16_t count)
 {
     while (count--)
-        if (!Fill(file, sizeof file->buffer) || file->buffer[file->at++] != *bytes++)
+        if (!Fill(file) || file->buffer[file->at++] != *bytes++)
             return Fail(file, TEXT_WRITE_FAULT);
 }
 
@@ -125,22 +123,6 @@ DosError TextOpen(LfTextFile* file, const char* name, TextMode mode)
     return error;
 }
 
-DosError TextOpenAt(LfTextFile* file, const char* name, TextMode mode, uint32_t offset)
-{
-    DosError error = TextOpen(file, name, mode);
-    if (error)
-        return error;
-    // A byte at a time, each piece no longer than what is left, so that DOS
-    // stands right at the offset for a write.
-    for (; offset; offset--, Take(file)) {
-        if (!Fill(file, offset)) {
-            Fail(file, TEXT_WRITE_FAULT);
-            return TextClose(file);
-        }
-    }
-    return DOS_OK;
-}
-
 bool TextReadLine(LfTextFile* file, char* line)
 {
     uint16_t length = 0;
@@ -160,13 +142,6 @@ bool TextReadLine(LfTextFile* file, char* line)
     line[length] = 0;
     file->lineLength = length;
     return any;
-}
-
-DosError TextCutAt(LfTextFile* file, const char* name, uint32_t offset)
-{
-    TextClose(file);
-    DosError error = TextOpenAt(file, name, TEXT_UPDATE, offset);
-    return error ? error : TextCut(file);
 }
 
 DosError TextWrite(LfTextFile* file, const char* bytes, uint16_t count)
@@ -197,6 +172,8 @@ DosError TextClose(LfTextFile* file)
 {
     if (file->handle == CLOSED)
         return file->error;
+    if (file->checking && Fill(file))
+        Fail(file, TEXT_WRITE_FAULT);  // the file holds more than was written
     DosError error = FileClose(file->handle);
     file->handle = CLOSED;
     if (error)

@@ -14,8 +14,9 @@
 // made and keep less: what was written is trusted only once it reads back.
 // A file opened with TEXT_CHECK takes the same writes as the one that made
 // it and compares each with the bytes the file holds there, so that the text
-// is made once more in pieces instead of being kept; a difference, or a file
-// that ends too soon, counts as DOS's error 0x1D, write fault.
+// is made once more in pieces instead of being kept; a difference, a file
+// that ends too soon, or one that goes on past the last write (seen at the
+// close), counts as DOS's error 0x1D, write fault.
 #pragma once
 
 #include <stdint.h>
@@ -49,11 +50,6 @@ struct LfTextFile {
 // error; after a failure the file is not open and must not be used.
 DosError TextOpen(LfTextFile* file, const char* name, TextMode mode);
 
-// Opens an existing file afresh (TEXT_UPDATE or TEXT_CHECK) with its first
-// offset bytes read past, so that the next write or check goes there. A file
-// shorter than that counts as a write fault; after any failure it is closed.
-DosError TextOpenAt(LfTextFile* file, const char* name, TextMode mode, uint32_t offset);
-
 // Bytes of the file read so far, up to the next unread one: once the file is
 // read through, where its text ends (at its Ctrl-Z, when it has one).
 inline uint32_t TextOffset(const LfTextFile* file) { return file->readBefore + file->at; }
@@ -65,18 +61,6 @@ bool TextReadLine(LfTextFile* file, char* line);
 
 // Bytes as they are; returns the file's error.
 DosError TextWrite(LfTextFile* file, const char* bytes, uint16_t count);
-
-// Cuts the file off where the next write would go: a write of no bytes does
-// that on DOS.
-inline DosError TextCut(LfTextFile* file) { return TextWrite(file, file->buffer, 0); }
-
-// Closes the file (if open) and cuts the file name off after its first
-// offset bytes, through a fresh open for update, so that the next write goes
-// there; the file is then open unless an error is returned. At the offset a
-// file read through ends its text (TextOffset), this makes what is written
-// follow the text, and cuts off a Ctrl-Z and what lies behind it, which would
-// hide it from the next reader.
-DosError TextCutAt(LfTextFile* file, const char* name, uint32_t offset);
 
 // The line's bytes as they are, whatever they hold, then a line end; returns
 // the file's error.

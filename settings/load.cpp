@@ -2,6 +2,7 @@
 #include "mixer/mixer_driver.h"
 #include "platform/platform.h"
 #include "runtime/format.h"
+#include "runtime/new_file.h"
 #include "runtime/scan.h"
 #include "runtime/text.h"
 #include "settings/settings_file.h"
@@ -9,6 +10,8 @@
 namespace {
 
 constexpr uint8_t FIRST_MUTE_FIELD = 2;  // muteLeft and muteRight follow the two levels
+// DOS's code for "read fault": a file ended before the text read of it.
+constexpr DosError READ_FAULT = 0x1E;
 
 // The number after the first "=" of the line (not necessarily the key's own):
 // white space skipped, one optional sign, every digit up to the first
@@ -71,105 +74,110 @@ SettingsLoad CloseRead(LfTextFile* file, SettingsLoad loaded)
     return error == DOS_OK ? loaded : SETTINGS_UNREAD;
 }
 
-// The section of the levels in force, in the file name where its text ends.
-// It is trusted only once it reads back whole through a fresh open, made
-// once more and compared piece by piece; else what went in of it is cut off
-// again, since a part of it would be read as the user's levels.
-SettingsLoad AppendSection(LfTextFile* file, const char* name, uint32_t end)
-{
-    if (TextCutAt(file, name, end) == DOS_OK)
-        WriteDefaultSection(file);
-    if (TextClose(file) == DOS_OK && TextOpenAt(file, name, TEXT_CHECK, end) == DOS_OK) {
-        WriteDefaultSection(file);
-        if (TextClose(file) == DOS_OK)
-            return SETTINGS_LOADED;
-    }
-    TextCutAt(file, name, end);
-    TextClose(file);
-    return SETTINGS_FACTORY;
-}
+// What the backup gave: the user's levels, read into channelSettings; text
+// without the section; no backup at all; or nothing read (it is there, but
+// did not open or a read failed), which is never taken for a backup without
+// levels: the user's levels may be in it.
+enum BackupRead : uint8_t { BACKUP_LEVELS, BACKUP_NO_LEVELS, BACKUP_MISSING, BACKUP_UNREAD };
 
-// The factory levels into force and in a new file; one that does not come
-// out whole is left empty, as good as missing.
-SettingsLoad CreateSettingsFile(const char* name)
+// Reads the backup's section into channelSettings, and where its text ends
+// into end.
+BackupRead ReadBackup(const char* backupName, uint32_t* end)
 {
     LfTextFile file;
-    if (TextOpen(&file, name, TEXT_CREATE) != DOS_OK)
-        return CannotCreate(SETTINGS_UNREAD);
-    ResetChannelDefaults();
-    SettingsLoad loaded = AppendSection(&file, name, 0);
-    return loaded == SETTINGS_LOADED ? loaded : CannotCreate(loaded);
-}
-
-// What the backup gave: the user's levels, read into channelSettings; text
-// without the section; or nothing read (it did not open, or a read failed).
-enum BackupRead : uint8_t { BACKUP_LEVELS, BACKUP_NO_LEVELS, BACKUP_UNREAD };
-
-// Reads the backup's section through file, which is closed after it (where
-// the backup's text ends is then TextOffset of it).
-BackupRead ReadBackup(LfTextFile* file, const char* backupName)
-{
-    if (TextOpen(file, backupName, TEXT_READ) != DOS_OK)
-        return BACKUP_UNREAD;
-    bool found = ReadSection(file);
-    if (CloseRead(file, SETTINGS_LOADED) != SETTINGS_LOADED)
+    DosError error = TextOpen(&file, backupName, TEXT_READ);
+    if (error != DOS_OK)
+        return error == DOS_FILE_NOT_FOUND ? BACKUP_MISSING : BACKUP_UNREAD;
+    bool found = ReadSection(&file);
+    while (TextReadLine(&file, settingsLine)) {
+    }
+    *end = TextOffset(&file);
+    if (CloseRead(&file, SETTINGS_LOADED) != SETTINGS_LOADED)
         return BACKUP_UNREAD;
     return found ? BACKUP_LEVELS : BACKUP_NO_LEVELS;
 }
 
-// RUZUZARU.INI made from the backup, which holds the user's levels, or from
-// the factory levels without one (which the next update would otherwise put
-// in place of the backup). The levels come from the backup itself, also
-// when no whole copy of it could be made.
-SettingsLoad Restore(const char* name, const char* backupName)
+// Nothing is written over anything when the backup did not read: the
+// factory levels go into force, said as such.
+SettingsLoad BackupUnread()
 {
-    SettingsLoad loaded = SETTINGS_LOADED;
-    switch (CopyFile(backupName, name)) {
-    case COPY_OK:
-        Print("RUZUZARU.INI restored from RUZUZARU.BAK.\n");
-        break;
-    case COPY_NO_SOURCE:
-        return CreateSettingsFile(name);
-    case COPY_SOURCE_FAILED:
-        Print("Error reading RUZUZARU.BAK ...\n");
-        return SETTINGS_UNREAD;
-    case COPY_TARGET_FAILED:
-        loaded = CannotCreate(SETTINGS_FROM_BACKUP);
-        break;
-    }
-    LfTextFile file;
-    BackupRead read = ReadBackup(&file, backupName);
-    if (read != BACKUP_NO_LEVELS)
-        return read == BACKUP_LEVELS ? loaded : SETTINGS_UNREAD;
-    // A backup without the section: the factory levels, which its copy gets
-    // as the default section where the same text ends.
+    Print("Error reading RUZUZARU.BAK ...\n");
     ResetChannelDefaults();
-    if (loaded != SETTINGS_LOADED)
-        return SETTINGS_FACTORY;
-    return AppendSection(&file, name, TextOffset(&file));
+    return SETTINGS_FACTORY;
 }
 
-// A file with text but without the section (cut short by a reset while the
-// update wrote it, or edited by hand) gets the section where its text ends:
-// with the levels of the backup when that holds them, which the next update
-// would otherwise put the factory levels in place of, else the factory ones.
-SettingsLoad AppendBackupLevels(LfTextFile* file, const char* name, const char* backupName)
+// A RUZUZARU.INI made: the first end bytes of source, byte for byte (all of
+// them with WHOLE_FILE), then the section of the levels in force when
+// withSection.
+constexpr uint32_t WHOLE_FILE = 0xFFFFFFFF;
+
+struct MadeFile {
+    NewFile file;
+    const char* source;
+    uint32_t end;
+    bool withSection;
+};
+
+DosError WriteMade(NewFile* file, const char* temporary, bool check)
 {
-    LfTextFile backup;
-    bool found = ReadBackup(&backup, backupName) == BACKUP_LEVELS;
-    if (!found)
-        ResetChannelDefaults();
-    SettingsLoad loaded = AppendSection(file, name, TextOffset(file));
-    return found && loaded != SETTINGS_LOADED ? SETTINGS_FROM_BACKUP : loaded;
+    const MadeFile* made = reinterpret_cast<const MadeFile*>(file);
+    LfTextFile target;
+    DosError error = TextOpen(&target, temporary, check ? TEXT_CHECK : TEXT_CREATE);
+    if (error != DOS_OK)
+        return error;
+    uint16_t source;
+    if (made->end && (error = FileOpen(made->source, OPEN_READ, &source)) == DOS_OK) {
+        for (uint32_t left = made->end; left && error == DOS_OK;) {
+            uint16_t got = 0;
+            error = FileRead(source, settingsLine, left < sizeof settingsLine ? left : sizeof settingsLine, &got);
+            if (error == DOS_OK && !got) {
+                if (made->end != WHOLE_FILE)
+                    error = READ_FAULT;  // shorter than its text was
+                break;
+            }
+            if (error == DOS_OK)
+                error = TextWrite(&target, settingsLine, got);
+            left -= got;
+        }
+        FileClose(source);  // only read: a failure here loses nothing
+    }
+    if (made->withSection)
+        WriteDefaultSection(&target);
+    DosError written = TextClose(&target);
+    return error != DOS_OK ? error : written;
 }
 
-// Only a file that is not there is made afresh: creating empties a file, and
-// one that is there but did not open (the disk or DOS out of order for the
-// moment) holds the user's levels. A read-only file does not open for update
-// (DOS denies the access); it is read, and left as the user protected it.
-// When the file is missing after an update that failed twice, or a delete by
-// mistake, or empty (a reset while the update wrote it leaves it so on DOS),
-// it is restored.
+// RUZUZARU.INI made whole and put in place: when it is missing or empty
+// (restoring), from the backup's text, else from its own text (end bytes
+// of it), with the section of the backup's levels when the backup holds
+// them, else of the factory levels. The levels come from the backup also
+// when no whole file could be made of it; a backup that does not read
+// leaves both files alone.
+SettingsLoad MakeSettingsFile(const char* name, const char* backupName, uint32_t end, bool restoring)
+{
+    uint32_t backupEnd = 0;
+    BackupRead read = ReadBackup(backupName, &backupEnd);
+    if (read == BACKUP_UNREAD)
+        return BackupUnread();
+    if (read != BACKUP_LEVELS)
+        ResetChannelDefaults();
+    MadeFile made = {{WriteMade}, name, end, true};
+    if (restoring)
+        made = {{WriteMade}, backupName, read == BACKUP_LEVELS ? WHOLE_FILE : backupEnd, read != BACKUP_LEVELS};
+    if (ReplaceFile(name, nullptr, &made.file).state != NEW_IN_PLACE)
+        return CannotCreate(read == BACKUP_LEVELS ? SETTINGS_FROM_BACKUP : SETTINGS_FACTORY);
+    if (restoring && read != BACKUP_MISSING)
+        Print("RUZUZARU.INI restored from RUZUZARU.BAK.\n");
+    return SETTINGS_LOADED;
+}
+
+// A file that is there but did not open (the disk or DOS out of order for
+// the moment) holds the user's levels: it is neither read nor made afresh. A
+// read-only file does not open for update (DOS denies the access); it is
+// read, and left as the user protected it, its levels taken from the backup
+// when it holds no section. A file with text but without the section (cut
+// short, or edited by hand) gets the section where its text ends; a missing
+// or empty one is made from the backup (see MakeSettingsFile).
 SettingsLoad LoadFrom(const char* name, const char* backupName)
 {
     LfTextFile file;
@@ -177,18 +185,28 @@ SettingsLoad LoadFrom(const char* name, const char* backupName)
     if (error == DOS_OK) {
         if (ReadSection(&file) || file.error)
             return CloseRead(&file, SETTINGS_LOADED);
-        if (file.readBefore + file.filled != 0)  // text, without the section
-            return AppendBackupLevels(&file, name, backupName);
-        TextClose(&file);  // empty: as good as missing
-        error = DOS_FILE_NOT_FOUND;
+        TextClose(&file);
+        bool text = file.readBefore + file.filled != 0;
+        return MakeSettingsFile(name, backupName, TextOffset(&file), !text);
     }
     if (error == DOS_FILE_NOT_FOUND)
-        return Restore(name, backupName);
+        return MakeSettingsFile(name, backupName, 0, true);
     if (error != DOS_ACCESS_DENIED || TextOpen(&file, name, TEXT_READ) != DOS_OK)
         return CannotCreate(SETTINGS_UNREAD);
-    if (!ReadSection(&file) && !file.error)
+    bool found = ReadSection(&file);
+    SettingsLoad loaded = CloseRead(&file, SETTINGS_READ_ONLY);
+    if (found || loaded != SETTINGS_READ_ONLY)
+        return loaded;
+    uint32_t end;
+    switch (ReadBackup(backupName, &end)) {
+    case BACKUP_LEVELS:
+        return SETTINGS_READ_ONLY_FROM_BACKUP;
+    case BACKUP_UNREAD:
+        return BackupUnread();
+    default:
         ResetChannelDefaults();
-    return CloseRead(&file, SETTINGS_READ_ONLY);
+        return SETTINGS_READ_ONLY;
+    }
 }
 
 }  // namespace

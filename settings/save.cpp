@@ -1,9 +1,11 @@
-// The mixer tool's update of RUZUZARU.INI: the old file becomes RUZUZARU.BAK
-// and is copied back line by line, the section's entry lines renewed. Should
-// the new file not come out whole, as read back after its close, the backup
-// goes back into place.
+// The mixer tool's update of RUZUZARU.INI: the file is copied line by line,
+// the section's entry lines renewed, into a temporary file; once that reads
+// back whole, the old file becomes RUZUZARU.BAK and the new one takes its
+// name (runtime/new_file.h, and the manual's section 7 for what a failure
+// leaves).
 #include "platform/platform.h"
 #include "runtime/format.h"
+#include "runtime/new_file.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -15,7 +17,7 @@ struct FileNames {
     char backup[SETTINGS_NAME_SIZE];
 };
 
-// The line last read from the backup, byte for byte.
+// The line last read from the old file, byte for byte.
 void CopyLine(LfTextFile* to, const LfTextFile* from) { TextWriteLine(to, settingsLine, from->lineLength); }
 
 void WriteMissingEntries(LfTextFile* fresh, const bool* written)
@@ -25,76 +27,69 @@ void WriteMissingEntries(LfTextFile* fresh, const bool* written)
             WriteEntry(fresh, key);
 }
 
-// Head, section and tail of the backup into the new file. A line with a key
+// Head, section and tail of the old file into the new one. A line with a key
 // becomes that key's entry line; empty lines of the section go; the keys the
 // section lacks follow its last line; one empty line stands before the next
-// section. False when the backup ended before the section.
-bool CopyUpdated(LfTextFile* backup, LfTextFile* fresh)
+// section. False when the old file ended before the section.
+bool CopyUpdated(LfTextFile* old, LfTextFile* fresh)
 {
     do {
-        if (!TextReadLine(backup, settingsLine))
+        if (!TextReadLine(old, settingsLine))
             return false;
-        CopyLine(fresh, backup);
+        CopyLine(fresh, old);
     } while (!StartsSection(settingsLine));
 
     bool written[SETTINGS_KEY_COUNT] = {};
-    while (TextReadLine(backup, settingsLine)) {
+    while (TextReadLine(old, settingsLine)) {
         if (EndsSection(settingsLine)) {
             WriteMissingEntries(fresh, written);
             TextPrint(fresh, "\n");
             do
-                CopyLine(fresh, backup);
-            while (TextReadLine(backup, settingsLine));
+                CopyLine(fresh, old);
+            while (TextReadLine(old, settingsLine));
             return true;
         }
         uint8_t key = FindKey(settingsLine);
         if (key < SETTINGS_KEY_COUNT) {
             WriteEntry(fresh, key);
             written[key] = true;
-        } else if (backup->lineLength) {
-            CopyLine(fresh, backup);
+        } else if (old->lineLength) {
+            CopyLine(fresh, old);
         }
     }
     WriteMissingEntries(fresh, written);
     return true;
 }
 
-// The new RUZUZARU.INI made from the backup (TEXT_CREATE), or made once
-// more and compared with what the file holds (TEXT_CHECK), so that no copy
-// of the text is kept; the first error of either file.
-DosError WriteUpdated(const FileNames& names, TextMode mode)
+// The update of the file source, made into a new file (check false) or
+// compared with what a file holds (check true), so that no copy of the text
+// is kept; sectionFound tells whether the last pass met the section.
+struct UpdatedFile {
+    NewFile file;
+    const char* source;
+    bool sectionFound;
+};
+
+DosError WriteUpdated(NewFile* file, const char* target, bool check)
 {
-    LfTextFile backup;
-    DosError error = TextOpen(&backup, names.backup, TEXT_READ);
+    UpdatedFile* updated = reinterpret_cast<UpdatedFile*>(file);
+    LfTextFile source;
+    DosError error = TextOpen(&source, updated->source, TEXT_READ);
     if (error != DOS_OK)
         return error;
     LfTextFile fresh;
-    error = TextOpen(&fresh, names.settings, mode);
+    error = TextOpen(&fresh, target, check ? TEXT_CHECK : TEXT_CREATE);
     if (error == DOS_OK) {
-        if (!CopyUpdated(&backup, &fresh) && !backup.error && mode == TEXT_CREATE)
+        updated->sectionFound = CopyUpdated(&source, &fresh);
+        if (!updated->sectionFound && !source.error && !check)
             Print("Error: [DOS Levels] section not present.\n");
         error = TextClose(&fresh);
     }
-    DosError readError = TextClose(&backup);
+    DosError readError = TextClose(&source);
     return error != DOS_OK ? error : readError;
 }
 
 void NotSaved() { Print("Error updating RUZUZARU.INI: settings not saved.\n"); }
-
-// This run's backup back into place as RUZUZARU.INI, after removing what was
-// written of the new one (if any was made); when DOS refuses the delete or
-// the rename, it is copied over instead.
-void PutBackup(const FileNames& names)
-{
-    DosError error = FileDelete(names.settings);
-    bool renamed =
-        (error == DOS_OK || error == DOS_FILE_NOT_FOUND) && FileRename(names.backup, names.settings) == DOS_OK;
-    if (!renamed && CopyFile(names.backup, names.settings) != COPY_OK) {
-        Print("Error updating RUZUZARU.INI: previous version kept in RUZUZARU.BAK.\n");
-        return;
-    }
-    NotSaved();
-}
 
 // Whether the run changed a level or a mute since the load.
 bool Changed(const ChannelSettings* asLoaded)
@@ -106,26 +101,11 @@ bool Changed(const ChannelSettings* asLoaded)
     return false;
 }
 
-// RUZUZARU.INI moved to RUZUZARU.BAK. The old backup has to go first, since
-// DOS does not rename onto an existing name; it stays when there is no
-// settings file to take its place, and a read-only settings file is kept as
-// the user protected it.
-bool MoveToBackup(const FileNames& names)
-{
-    uint16_t attributes = 0;
-    if (FileGetAttributes(names.settings, &attributes) != DOS_OK || (attributes & ATTR_READ_ONLY))
-        return false;
-    DosError error = FileDelete(names.backup);
-    if (error != DOS_OK && error != DOS_FILE_NOT_FOUND)
-        return false;
-    return FileRename(names.settings, names.backup) == DOS_OK;
-}
-
 }  // namespace
 
 void SaveMixerSettings(SettingsLoad loaded, const ChannelSettings* asLoaded)
 {
-    if (loaded == SETTINGS_READ_ONLY) {
+    if (loaded == SETTINGS_READ_ONLY || loaded == SETTINGS_READ_ONLY_FROM_BACKUP) {
         if (Changed(asLoaded))
             Print("RUZUZARU.INI is read-only: settings not saved.\n");
         return;
@@ -137,13 +117,26 @@ void SaveMixerSettings(SettingsLoad loaded, const ChannelSettings* asLoaded)
     FileNames names;  // a load that gave SETTINGS_LOADED found ULTRADIR fit for both
     BuildSettingsName(names.settings, SETTINGS_FILE_NAME);
     BuildSettingsName(names.backup, BACKUP_FILE_NAME);
-    if (!MoveToBackup(names)) {
+    // Nothing to write when the file holds the update already (a
+    // write-protected disk says nothing then, and a floppy or a CF card is
+    // not written at every start).
+    UpdatedFile updated = {{WriteUpdated}, names.settings, false};
+    if (WriteUpdated(&updated.file, names.settings, true) == DOS_OK && updated.sectionFound)
+        return;
+    // A read-only settings file is kept as the user protected it.
+    uint16_t attributes = 0;
+    if (FileGetAttributes(names.settings, &attributes) != DOS_OK || (attributes & ATTR_READ_ONLY)) {
         NotSaved();
         return;
     }
-    DosError error = WriteUpdated(names, TEXT_CREATE);
-    if (error == DOS_OK)
-        error = WriteUpdated(names, TEXT_CHECK);
-    if (error != DOS_OK)
-        PutBackup(names);
+    switch (ReplaceFile(names.settings, names.backup, &updated.file).state) {
+    case NEW_IN_PLACE:
+        break;
+    case OLD_IN_PLACE:
+        NotSaved();
+        break;
+    case NONE_IN_PLACE:
+        Print("Error updating RUZUZARU.INI: settings not saved, previous version kept in RUZUZARU.BAK.\n");
+        break;
+    }
 }

@@ -20,11 +20,12 @@ extern const char* const SETTINGS_KEYS[SETTINGS_KEY_COUNT];
 // only that one is written back. From SETTINGS_NO_ULTRADIR on the tool ends
 // with exit code 1, having touched neither the file nor the mixer.
 enum SettingsLoad : uint8_t {
-    SETTINGS_LOADED = 0,   // read, or made whole (with the section) from the backup or the factory levels
-    SETTINGS_READ_ONLY,    // read from a read-only RUZUZARU.INI, which stays as it is
-    SETTINGS_FROM_BACKUP,  // read from RUZUZARU.BAK: RUZUZARU.INI could not be made from it
-    SETTINGS_FACTORY,      // the factory levels, which RUZUZARU.INI could not be made to hold
-    SETTINGS_UNREAD,       // no settings file read through
+    SETTINGS_LOADED = 0,             // read, or made whole (with the section) from the backup or the factory levels
+    SETTINGS_READ_ONLY,              // read from a read-only RUZUZARU.INI, which stays as it is
+    SETTINGS_READ_ONLY_FROM_BACKUP,  // read from RUZUZARU.BAK: a read-only RUZUZARU.INI holds no section
+    SETTINGS_FROM_BACKUP,            // read from RUZUZARU.BAK: RUZUZARU.INI could not be made from it
+    SETTINGS_FACTORY,  // the factory levels: RUZUZARU.INI could not be made to hold them, or RUZUZARU.BAK did not read
+    SETTINGS_UNREAD,   // no settings file read through
     SETTINGS_NO_ULTRADIR,
     SETTINGS_ULTRADIR_TOO_LONG,  // longer than 66 characters
 };
@@ -37,19 +38,25 @@ constexpr bool SettingsEndRun(SettingsLoad loaded) { return loaded >= SETTINGS_N
 // missing or empty file is made from RUZUZARU.BAK when there is one (a line
 // says so), else with the default section. The factory levels go into force
 // on the card when the default section does (ResetChannelDefaults). A
-// read-only file is read and left alone; another that is there but does not
-// open is neither read nor made afresh. What is written is trusted only once
-// it reads back whole; a part of it is removed. Call after SelectMixerDriver,
-// with Ctrl-Break held (a break would cut a file short). Prints what went
-// wrong.
+// RUZUZARU.BAK that is there and does not read is never taken for one
+// without levels: nothing is written, and the factory levels go into force.
+// A read-only file is read and left alone (its levels those of RUZUZARU.BAK
+// when it holds no section); another that is there but does not open is
+// neither read nor made afresh. Whatever is written goes through a
+// temporary file (runtime/new_file.h): RUZUZARU.INI is the old one or the
+// new one whole, never a part. Call after SelectMixerDriver, with
+// Ctrl-Break held (a break would cut a file short). Prints what went wrong;
+// the table of what each failure leaves is in the manual, section 7.
 SettingsLoad LoadMixerSettings();
 
-// Writes channelSettings back after a load that gave SETTINGS_LOADED:
-// RUZUZARU.INI becomes RUZUZARU.BAK and is copied line by line into a new
-// RUZUZARU.INI, with the section's entry lines holding the current values.
-// When the update cannot be made or does not read back whole, RUZUZARU.INI
-// keeps what it held, and a message says so. After any other load a message
-// says why nothing is saved; after a read-only file's, only when the levels
-// differ from asLoaded (channelSettings as the load left them), so that a
-// change is not taken for kept.
+// Writes channelSettings back after a load that gave SETTINGS_LOADED, when
+// the file it would write is not the one there byte for byte: RUZUZARU.INI
+// copied line by line, the section's entry lines holding the current values,
+// into a temporary file that is put in place once it reads back whole, the
+// old RUZUZARU.INI becoming RUZUZARU.BAK. When that fails, RUZUZARU.INI
+// keeps what it held, or is gone with its previous version in RUZUZARU.BAK,
+// and a message says so. After any other load a message says why nothing
+// is saved; after a read-only file's, only when the levels differ from
+// asLoaded (channelSettings as the load left them), so that a change is not
+// taken for kept.
 void SaveMixerSettings(SettingsLoad loaded, const ChannelSettings* asLoaded);

@@ -44,16 +44,5 @@ uint8_t& SettingsField(uint8_t key);
 // The key and its field's value as a signed decimal number, and a line end.
 void WriteEntry(LfTextFile* file, uint8_t key);
 
-// One piece of a line, as read from the file; also the buffer of CopyFile.
+// One piece of a line, as read from the file; also the buffer of a copy.
 extern char settingsLine[TEXT_LINE_SIZE];
-
-enum FileCopy : uint8_t {
-    COPY_OK = 0,
-    COPY_NO_SOURCE,      // DOS finds no such file to copy
-    COPY_SOURCE_FAILED,  // it did not open or read through
-    COPY_TARGET_FAILED,  // the copy did not come out whole
-};
-
-// A new file to, byte for byte the file from, as read back after its close.
-// After any failure but COPY_NO_SOURCE, what was made of it is removed.
-FileCopy CopyFile(const char* from, const char* to);

@@ -112,7 +112,7 @@ def environment_cases():
              stdout=expected.WINDOWS, exit=1),
         Case(name="mixer: ULTRADIR of 66 characters is taken", program="ruzuzaru", args=["-q"],
              env=dict(ENV, ULTRADIR="C:\\" + d66), files={d66 + "\\KEEP": b"x"}, stdout=b"", exit=0,
-             after={d66 + "\\RUZUZARU.INI": expected.default_section(), d66 + "\\RUZUZARU.BAK": expected.default_section()}),
+             after={d66 + "\\RUZUZARU.INI": expected.default_section()}),
         Case(name="init: ULTRADIR of 66 characters is taken", program="ruvoroze",
              env=dict(ENV, ULTRADIR="C:\\" + d66), files={d66 + "\\KEEP": b"x"}, stdout=INIT_BANNER, exit=0,
              after={d66 + "\\RUZUZARU.INI": expected.default_section()}),
@@ -130,8 +130,7 @@ def environment_cases():
              screen=expected.INSTALL_BANNER + expected.LONG_ULTRADIR, stdout=b"", exit=1),
         Case(name="mixer: bytes above 127 in ULTRADIR", program="ruzuzaru", args=["-q"],
              env=dict(ENV, ULTRADIR=high("C:\\ULTRA\xe9\xff")), files={high("ULTRA\xe9\xff\\KEEP"): b"x"},
-             stdout=b"", exit=0, after={high("ULTRA\xe9\xff\\RUZUZARU.INI"): expected.default_section(),
-                                        high("ULTRA\xe9\xff\\RUZUZARU.BAK"): expected.default_section()}),
+             stdout=b"", exit=0, after={high("ULTRA\xe9\xff\\RUZUZARU.INI"): expected.default_section()}),
         Case(name="installer: ULTRADIR of 203 characters", program="quillset", env={"ULTRADIR": long_ultradir},
              files=expected.install_folder(), screen=expected.INSTALL_BANNER + expected.LONG_ULTRADIR, stdout=b"",
              exit=1),
@@ -206,10 +205,16 @@ def long_line_file_cases():
              files={INI: b"[DOS Levels]\r\n" + keyed.encode() + b"\r\n" + expected.entries(seven, expected.KEYS[1:])},
              stdout=INIT_BANNER, exit=0),
         # The update copies a line byte for byte, a NUL byte and what follows
-        # it included, and bytes above 127.
+        # it included, and bytes above 127: the file it would write is the
+        # one there, and nothing is written.
         Case(name="mixer: NUL bytes and bytes above 127 in RUZUZARU.INI", program="ruzuzaru", args=["-q"],
-             env=ENV, files={INI: nul_file}, stdout=b"", exit=0, after={INI: nul_file, BAK: nul_file},
+             env=ENV, files={INI: nul_file}, stdout=b"", exit=0,
              check=card_set_to(expected.changed(expected.FACTORY, CD_Left=-4))),
+        Case(name="mixer: NUL bytes and bytes above 127 in RUZUZARU.INI, a change written", program="ruzuzaru",
+             args=["-q", "c-6"], env=ENV, files={INI: nul_file}, stdout=b"", exit=0,
+             after={INI: nul_file.replace(b"CD_Left=-4", b"CD_Left=-6").replace(b"CD_Right=0", b"CD_Right=-6"),
+                    BAK: nul_file},
+             check=card_set_to(expected.changed(expected.FACTORY, CD_Left=-6, CD_Right=-6))),
         Case(name="installer: a line of 10,000 characters before the port", program="quillset", env=expected.INSTALL_ENV,
              files=expected.install_folder(b"X" * 10000 + b"CODECBASE=999\r\nCODECBASE=0x534\r\n"),
              screen=expected.installed_screen(b"C:\\ULTRASND"), stdout=b"", exit=0, after=expected.tools_after()),

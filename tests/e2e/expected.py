@@ -75,8 +75,9 @@ FACTORY_MADE = {INI: default_section()}
 def saved(levels=FACTORY):
     """RUZUZARU.INI and RUZUZARU.BAK after a run of the mixer tool from no
     settings file that saved these levels: the load made the factory file,
-    the update backed it up and wrote the levels."""
-    return {INI: default_section(levels), BAK: default_section()}
+    the update backed it up and wrote the levels (none when they are the
+    factory ones: nothing changed, nothing written)."""
+    return {INI: default_section(levels), BAK: None if levels == FACTORY else default_section()}
 
 
 # ---------------------------------------------------------------- the mixer tool
@@ -102,7 +103,7 @@ ROOT_ULTRADIR = b"Error: ULTRADIR names a root with a backslash: set it to the d
 BLANK_ULTRADIR = b"Error: ULTRADIR holds a blank: remove it from the line that sets it.\r\n"
 CANNOT_CREATE = b"Error creating RUZUZARU.INI ...\r\n"
 NOT_SAVED = b"Error updating RUZUZARU.INI: settings not saved.\r\n"
-KEPT_IN_BACKUP = b"Error updating RUZUZARU.INI: previous version kept in RUZUZARU.BAK.\r\n"
+KEPT_IN_BACKUP = b"Error updating RUZUZARU.INI: settings not saved, previous version kept in RUZUZARU.BAK.\r\n"
 RESTORED = b"RUZUZARU.INI restored from RUZUZARU.BAK.\r\n"
 CANNOT_RESTORE = b"Error reading RUZUZARU.BAK ...\r\n"
 READ_ONLY = b"RUZUZARU.INI is read-only: settings not saved.\r\n"

@@ -141,9 +141,11 @@ def installer_rows():
                              faults=rule(op, "IW.INI", failure), files=start,
                              screen=expected.INSTALL_BANNER + expected.FINDING, stdout=report, exit=number, after={},
                              message=report.decode().strip()))
-    # Each file is written, closed, and read back through a fresh open; a
-    # tool file not made whole is removed, the batch file stays as far as it
-    # got.
+    # Each file is made under its temporary name (RUVOROZE.EX$ and so on),
+    # closed, and read back through a fresh open; every temporary file is
+    # removed after a failure, and no file is put in place. Once all three
+    # are whole, each goes into place: the old file deleted (none is there
+    # here), the new one renamed.
     full = ["disk full", "disk full, writes reported as made"]
     operations = (("create", "create %s", at.OP_OPEN, CAN_MEET["create"]),
                   ("write", "write %s", at.OP_WRITE, CAN_MEET["write"] + full[1:]),
@@ -151,35 +153,38 @@ def installer_rows():
                   ("open", "open %s to read it back", at.OP_READ_BACK, CAN_MEET["open"]),
                   ("read", "read %s back", at.OP_READ_BACK, CAN_MEET["read"]),
                   ("close-read", "close %s after reading it back", at.OP_READ_BACK, CAN_MEET["close-read"]))
-    written = {}
     disk_used = 0
     disk_shown = []  # the files before, by name: the table does not change with their sizes
     for name, step, payload, screen in targets:
-        tool = name.endswith(".EXE")
+        temporary = name[:-1] + "$"
         for op, operation, code, failures in operations:
             for failure in failures:
                 number = FAILURES[failure][1]
                 report = expected.error(number, step, at.OP_READ_BACK if failure == full[1] else code)
-                after = dict(written)
-                if op != "create":
-                    after[DIR + "\\" + name] = payload
-                if op == "write":
-                    kept = payload[:100] if failure in full else b""
-                    if kept:
-                        CONTENTS.add(kept, "its first 100 bytes")
-                    after[DIR + "\\" + name] = kept
-                if tool and op != "create":
-                    after[DIR + "\\" + name] = None
-                faults = rule(op, name, failure, nth=2 if op == "close-read" else None, disk_left=disk_used + 100)
+                faults = rule(op, temporary, failure, nth=2 if op == "close-read" else None,
+                              disk_left=disk_used + 100)
                 shown = "`%s`" % faults
                 if failure in full and disk_shown:
                     shown = "`%s=N`, N = 100 + the size of %s" % (faults.partition("=")[0], " and ".join(disk_shown))
-                rows.append(dict(program="quillset", operation=operation % name, failure=failure,
+                rows.append(dict(program="quillset", operation=operation % temporary, failure=failure,
                                  faults=faults, shown=shown, files=start, screen=screen, stdout=report,
-                                 exit=number, after=after, message=report.decode().strip()))
-        written[DIR + "\\" + name] = payload
+                                 exit=number, after={}, message=report.decode().strip()))
         disk_used += len(payload)
-        disk_shown.append(name)
+        disk_shown.append(temporary)
+    placed = {}
+    for name, step, payload, _ in targets:
+        temporary = name[:-1] + "$"
+        for op, operation, path, code in (("delete", "delete the old %s" % name, name, at.OP_DELETE),
+                                          ("rename", "rename %s to %s" % (temporary, name), temporary, at.OP_RENAME)):
+            # DOS says "file not found" for a delete when there is no old
+            # file, as here: the install goes on.
+            for failure in [f for f in CAN_MEET[op] if op == "rename" or f != "file not found"]:
+                number = FAILURES[failure][1]
+                report = expected.error(number, step, code)
+                rows.append(dict(program="quillset", operation=operation, failure=failure,
+                                 faults=rule(op, path, failure), files=start, screen=targets[-1][3], stdout=report,
+                                 exit=number, after=dict(placed), message=report.decode().strip()))
+        placed[DIR + "\\" + name] = payload
     for row in rows:
         row["env"] = expected.INSTALL_ENV
     return rows
@@ -231,13 +236,13 @@ def load_rows(program, typed, saves, prefix):
     normal_after = {INI: TYPED_FILE, BAK: MINE_FILE} if saves else {}
     created_after = {INI: DEFAULTS_TYPED, BAK: DEFAULTS} if saves else {INI: DEFAULTS}
     selection = expected.changed(expected.SELECTION, Line_Left=5, Line_Right=5) if typed else expected.SELECTION
+    factory = expected.changed(expected.FACTORY, Line_Left=5, Line_Right=5) if typed else expected.FACTORY
     for failure in CAN_MEET["open"]:
         if failure == "file not found":
             # DOS says so only when the file is not there: it is made.
             rows.append(tool_row(program, "open RUZUZARU.INI", failure,
                                  rule("open", "RUZUZARU.INI", failure, nth=1), NO_SETTINGS, [], created_after,
-                                 expected.changed(expected.FACTORY, Line_Left=5, Line_Right=5) if typed
-                                 else expected.FACTORY, prefix))
+                                 factory, prefix))
             continue
         if failure == "access denied":
             # As DOS answers for a read-only file: it is read, and kept.
@@ -253,57 +258,65 @@ def load_rows(program, typed, saves, prefix):
         rows.append(tool_row(program, "close RUZUZARU.INI after reading", failure,
                              rule("close-read", "RUZUZARU.INI", failure, nth=1), HAS_SETTINGS, [], normal_after,
                              TYPED if typed else MINE, prefix))
-    for failure in CAN_MEET["create"]:
-        rows.append(tool_row(program, "create RUZUZARU.INI (none there)", failure,
-                             rule("create", "RUZUZARU.INI", failure, nth=1), NO_SETTINGS,
-                             [CANNOT_CREATE] + not_saved, {}, selection, prefix))
-    for failure in CAN_MEET["write"]:
-        # A part of the default section would be read as the user's levels:
-        # the file is left empty, as good as missing, and the next run makes
-        # it afresh. The factory levels are in force all the same.
-        rows.append(tool_row(program, "write RUZUZARU.INI (made afresh)", failure,
-                             rule("write", "RUZUZARU.INI", failure, nth=1), NO_SETTINGS, [CANNOT_CREATE] + not_saved,
-                             {INI: b""},
-                             expected.changed(expected.FACTORY, Line_Left=5, Line_Right=5) if typed else expected.FACTORY,
-                             prefix))
+    # The factory file, made under RUZUZARU.IN$: nothing is put in place
+    # unless it reads back whole, and the next run makes it afresh. The
+    # factory levels are in force all the same.
+    for op, failures in (("create", CAN_MEET["create"]), ("write", CAN_MEET["write"]),
+                         ("rename", CAN_MEET["rename"])):
+        for failure in failures:
+            rows.append(tool_row(program, "%s RUZUZARU.IN$ (no RUZUZARU.INI)" % op, failure,
+                                 rule(op, "RUZUZARU.IN$", failure, nth=1), NO_SETTINGS, [CANNOT_CREATE] + not_saved,
+                                 {}, factory, prefix))
     return rows + restore_rows(program, typed, not_saved, prefix)
 
 
 def restore_rows(program, typed, not_saved, prefix):
     """No RUZUZARU.INI beside the user's RUZUZARU.BAK: when no copy of the
     backup can be made, the backup stays as it was, no factory file is made,
-    and the levels come from the backup where it reads."""
+    and the levels come from the backup where it reads. A backup that does
+    not read is never taken for one without levels: nothing is written, and
+    the factory levels are in force."""
     rows = []
     from_backup = TYPED if typed else MINE
-    selection = expected.changed(expected.SELECTION, Line_Left=5, Line_Right=5) if typed else expected.SELECTION
+    factory = expected.changed(expected.FACTORY, Line_Left=5, Line_Right=5) if typed else expected.FACTORY
     for op, failures in (("open", [f for f in CAN_MEET["open"] if f != "file not found"]),
                          ("read", CAN_MEET["read"])):
         for failure in failures:
             rows.append(tool_row(program, "%s RUZUZARU.BAK (no RUZUZARU.INI)" % op, failure,
                                  rule(op, "RUZUZARU.BAK", failure, nth=1), ONLY_BACKUP,
-                                 [CANNOT_RESTORE] + not_saved, {}, selection, prefix))
+                                 [CANNOT_RESTORE] + not_saved, {}, factory, prefix))
     for op, failures in (("create", CAN_MEET["create"]), ("write", CAN_MEET["write"]),
-                         ("close", CAN_MEET["close"])):
+                         ("close", CAN_MEET["close"]), ("rename", CAN_MEET["rename"])):
         for failure in failures:
-            rows.append(tool_row(program, "%s RUZUZARU.INI from RUZUZARU.BAK" % op, failure,
-                                 rule(op, "RUZUZARU.INI", failure, nth=1, disk_left=100), ONLY_BACKUP,
+            rows.append(tool_row(program, "%s RUZUZARU.IN$ from RUZUZARU.BAK" % op, failure,
+                                 rule(op, "RUZUZARU.IN$", failure, nth=1, disk_left=100), ONLY_BACKUP,
                                  [CANNOT_CREATE] + not_saved, {}, from_backup, prefix))
     return rows
 
 
 def update_rows():
-    """The mixer tool's update: RUZUZARU.INI to RUZUZARU.BAK, the new file,
-    and the way back when the new file does not come out whole."""
+    """The mixer tool's update: the new file made under RUZUZARU.IN$ and
+    read back, then the old backup deleted, RUZUZARU.INI renamed to
+    RUZUZARU.BAK and RUZUZARU.IN$ to RUZUZARU.INI; RUZUZARU.BAK renamed back
+    when the last rename fails."""
     rows = []
 
     def row(operation, failure, faults, messages=(NOT_SAVED,), after=None, files=HAS_SETTINGS):
         rows.append(tool_row("ruzuzaru", operation, failure, faults, files, list(messages),
                              {} if after is None else after, TYPED))
 
-    moved = {BAK: None}  # the old backup went first; RUZUZARU.INI as it was
-    put_back = {BAK: None}  # RUZUZARU.INI renamed back into place
     for failure in CAN_MEET["attr"]:
         row("attributes of RUZUZARU.INI", failure, rule("attr", "RUZUZARU.INI", failure))
+    for failure in CAN_MEET["create"]:
+        row("create RUZUZARU.IN$", failure, rule("create", "RUZUZARU.IN$", failure))
+    for failure in CAN_MEET["write"]:
+        row("write RUZUZARU.IN$", failure, rule("write", "RUZUZARU.IN$", failure, disk_left=100))
+    for failure in CAN_MEET["close"]:
+        row("close RUZUZARU.IN$", failure, rule("close", "RUZUZARU.IN$", failure, nth=1))
+    for failure in CAN_MEET["open"]:
+        row("open RUZUZARU.IN$ to read it back", failure, rule("open", "RUZUZARU.IN$", failure))
+    for failure in CAN_MEET["read"]:
+        row("read RUZUZARU.IN$ back", failure, rule("read", "RUZUZARU.IN$", failure))
     for failure in CAN_MEET["delete"]:
         if failure == "file not found":
             # No old backup: the update goes on.
@@ -312,32 +325,24 @@ def update_rows():
             continue
         row("delete RUZUZARU.BAK", failure, rule("delete", "RUZUZARU.BAK", failure))
     for failure in CAN_MEET["rename"]:
-        row("rename RUZUZARU.INI to RUZUZARU.BAK", failure, rule("rename", "RUZUZARU.INI", failure), after=moved)
-    for failure in CAN_MEET["open"]:
-        row("open RUZUZARU.BAK", failure, rule("open", "RUZUZARU.BAK", failure), after=put_back)
-    for failure in CAN_MEET["create"]:
-        row("create the new RUZUZARU.INI", failure, rule("create", "RUZUZARU.INI", failure), after=put_back)
-    for failure in CAN_MEET["read"]:
-        row("read RUZUZARU.BAK", failure, rule("read", "RUZUZARU.BAK", failure), after=put_back)
-    for failure in CAN_MEET["write"]:
-        row("write the new RUZUZARU.INI", failure, rule("write", "RUZUZARU.INI", failure, disk_left=100),
-            after=put_back)
-    for failure in CAN_MEET["close"]:
-        row("close the new RUZUZARU.INI", failure, rule("close", "RUZUZARU.INI", failure, nth=2), after=put_back)
-    for failure in CAN_MEET["close-read"]:
-        row("close RUZUZARU.BAK", failure, rule("close-read", "RUZUZARU.BAK", failure), after=put_back)
-    # The way back, after a write that failed: what was written goes, the
-    # backup is renamed into place; when DOS refuses either, the backup's
-    # lines are copied into RUZUZARU.INI.
-    copied = {INI: MINE_FILE, BAK: MINE_FILE}
-    first_write = "write:RUZUZARU.INI#1=5,"
+        row("rename RUZUZARU.INI to RUZUZARU.BAK", failure, rule("rename", "RUZUZARU.INI", failure),
+            after={BAK: None})
+    for failure in CAN_MEET["rename"]:
+        row("rename RUZUZARU.IN$ to RUZUZARU.INI", failure, rule("rename", "RUZUZARU.IN$", failure),
+            after={BAK: None})
+    # Both renames fail: RUZUZARU.INI is gone, RUZUZARU.BAK holds it.
+    kept = expected.KEPT_IN_BACKUP.rstrip()
+    for failure in CAN_MEET["rename"]:
+        row("rename RUZUZARU.BAK back, after a failed rename of RUZUZARU.IN$", failure,
+            "rename:RUZUZARU.IN$=5," + rule("rename", "RUZUZARU.BAK", failure), messages=(kept,),
+            after={INI: None, BAK: MINE_FILE})
+    # A temporary file whose delete fails stays, never read.
+    empty = CONTENTS.add(b"", "empty")
     for failure in CAN_MEET["delete"]:
         if failure != "file not found":
-            row("delete the new RUZUZARU.INI, after a failed write", failure,
-                first_write + rule("delete", "RUZUZARU.INI", failure), after=copied)
-    for failure in CAN_MEET["rename"]:
-        row("rename RUZUZARU.BAK back, after a failed write", failure,
-            first_write + rule("rename", "RUZUZARU.BAK", failure), after=copied)
+            row("delete RUZUZARU.IN$, after a failed write", failure,
+                "write:RUZUZARU.IN$#1=5," + rule("delete", "RUZUZARU.IN$", failure),
+                after={DIR + "\\RUZUZARU.IN$": empty})
     return rows
 
 
@@ -394,8 +399,10 @@ def table_text(listed):
            "code, under every program's own handler (without DOS's prompt); the tools take it as",
            "any other failure of that call. A full disk is a write that comes up short (the",
            "installer's 101); behind a cache, every write and close is reported as made and only the",
-           "file read back shows it. The installer reads each file back through a fresh open after",
-           "its close (operation 0005) and removes a tool file that was not made whole.",
+           "file read back shows it. Every file a later run trusts is made under a temporary name",
+           "(RUZUZARU.IN$, RUVOROZE.EX$, RUZUZARU.EX$, QUILLON.BA$), read back through a fresh open",
+           "after its close (the installer's operation 0005), and only then put in place; the",
+           "installer puts its three files in place once all three are whole.",
            "The installer's report goes to standard output, its other text to the screen; the init",
            "tool's banner, which stands before its messages, is left out of the Message column.",
            "",

@@ -35,12 +35,14 @@ def settings_run(name, args="", **case):
 def cases():
     """Each run followed by the next on the files it left, the disk still
     full: the user's levels stay in RUZUZARU.INI or RUZUZARU.BAK, and each
-    run says that they were not saved. The host keeps a file in pages of 4
+    run that had to write says that they were not saved (one that changed
+    nothing writes nothing, and says nothing). The host keeps a file in pages of 4
     KB: a file removed makes room, and one that fills its last page takes
     no more text (the cases lay out their files so)."""
-    update = settings_run("a full disk: the update does not read back, RUZUZARU.INI is put back", args="l5",
+    update = settings_run("a full disk: the update does not read back, never put in place", args="l5",
                           files={INI: MINE_FILE}, stdout=NOT_SAVED)
-    plain = update.then(name="a full disk: the plain run after the update", commands=["D:\\SETTINGS.EXE > D:\\OUT.TXT"])
+    plain = update.then(name="a full disk: the plain run after the update", commands=["D:\\SETTINGS.EXE > D:\\OUT.TXT"],
+                        stdout=b"")
     return [
         update,
         plain,
@@ -49,7 +51,7 @@ def cases():
                      stdout=CANNOT_CREATE + NOT_SAVED),
         settings_run("a full disk: no factory RUZUZARU.INI is made", stdout=CANNOT_CREATE + NOT_SAVED),
         settings_run("a full disk: no section is appended, and RUZUZARU.BAK is kept",
-                     files={INI: PAGE_OF_TEXT, BAK: MINE_FILE}, stdout=NOT_SAVED),
+                     files={INI: PAGE_OF_TEXT, BAK: MINE_FILE}, stdout=CANNOT_CREATE + NOT_SAVED),
     ]
 
 

@@ -196,7 +196,7 @@ def settings_survive(mine, mine_file):
                          env=dict(ENV, DOS_FAULTS="open:RUZUZARU.INI#1=critical2"), files={INI: mine_file},
                          stdout=INIT_BANNER + CANNOT_CREATE, exit=0, check=card_after(settings=SELECTION))
     cannot_copy = ruvoroze(name="RUZUZARU.INI cannot be made from RUZUZARU.BAK: its levels all the same",
-                           env=dict(ENV, DOS_FAULTS="create:RUZUZARU.INI=5"), files={BAK: mine_file},
+                           env=dict(ENV, DOS_FAULTS="create:RUZUZARU.IN$=5"), files={BAK: mine_file},
                            stdout=INIT_BANNER + CANNOT_CREATE, exit=0, check=card_after(settings=mine))
     # A disk that takes no more, one that says so and one behind a cache
     # that reports every write as made: no file that does not read back
@@ -211,10 +211,11 @@ def settings_survive(mine, mine_file):
             restore,
             restore.then(name="%s: RUZUZARU.INI made from RUZUZARU.BAK once the disk has room" % room, env=ENV,
                          stdout=INIT_BANNER + RESTORED, after={INI: mine_file}),
-            ruvoroze(name="%s: no room for the factory RUZUZARU.INI, left empty" % room, env=env,
-                     stdout=INIT_BANNER + CANNOT_CREATE, exit=0, after={INI: b""}, check=card_after(settings=FACTORY)),
+            ruvoroze(name="%s: no room for the factory RUZUZARU.INI, none put in place" % room, env=env,
+                     stdout=INIT_BANNER + CANNOT_CREATE, exit=0, check=card_after(settings=FACTORY)),
             ruvoroze(name="%s: no room for the section appended to RUZUZARU.INI: the file as it was" % room, env=env,
-                     files={INI: b"[Other]\r\nA=1"}, stdout=INIT_BANNER, exit=0, check=card_after(settings=FACTORY)),
+                     files={INI: b"[Other]\r\nA=1"}, stdout=INIT_BANNER + CANNOT_CREATE, exit=0,
+                     check=card_after(settings=FACTORY)),
         ]
     # Ctrl-Break while the load writes: the file made whole, then the run
     # ends with 255 before the mixer is restored. The section of the long
@@ -222,17 +223,17 @@ def settings_survive(mine, mine_file):
     long_file = (b";" + b"x" * 299 + b"\r\n") * 2 + mine_file
     broken = ruvoroze(
         name="a Ctrl-Break at the second write of RUZUZARU.INI made from a long RUZUZARU.BAK: made whole",
-        env=dict(ENV, DOS_FAULTS="write:RUZUZARU.INI#2=break"), files={BAK: long_file}, stdout=INIT_BANNER + RESTORED,
+        env=dict(ENV, DOS_FAULTS="write:RUZUZARU.IN$#2=break"), files={BAK: long_file}, stdout=INIT_BANNER + RESTORED,
         exit=255, after={INI: long_file}, check=given_back(6))
     held = [
         broken,
         broken.then(name="a Ctrl-Break while RUZUZARU.INI was made, the run after", env=ENV, stdout=INIT_BANNER,
                     exit=0, check=card_after(settings=mine)),
         ruvoroze(name="a Ctrl-Break while the factory RUZUZARU.INI is written: made whole",
-                 env=dict(ENV, DOS_FAULTS="write:RUZUZARU.INI#1=break"), stdout=INIT_BANNER, exit=255,
+                 env=dict(ENV, DOS_FAULTS="write:RUZUZARU.IN$#1=break"), stdout=INIT_BANNER, exit=255,
                  after=FACTORY_MADE, check=given_back(6)),
         ruvoroze(name="a Ctrl-Break while the section is appended to RUZUZARU.INI: appended whole",
-                 env=dict(ENV, DOS_FAULTS="write:RUZUZARU.INI#1=break"), files={INI: b"[Other]\r\n"},
+                 env=dict(ENV, DOS_FAULTS="write:RUZUZARU.IN$#1=break"), files={INI: b"[Other]\r\n"},
                  stdout=INIT_BANNER, exit=255, after={INI: b"[Other]\r\n" + default_section()}, check=given_back(6)),
     ]
     return no_room + held + [

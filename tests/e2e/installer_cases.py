@@ -74,49 +74,101 @@ def tool_screen(name):
 
 
 TOOLS = (("RUVOROZE.EXE", at.STEP_WRITE_RUVOROZE), ("RUZUZARU.EXE", at.STEP_WRITE_RUZUZARU))
+# An earlier install, which a failed reinstall leaves byte for byte.
+OLD = {DIR + "\\RUVOROZE.EXE": b"old 1", DIR + "\\RUZUZARU.EXE": b"old 2", DIR + "\\QUILLON.BAT": b"old 3"}
 
 
-def written_before(name):
-    """The tool files written whole before this one."""
-    return {} if name == "RUVOROZE.EXE" else {DIR + "\\RUVOROZE.EXE": dos_exe("RUVOROZE.EXE")}
+def temporary(name):
+    """The name a file is made under before it is put in place."""
+    return name[:-1] + "$"
+
+
+def made_before(name):
+    """The sizes of the files made (under their temporary names) before
+    this one: the room they take on the disk."""
+    names = [tool for tool, _ in TOOLS] + ["QUILLON.BAT"]
+    return sum(len(dos_exe(tool)) for tool in names[:names.index(name)] if tool.endswith(".EXE"))
 
 
 def full_disk_cases():
-    """A disk that fills inside a tool file, reporting the short write
-    (diskfull) or, behind a cache, every write and close as made
-    (silentfull, seen only as the file is read back): the file is removed,
-    those before it stay. Filled exactly by it, the tool stays whole and the
-    next file meets the full disk."""
+    """A disk that fills inside a file, reporting the short write (diskfull)
+    or, behind a cache, every write and close as made (silentfull, seen
+    only as the file is read back): every temporary file is removed and no
+    file is put in place, over no install as over an earlier one."""
     cases = []
     for kind, operation in (("diskfull", at.OP_WRITE), ("silentfull", at.OP_READ_BACK)):
         for name, step in TOOLS:
             size = len(dos_exe(name))
-            used = sum(len(data) for data in written_before(name).values())
             for left in (0, 512, size // 2, size - 1):
                 cases.append(quillset(
-                    name="%s=%d inside %s: the file removed, 101" % (kind, used + left, name),
-                    env=dict(INSTALL_ENV, DOS_FAULTS="%s=%d" % (kind, used + left)), screen=tool_screen(name),
-                    stdout=error(101, step, operation), exit=101, after=written_before(name)))
+                    name="%s=%d inside %s: nothing put in place, 101" % (kind, made_before(name) + left, name),
+                    env=dict(INSTALL_ENV, DOS_FAULTS="%s=%d" % (kind, made_before(name) + left)),
+                    screen=tool_screen(name), stdout=error(101, step, operation), exit=101))
         whole = len(dos_exe("RUVOROZE.EXE"))
         cases.append(quillset(
-            name="%s=%d, filled by RUVOROZE.EXE: it stays, RUZUZARU.EXE removed" % (kind, whole),
+            name="%s=%d, filled by RUVOROZE.EXE: nothing put in place" % (kind, whole),
             env=dict(INSTALL_ENV, DOS_FAULTS="%s=%d" % (kind, whole)), screen=tool_screen("RUZUZARU.EXE"),
-            stdout=error(101, at.STEP_WRITE_RUZUZARU, operation), exit=101, after=written_before("RUZUZARU.EXE")))
-        tools = whole + len(dos_exe("RUZUZARU.EXE"))
-        cases.append(quillset(
-            name="%s=%d, filled by the two tools: both stay, QUILLON.BAT stays as far as it got" % (kind, tools),
-            env=dict(INSTALL_ENV, DOS_FAULTS="%s=%d" % (kind, tools)), screen=UP_TO_BATCH,
-            stdout=error(101, at.STEP_WRITE_BATCH, operation), exit=101,
-            after=dict(tools_after(), **{DIR + "\\QUILLON.BAT": b""})))
-    # An earlier install's files: the tool emptied by its create and then
-    # cut goes, the batch file that was not reached stays.
-    old = {DIR + "\\RUVOROZE.EXE": b"old", DIR + "\\RUZUZARU.EXE": b"old", DIR + "\\QUILLON.BAT": b"old"}
-    cases.append(quillset(
-        name="over an earlier install: the cut RUZUZARU.EXE removed, the old QUILLON.BAT kept",
-        env=dict(INSTALL_ENV, DOS_FAULTS="diskfull=%d" % (whole + 100)), files=dict(install_folder(), **old),
-        screen=tool_screen("RUZUZARU.EXE"), stdout=error(101, at.STEP_WRITE_RUZUZARU, at.OP_WRITE), exit=101,
-        after={DIR + "\\RUVOROZE.EXE": dos_exe("RUVOROZE.EXE"), DIR + "\\RUZUZARU.EXE": None}))
+            stdout=error(101, at.STEP_WRITE_RUZUZARU, operation), exit=101))
+        tools = made_before("QUILLON.BAT")
+        for extra in (0, 100):
+            cases.append(quillset(
+                name="%s=%d, the two tools and %d bytes: no QUILLON.BAT, nothing put in place" % (
+                    kind, tools + extra, extra),
+                env=dict(INSTALL_ENV, DOS_FAULTS="%s=%d" % (kind, tools + extra)), screen=UP_TO_BATCH,
+                stdout=error(101, at.STEP_WRITE_BATCH, operation), exit=101))
+    # Reinstalling on a nearly full disk: the install that worked stays.
+    whole = len(dos_exe("RUVOROZE.EXE"))
+    cases += [
+        quillset(name="over an earlier install: a disk that fills in RUZUZARU.EXE leaves it byte for byte",
+                 env=dict(INSTALL_ENV, DOS_FAULTS="diskfull=%d" % (whole + 100)), files=dict(install_folder(), **OLD),
+                 screen=tool_screen("RUZUZARU.EXE"), stdout=error(101, at.STEP_WRITE_RUZUZARU, at.OP_WRITE),
+                 exit=101),
+        quillset(name="over an earlier install: a disk that fills in QUILLON.BAT leaves it byte for byte",
+                 env=dict(INSTALL_ENV, DOS_FAULTS="diskfull=%d" % (made_before("QUILLON.BAT") + 100)),
+                 files=dict(install_folder(), **OLD), screen=UP_TO_BATCH,
+                 stdout=error(101, at.STEP_WRITE_BATCH, at.OP_WRITE), exit=101),
+        # The sweep's finding: the write fails and the delete after it too.
+        # The old tool is never touched; the part stays under the temporary
+        # name alone, which nothing runs.
+        quillset(name="over an earlier install: a cut RUVOROZE.EXE whose delete fails is never put in place",
+                 env=dict(INSTALL_ENV, DOS_FAULTS="diskfull=5000,delete:RUVOROZE.EXE=critical2"),
+                 files=dict(install_folder(), **OLD), screen=tool_screen("RUVOROZE.EXE"),
+                 stdout=error(101, at.STEP_WRITE_RUVOROZE, at.OP_WRITE), exit=101),
+        quillset(name="over an earlier install: a cut RUVOROZE.EX$ whose delete fails stays beside the old tool",
+                 env=dict(INSTALL_ENV, DOS_FAULTS="diskfull=5000,delete:RUVOROZE.EX$=critical2"),
+                 files=dict(install_folder(), **OLD), screen=tool_screen("RUVOROZE.EXE"),
+                 stdout=error(101, at.STEP_WRITE_RUVOROZE, at.OP_WRITE), exit=101,
+                 after={DIR + "\\RUVOROZE.EX$": dos_exe("RUVOROZE.EXE")[:5000]}),
+    ]
     return cases
+
+
+def placing_cases():
+    """The files go into place only once all three are whole: a failure
+    then leaves the files before it new, those after it old, and says
+    which file's step and whether the delete (0006) or the rename (0007)
+    failed. A stale temporary file is written over."""
+    new = tools_after()
+    return [
+        quillset(name="the delete of the old %s fails: the files before it new, %d" % (name, code),
+                 env=dict(INSTALL_ENV, DOS_FAULTS="delete:%s=%s" % (name, rule)), files=dict(install_folder(), **OLD),
+                 screen=UP_TO_BATCH, stdout=error(code, step, at.OP_DELETE), exit=code,
+                 after={path: new[path] for path in list(new)[:index]})
+        for index, (name, step) in enumerate(TOOLS + (("QUILLON.BAT", at.STEP_WRITE_BATCH),))
+        for rule, code in (("5", 5), ("critical2", 152))
+    ] + [
+        quillset(name="the rename of the new %s fails: the files before it new, it missing, 5" % name,
+                 env=dict(INSTALL_ENV, DOS_FAULTS="rename:%s=5" % temporary(name)),
+                 files=dict(install_folder(), **OLD), screen=UP_TO_BATCH, stdout=error(5, step, at.OP_RENAME),
+                 exit=5, after=dict({path: new[path] for path in list(new)[:index]}, **{DIR + "\\" + name: None}))
+        for index, (name, step) in enumerate(TOOLS + (("QUILLON.BAT", at.STEP_WRITE_BATCH),))
+    ] + [
+        quillset(name="stale temporary files are written over", files=dict(install_folder(), **{
+            DIR + "\\RUVOROZE.EX$": b"x" * 20000, DIR + "\\RUZUZARU.EX$": b"", DIR + "\\QUILLON.BA$": b"part"}),
+            screen=installed_screen(b"C:\\ULTRASND"), exit=0,
+            after=dict(new, **{DIR + "\\" + temporary(name): None
+                               for name in ("RUVOROZE.EXE", "RUZUZARU.EXE", "QUILLON.BAT")})),
+    ]
 
 
 def small_disk_cases():
@@ -133,43 +185,46 @@ def small_disk_cases():
     return [
         quillset(name="a disk with room for the two tools only: QUILLON.BAT read back short, 101",
                  disk=room(*laid, ruvoroze, ruzuzaru), screen=UP_TO_BATCH,
-                 stdout=error(101, at.STEP_WRITE_BATCH, at.OP_READ_BACK), exit=101,
-                 after=dict(tools_after(), **{DIR + "\\QUILLON.BAT": b""})),
-        quillset(name="a disk that fills inside RUZUZARU.EXE: the file removed, 101", disk=room(*laid, ruvoroze) + page,
-                 screen=tool_screen("RUZUZARU.EXE"), stdout=error(101, at.STEP_WRITE_RUZUZARU, at.OP_WRITE), exit=101,
-                 after=written_before("RUZUZARU.EXE")),
+                 stdout=error(101, at.STEP_WRITE_BATCH, at.OP_READ_BACK), exit=101),
+        quillset(name="a disk that fills inside RUZUZARU.EXE: nothing put in place, 101",
+                 disk=room(*laid, ruvoroze) + page, screen=tool_screen("RUZUZARU.EXE"),
+                 stdout=error(101, at.STEP_WRITE_RUZUZARU, at.OP_WRITE), exit=101),
     ]
 
 
 def break_cases():
-    """Ctrl-Break while a tool file is written waits until the file is made
-    and read back; then the file is removed and the run ends with 255, no
-    report. The files before it stay."""
+    """Ctrl-Break while a file is made waits until it is made and read
+    back; then every temporary file is removed and the run ends with 255,
+    no report, the old install as it was. Once the files go into place, a
+    break waits until all three are."""
     return [
-        quillset(name="Ctrl-Break at the %s of %s: removed, 255" % (op, name),
-                 env=dict(INSTALL_ENV, DOS_FAULTS="%s:%s=break" % (op, name)), screen=tool_screen(name), exit=255,
-                 after=written_before(name))
+        quillset(name="Ctrl-Break at the %s of %s: nothing put in place, 255" % (op, name),
+                 env=dict(INSTALL_ENV, DOS_FAULTS="%s:%s=break" % (op, temporary(name))),
+                 files=dict(install_folder(), **OLD), screen=tool_screen(name), exit=255)
         for name, _ in TOOLS for op in ("create", "write", "close", "open", "read")
     ] + [
-        quillset(name="Ctrl-Break at the removal of a cut RUZUZARU.EXE: removed all the same, 255",
-                 env=dict(INSTALL_ENV, DOS_FAULTS="write:RUZUZARU.EXE=5,delete:RUZUZARU.EXE=break"),
-                 screen=tool_screen("RUZUZARU.EXE"), exit=255, after=written_before("RUZUZARU.EXE")),
+        quillset(name="Ctrl-Break at the removal of a cut RUZUZARU.EX$: removed all the same, 255",
+                 env=dict(INSTALL_ENV, DOS_FAULTS="write:RUZUZARU.EX$=5,delete:RUZUZARU.EX$=break"),
+                 screen=tool_screen("RUZUZARU.EXE"), exit=255),
     ] + [
-        # Held there too: the run ends with IW.INI closed, or with the batch
-        # file written whole.
+        # Held there too: the run ends with IW.INI closed.
         quillset(name="Ctrl-Break at the %s of IW.INI: closed first, 255" % op,
                  env=dict(INSTALL_ENV, DOS_FAULTS="%s:IW.INI=break" % op), screen=INSTALL_BANNER + FINDING, exit=255)
         for op in ("open", "read", "close")
     ] + [
-        quillset(name="Ctrl-Break at the %s of QUILLON.BAT: written whole, 255" % op,
-                 env=dict(INSTALL_ENV, DOS_FAULTS="%s:QUILLON.BAT=break" % op), screen=UP_TO_BATCH, exit=255,
-                 after=tools_after())
+        quillset(name="Ctrl-Break at the %s of QUILLON.BAT: nothing put in place, 255" % op,
+                 env=dict(INSTALL_ENV, DOS_FAULTS="%s:QUILLON.BA$=break" % op), files=dict(install_folder(), **OLD),
+                 screen=UP_TO_BATCH, exit=255)
         for op in ("create", "write", "read")
+    ] + [
+        quillset(name="Ctrl-Break at the %s: all three put in place, 255" % call,
+                 env=dict(INSTALL_ENV, DOS_FAULTS="%s=break" % call), files=dict(install_folder(), **OLD),
+                 screen=UP_TO_BATCH, exit=255, after=tools_after())
+        for call in ("delete:RUVOROZE.EXE", "rename:QUILLON.BA$")
     ]
 
 
 def cases():
-    ruvoroze = dos_exe("RUVOROZE.EXE")
     installs = quillset(name="installs the two tools and the batch file", **installed())
     return older_processor_cases("quillset", INSTALL_ENV, files=install_folder(), check=no_port_access) + \
         older_dos_cases("quillset", installs, check=no_port_access) + [
@@ -210,28 +265,25 @@ def cases():
                  attrs={DIR + "\\REZORA.EXE": attr}, **installed())
         for attr in (0x01, 0x02, 0x04, 0x27)
     ] + ultradir_cases() + [
-        quillset(name="a read-only QUILLON.BAT stops with 005 after both tools",
+        # DOS deletes no read-only file: found before any file is replaced.
+        quillset(name="a read-only QUILLON.BAT stops with 005 before any file is replaced",
                  files=dict(install_folder(), **{DIR + "\\QUILLON.BAT": b"keep"}), attrs={DIR + "\\QUILLON.BAT": 0x01},
-                 screen=UP_TO_BATCH, stdout=error(5, at.STEP_WRITE_BATCH, at.OP_OPEN), exit=5,
-                 after=dict(tools_after(), **{DIR + "\\QUILLON.BAT": b"keep"})),
-        quillset(name="a read-only RUZUZARU.EXE stops with 005 after RUVOROZE.EXE",
-                 files=dict(install_folder(), **{DIR + "\\RUZUZARU.EXE": b"keep"}),
-                 attrs={DIR + "\\RUZUZARU.EXE": 0x01},
-                 screen=tool_screen("RUZUZARU.EXE"), stdout=error(5, at.STEP_WRITE_RUZUZARU, at.OP_OPEN), exit=5,
-                 after={DIR + "\\RUVOROZE.EXE": ruvoroze}),
+                 screen=UP_TO_BATCH, stdout=error(5, at.STEP_WRITE_BATCH, at.OP_DELETE), exit=5),
+        quillset(name="a read-only RUZUZARU.EXE stops with 005 before any file is replaced",
+                 files=dict(install_folder(), **OLD), attrs={DIR + "\\RUZUZARU.EXE": 0x01},
+                 screen=UP_TO_BATCH, stdout=error(5, at.STEP_WRITE_RUZUZARU, at.OP_DELETE), exit=5),
         quillset(name="a write-protected disk fails the create with 150, no prompt",
-                 env=dict(INSTALL_ENV, DOS_FAULTS="create:RUVOROZE.EXE=critical0"), screen=tool_screen("RUVOROZE.EXE"),
+                 env=dict(INSTALL_ENV, DOS_FAULTS="create:RUVOROZE.EX$=critical0"), screen=tool_screen("RUVOROZE.EXE"),
                  stdout=error(150, at.STEP_WRITE_RUVOROZE, at.OP_OPEN), exit=150),
         quillset(name="a drive not ready while writing fails with 152",
-                 env=dict(INSTALL_ENV, DOS_FAULTS="write:RUZUZARU.EXE=critical2"), screen=tool_screen("RUZUZARU.EXE"),
-                 stdout=error(152, at.STEP_WRITE_RUZUZARU, at.OP_WRITE), exit=152,
-                 after={DIR + "\\RUVOROZE.EXE": ruvoroze}),
+                 env=dict(INSTALL_ENV, DOS_FAULTS="write:RUZUZARU.EX$=critical2"), screen=tool_screen("RUZUZARU.EXE"),
+                 stdout=error(152, at.STEP_WRITE_RUZUZARU, at.OP_WRITE), exit=152),
         quillset(name="a read error in IW.INI stops with its code", env=dict(INSTALL_ENV, DOS_FAULTS="read:IW.INI=5"),
                  screen=INSTALL_BANNER + FINDING, stdout=error(5, at.STEP_FIND_CODEC_PORT, at.OP_READ), exit=5),
-        quillset(name="a failed close of QUILLON.BAT stops after writing it",
-                 env=dict(INSTALL_ENV, DOS_FAULTS="close:QUILLON.BAT=6"), screen=UP_TO_BATCH,
-                 stdout=error(6, at.STEP_WRITE_BATCH, at.OP_CLOSE), exit=6, after=tools_after()),
-    ] + full_disk_cases() + small_disk_cases() + break_cases()
+        quillset(name="a failed close of QUILLON.BAT: nothing put in place",
+                 env=dict(INSTALL_ENV, DOS_FAULTS="close:QUILLON.BA$=6"), screen=UP_TO_BATCH,
+                 stdout=error(6, at.STEP_WRITE_BATCH, at.OP_CLOSE), exit=6),
+    ] + full_disk_cases() + placing_cases() + small_disk_cases() + break_cases()
 
 
 if __name__ == "__main__":

@@ -26,8 +26,9 @@ NO_CARD_ENV = dict(ENV, ULTRASND="240,1,1,11,5")
 def saved_and_set(levels=FACTORY, file=None, backup=None):
     """The fields of a run that saved the levels and set the card to them:
     from no settings file (as saved() says), or else with file the bytes
-    saved and backup those the file held before (the same unless given)."""
-    after = saved(levels) if file is None else {INI: file, BAK: file if backup is None else backup}
+    saved and backup those the file held before (unless given, the same:
+    nothing is written then, and RUZUZARU.BAK stays as it was)."""
+    after = saved(levels) if file is None else {INI: file} if backup is None else {INI: file, BAK: backup}
     return dict(after=after, check=card_set_to(levels))
 
 
@@ -52,6 +53,7 @@ def cases():
 def case_list():
     mine = changed(FACTORY, Line_Left=-5, Line_Right=3, Line_Left_Mute=0, Line_Right_Mute=0,
                    CD_Right=-20, Codec_Left=-10, Output_Left_Mute=1)
+    typed = changed(mine, Line_Left=5, Line_Right=5)
     mine_file = b";my levels\r\n[DOS Levels]\r\n" + entries(mine) + b"\r\n[Other]\r\nKeep=1\r\n"
     far_levels = changed(FACTORY, GF1_Left=-128, GF1_Right=-128, CD_Left=127, CD_Right=-128, Codec_Left=-128,
                          Codec_Right=-128, Line_Left=127, Line_Right=127, Mic_Left=127, Mic_Right=127,
@@ -171,14 +173,15 @@ def case_list():
     ] + [
         # A separator at ULTRADIR's end is not doubled (DOS reads C:\\\\ as a
         # network name) and does not count against the 66 characters.
-        ruzuzaru(name="ULTRADIR=%s: the settings file in that directory" % ultradir, args=["-q"],
+        ruzuzaru(name="ULTRADIR=%s: the settings file in that directory" % ultradir, args=["-q", "l5"],
                  env=dict(ENV, ULTRADIR=ultradir), files={at + "RUZUZARU.INI": mine_file}, stdout=b"", exit=0,
-                 after={at + "RUZUZARU.BAK": mine_file}, check=card_set_to(mine))
+                 after={at + "RUZUZARU.INI": mine_file.replace(entries(mine), entries(typed)),
+                        at + "RUZUZARU.BAK": mine_file}, check=card_set_to(typed))
         for ultradir, at in (("C:\\", ""), ("C:\\ULTRASND\\", DIR + "\\"), ("C:\\" + DEEP + "\\", DEEP + "\\"))
     ] + [
         ruzuzaru(name="ULTRADIR of 66 characters is taken", args=["-q"], env=dict(ENV, ULTRADIR="C:\\" + DEEP),
                  files={DEEP + "\\KEEP": b"x"}, stdout=b"", exit=0,
-                 after={DEEP + "\\RUZUZARU.INI": default_section(), DEEP + "\\RUZUZARU.BAK": default_section()}),
+                 after=dict((DEEP + path[len(DIR):], data) for path, data in saved().items())),
         # ------------------------------------------------ file failures
         ruzuzaru(name="a read-only RUZUZARU.BAK: the update is not made", args=["-q", "l5"],
                  files={INI: mine_file, BAK: b"older"}, attrs={BAK: 0x21}, stdout=NOT_SAVED, exit=0,
@@ -186,17 +189,23 @@ def case_list():
         ruzuzaru(name="a directory that is not there: nothing created, nothing saved", args=["-q"],
                  env=dict(ENV, ULTRADIR="C:\\NOWHERE"), stdout=CANNOT_CREATE + NOT_SAVED, exit=0,
                  check=card_set_to(SELECTION)),
-        ruzuzaru(name="a full disk during the update: the file as it was, no backup", args=["-q", "l5"],
+        ruzuzaru(name="a full disk during the update: the file and the backup as they were", args=["-q", "l5"],
                  env=dict(ENV, DOS_FAULTS="diskfull=100"), files={INI: mine_file, BAK: b"older"}, stdout=NOT_SAVED,
-                 exit=0, after={BAK: None}, check=card_set_to(changed(mine, Line_Left=5, Line_Right=5))),
-        ruzuzaru(name="the new file cannot be created: the backup goes back into place", args=["-q"],
-                 env=dict(ENV, DOS_FAULTS="create:RUZUZARU.INI=4"), files={INI: mine_file}, stdout=NOT_SAVED, exit=0),
-        ruzuzaru(name="closing the new file fails: the backup goes back into place", args=["-q"],
-                 env=dict(ENV, DOS_FAULTS="close:RUZUZARU.INI#2=5"), files={INI: mine_file}, stdout=NOT_SAVED, exit=0),
-        ruzuzaru(name="reading the backup fails: the backup goes back into place", args=["-q"],
-                 env=dict(ENV, DOS_FAULTS="read:RUZUZARU.BAK=5"), files={INI: mine_file}, stdout=NOT_SAVED, exit=0),
-        ruzuzaru(name="the rename fails: the file stays", args=["-q"],
+                 exit=0, check=card_set_to(typed)),
+        ruzuzaru(name="the new file cannot be created: the file as it was", args=["-q", "l5"],
+                 env=dict(ENV, DOS_FAULTS="create:RUZUZARU.IN$=4"), files={INI: mine_file}, stdout=NOT_SAVED,
+                 exit=0),
+        ruzuzaru(name="closing the new file fails: the file as it was", args=["-q", "l5"],
+                 env=dict(ENV, DOS_FAULTS="close:RUZUZARU.IN$#1=5"), files={INI: mine_file}, stdout=NOT_SAVED,
+                 exit=0),
+        ruzuzaru(name="the new file does not read back: the file as it was", args=["-q", "l5"],
+                 env=dict(ENV, DOS_FAULTS="read:RUZUZARU.IN$=5"), files={INI: mine_file}, stdout=NOT_SAVED,
+                 exit=0),
+        ruzuzaru(name="the rename to RUZUZARU.BAK fails: the file stays", args=["-q", "l5"],
                  env=dict(ENV, DOS_FAULTS="rename:RUZUZARU.INI=5"), files={INI: mine_file, BAK: b"older"},
+                 stdout=NOT_SAVED, exit=0, after={BAK: None}),
+        ruzuzaru(name="the rename of the new file fails: the old one renamed back", args=["-q", "l5"],
+                 env=dict(ENV, DOS_FAULTS="rename:RUZUZARU.IN$=5"), files={INI: mine_file, BAK: b"older"},
                  stdout=NOT_SAVED, exit=0, after={BAK: None}),
         # The section may lie in the part that was not read: the file is
         # left as it was, and the update writes nothing over it.
@@ -231,7 +240,8 @@ def settings_survive(mine, mine_file):
                         files={BAK: mine_file}, stdout=RESTORED, exit=0, after={INI: mine_file},
                         check=card_set_to(mine))
     double_failure = ruzuzaru(name="the backup cannot be put back: the message says where the settings are",
-                              args=["-q", "l5"], env=dict(ENV, DOS_FAULTS="diskfull=100,rename:RUZUZARU.BAK=5"),
+                              args=["-q", "l5"],
+                              env=dict(ENV, DOS_FAULTS="rename:RUZUZARU.IN$=5,rename:RUZUZARU.BAK=5"),
                               files={INI: mine_file}, stdout=KEPT_IN_BACKUP, exit=0,
                               after={INI: None, BAK: mine_file}, check=card_set_to(typed))
     plain_run = double_failure.then(name="the plain run after the double failure restores RUZUZARU.INI",
@@ -246,20 +256,20 @@ def settings_survive(mine, mine_file):
     # put the factory levels in place of.
     no_levels = ruzuzaru(name="a RUZUZARU.INI with text but no section beside RUZUZARU.BAK: its levels appended",
                          args=["-q"], files={INI: b"[Other]\r\nA=1", BAK: mine_file}, stdout=b"", exit=0,
-                         **saved_and_set(mine, b"[Other]\r\nA=1\r\n[DOS Levels]\r\n" + entries(mine),
-                                         b"[Other]\r\nA=1" + default_section(mine)))
+                         **saved_and_set(mine, b"[Other]\r\nA=1\r\n[DOS Levels]\r\n" + entries(mine)))
     no_backup_levels = no_levels.but(
         name="a RUZUZARU.INI with text but no section beside a RUZUZARU.BAK without one: the factory section",
         files={INI: b"[Other]\r\nA=1", BAK: b"[Other]\r\nB=2\r\n"},
-        **saved_and_set(FACTORY, b"[Other]\r\nA=1\r\n[DOS Levels]\r\n" + entries(FACTORY),
-                        b"[Other]\r\nA=1" + default_section()))
+        **saved_and_set(FACTORY, b"[Other]\r\nA=1\r\n[DOS Levels]\r\n" + entries(FACTORY)))
     typed_file = mine_file.replace(entries(mine), entries(typed))
     held_break = ruzuzaru(name="a Ctrl-Break during the update waits until RUZUZARU.INI is written, then ends the run",
-                          args=["-q", "l5"], env=dict(ENV, DOS_FAULTS="write:RUZUZARU.INI#1=break"),
+                          args=["-q", "l5"], env=dict(ENV, DOS_FAULTS="write:RUZUZARU.IN$#1=break"),
                           files={INI: mine_file}, stdout=b"", exit=255, **saved_and_set(typed, typed_file, mine_file))
+    # Never taken for a backup without levels: nothing written over
+    # anything, the factory levels in force and said as such.
     unreadable = ruzuzaru(name="a RUZUZARU.BAK that does not read: kept, no factory file", args=["-q"],
                           env=dict(ENV, DOS_FAULTS="open:RUZUZARU.BAK=5"), files={BAK: mine_file},
-                          stdout=CANNOT_RESTORE + NOT_SAVED, exit=0, check=card_set_to(SELECTION))
+                          stdout=CANNOT_RESTORE + NOT_SAVED, exit=0, check=card_set_to(FACTORY))
     # Lines are copied byte for byte; a NUL byte ends only what is read.
     nul = ruzuzaru(name="NUL bytes in RUZUZARU.INI are copied with their lines", args=["-q"], files={INI: nul_file},
                    stdout=b"", exit=0, **saved_and_set(mine, nul_updated, nul_file))
@@ -272,6 +282,9 @@ def settings_survive(mine, mine_file):
         read_only.then(name="a read-only RUZUZARU.INI, its own levels typed again: nothing said",
                        args=["-q", "l-5,3"], stdout=b"", check=card_set_to(mine)),
         not_ready,
+        not_ready.but(name="a drive not ready at the open of RUZUZARU.INI: the table says without saved settings",
+                      args=[], stdout=CANNOT_CREATE + codec_table(SELECTION, FROM_NOWHERE) + NOT_SAVED,
+                      check=card_set_to(SELECTION)),
         not_ready.then(name="a drive not ready at the open of RUZUZARU.INI, the run after", env=ENV, stdout=b"",
                        **saved_and_set(typed, typed_file, mine_file)),
         restored,
@@ -281,18 +294,17 @@ def settings_survive(mine, mine_file):
         no_levels,
         no_backup_levels,
         held_break,
-        held_break.then(name="a Ctrl-Break during the update, the run after", env=ENV, args=["-q"], exit=0,
-                        after={BAK: typed_file}),
+        held_break.then(name="a Ctrl-Break during the update, the run after", env=ENV, args=["-q"], exit=0),
         double_failure,
         plain_run,
         plain_run.then(name="and the run after that keeps it", stdout=b""),
         unreadable,
-        unreadable.but(name="a RUZUZARU.BAK that does not read: the table says no saved settings were read", args=[],
-                       stdout=CANNOT_RESTORE + codec_table(SELECTION, FROM_NOWHERE) + NOT_SAVED),
+        unreadable.but(name="a RUZUZARU.BAK that does not read: the table says factory settings", args=[],
+                       stdout=CANNOT_RESTORE + codec_table(FACTORY, FROM_FACTORY) + NOT_SAVED),
         unreadable.then(name="a RUZUZARU.BAK that reads again: made from it", env=ENV, stdout=RESTORED,
                         after={INI: mine_file}, check=card_set_to(mine)),
         nul,
-        nul.then(name="NUL bytes in RUZUZARU.INI, the run after", after={BAK: nul_updated}),
+        nul.then(name="NUL bytes in RUZUZARU.INI, the run after: nothing changed, nothing written"),
         bracket,
         bracket.then(name="a line with one bracket, the run after"),
     ] + no_room(mine, mine_file) + held_breaks(mine, mine_file)
@@ -307,10 +319,12 @@ def no_room(mine, mine_file):
     typed = changed(mine, Line_Left=5, Line_Right=5)
     cases = []
     for room in ("silentfull=0", "silentfull=200"):
-        update = ruzuzaru(name="%s: the update does not read back, RUZUZARU.INI is put back" % room,
+        update = ruzuzaru(name="%s: the update does not read back, never put in place" % room,
                           args=["-q", "l5"], env=dict(ENV, DOS_FAULTS=room), files={INI: mine_file, BAK: b"older"},
-                          stdout=NOT_SAVED, exit=0, after={BAK: None}, check=card_set_to(typed))
-        plain = update.then(name="%s: the plain run after the update" % room, args=["-q"], check=card_set_to(mine))
+                          stdout=NOT_SAVED, exit=0, check=card_set_to(typed))
+        # Nothing to write: nothing to say, full disk or not.
+        plain = update.then(name="%s: the plain run after the update" % room, args=["-q"], stdout=b"",
+                            check=card_set_to(mine))
         cases += [update, plain, plain.then(name="%s: and the plain run after that" % room, check=card_set_to(mine))]
     for room in ("silentfull=0", "diskfull=0"):
         env = dict(ENV, DOS_FAULTS=room)
@@ -318,15 +332,15 @@ def no_room(mine, mine_file):
                            env=env, files={BAK: mine_file},
                            stdout=CANNOT_CREATE + codec_table(mine, FROM_BAK) + NOT_SAVED, exit=0,
                            check=card_set_to(mine))
-        # What went in of the file is left empty: as good as missing.
+        # Nothing is put in place: RUZUZARU.INI stays missing.
         factory = ruzuzaru(name="%s: no room for the factory RUZUZARU.INI, whose levels are in force" % room,
                            env=env, stdout=CANNOT_CREATE + codec_table(FACTORY, FROM_FACTORY) + NOT_SAVED, exit=0,
-                           after={INI: b""}, check=card_set_to(FACTORY))
-        # The text is cut back to what it was; the backup with the user's
-        # levels, which are in force, is not replaced by it.
+                           check=card_set_to(FACTORY))
+        # The text stays as it was; the backup with the user's levels, which
+        # are in force, is not replaced by it.
         append = ruzuzaru(name="%s: no room for the section appended to RUZUZARU.INI: the file as it was" % room,
-                          args=["-q"], env=env, files={INI: b"[Other]\r\nA=1", BAK: mine_file}, stdout=NOT_SAVED,
-                          exit=0, check=card_set_to(mine))
+                          args=["-q"], env=env, files={INI: b"[Other]\r\nA=1", BAK: mine_file},
+                          stdout=CANNOT_CREATE + NOT_SAVED, exit=0, check=card_set_to(mine))
         cases += [
             restore,
             restore.then(name="%s: RUZUZARU.INI made from RUZUZARU.BAK once the disk has room" % room, env=ENV,
@@ -337,11 +351,11 @@ def no_room(mine, mine_file):
             append,
         ]
     append_room = next(case for case in cases if case.name.startswith("silentfull=0: no room for the section"))
-    cases.append(append_room.but(name="silentfull=20: a part of the section appended is cut off again",
+    cases.append(append_room.but(name="silentfull=20: a part of the section appended is never put in place",
                                  env=dict(ENV, DOS_FAULTS="silentfull=20")))
     # Shown, the table says where the levels in force came from.
     cases.append(append_room.but(name="silentfull=0: no room for the section appended: the table says the backup's",
-                                 args=[], stdout=codec_table(mine, FROM_BAK) + NOT_SAVED))
+                                 args=[], stdout=CANNOT_CREATE + codec_table(mine, FROM_BAK) + NOT_SAVED))
     return cases
 
 
@@ -355,7 +369,7 @@ def held_breaks(mine, mine_file):
     long_file = (b";" + b"x" * 299 + b"\r\n") * 2 + mine_file
     restore = ruzuzaru(
         name="a Ctrl-Break at the second write of RUZUZARU.INI made from a long RUZUZARU.BAK: made whole",
-        args=["-q"], env=dict(ENV, DOS_FAULTS="write:RUZUZARU.INI#2=break"), files={BAK: long_file}, stdout=RESTORED,
+        args=["-q"], env=dict(ENV, DOS_FAULTS="write:RUZUZARU.IN$#2=break"), files={BAK: long_file}, stdout=RESTORED,
         exit=255, after={INI: long_file})
     plain = restore.then(name="a Ctrl-Break while RUZUZARU.INI was made, the plain run after", env=ENV, stdout=b"",
                          exit=0, after={BAK: long_file}, check=card_set_to(mine))
@@ -365,10 +379,10 @@ def held_breaks(mine, mine_file):
         plain.then(name="a Ctrl-Break while RUZUZARU.INI was made, then a change saved", args=["-q", "l5"],
                    **saved_and_set(typed, long_file.replace(entries(mine), entries(typed)), long_file)),
         ruzuzaru(name="a Ctrl-Break while the factory RUZUZARU.INI is written: made whole", args=["-q"],
-                 env=dict(ENV, DOS_FAULTS="write:RUZUZARU.INI#1=break"), stdout=b"", exit=255,
+                 env=dict(ENV, DOS_FAULTS="write:RUZUZARU.IN$#1=break"), stdout=b"", exit=255,
                  after={INI: default_section()}),
         ruzuzaru(name="a Ctrl-Break while the section is appended to RUZUZARU.INI: appended whole", args=["-q"],
-                 env=dict(ENV, DOS_FAULTS="write:RUZUZARU.INI#1=break"), files={INI: b"[Other]\r\n"}, stdout=b"",
+                 env=dict(ENV, DOS_FAULTS="write:RUZUZARU.IN$#1=break"), files={INI: b"[Other]\r\n"}, stdout=b"",
                  exit=255, after={INI: b"[Other]\r\n" + default_section()}),
     ]
 

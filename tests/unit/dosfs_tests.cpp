@@ -243,8 +243,9 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    // A 100-byte file written in two writes of 50 under the rules: each
+    // A new 100-byte file written in two writes of 50 under the rules: each
     // write's error and count, the close's error, and what the file kept.
+    // (One there from before would give its room back to the create.)
     struct Written {
         uint16_t errors[2];
         uint16_t counts[2];
@@ -257,6 +258,7 @@ protected:
         std::string error;
         EXPECT_TRUE(disk.Configure(rules, &error)) << error;
         uint16_t handle = 0;
+        std::remove((drive.Path() + "/F.TXT").c_str());
         EXPECT_EQ(disk.Create("C:\\F.TXT", 0, &handle), 0);
         Written w{};
         const std::string half(50, 'x');
@@ -289,6 +291,69 @@ TEST_F(DiskTest, AFullDiskCutsWritesShortOrSilently)
         EXPECT_EQ(w.counts[1], c.counts[1]) << c.rules;
         EXPECT_EQ(w.closed, 0) << c.rules;  // the close reports success even on a silently full disk
         EXPECT_EQ(w.kept, c.kept) << c.rules;
+    }
+}
+
+// A full disk is full of files: deleting one, cutting one or emptying one
+// by a create gives its room back, and a write over bytes a file has takes
+// none. (Without this a program that removes a part it wrote would find
+// the disk as full as before, which no real disk is.)
+TEST_F(DiskTest, AFullDiskGetsItsRoomBackWhenAFileGoes)
+{
+    const std::string bytes(60, 'x');
+    struct {
+        const char* what;
+        void (*free)(Disk& disk, uint16_t* handle);  // with F.TXT of 60 bytes open, at its end
+        size_t kept;                                 // of the 60 bytes written to G.TXT next
+    } cases[] = {
+        {"nothing freed", [](Disk&, uint16_t*) {}, 40},
+        {"deleted",
+         [](Disk& disk, uint16_t* handle) {
+             disk.Close(*handle);
+             disk.Delete("C:\\F.TXT");
+         },
+         60},
+        {"emptied by a create",
+         [](Disk& disk, uint16_t* handle) {
+             disk.Close(*handle);
+             disk.Create("C:\\F.TXT", 0, handle);
+         },
+         60},
+        {"cut to 30 bytes",
+         [](Disk& disk, uint16_t* handle) {
+             disk.Close(*handle);
+             uint16_t done;
+             char piece[30];
+             disk.Open("C:\\F.TXT", 2, handle);
+             disk.Read(*handle, piece, 30, &done);
+             disk.Write(*handle, piece, 0, &done);
+         },
+         60},
+        {"written over",
+         [](Disk& disk, uint16_t* handle) {
+             disk.Close(*handle);
+             uint16_t done;
+             disk.Open("C:\\F.TXT", 2, handle);
+             disk.Write(*handle, std::string(60, 'y').data(), 60, &done);
+         },
+         40},
+    };
+    for (const auto& c : cases) {
+        Disk disk;
+        std::string error;
+        ASSERT_TRUE(disk.Configure("diskfull=100", &error));
+        uint16_t handle, other, done;
+        ASSERT_EQ(disk.Create("C:\\F.TXT", 0, &handle), 0);
+        ASSERT_EQ(disk.Write(handle, bytes.data(), 60, &done), 0);
+        c.free(disk, &handle);
+        disk.Close(handle);
+        ASSERT_EQ(disk.Create("C:\\G.TXT", 0, &other), 0);
+        EXPECT_EQ(disk.Write(other, bytes.data(), 60, &done), 0) << c.what;
+        EXPECT_EQ(done, c.kept) << c.what;
+        disk.Close(other);
+        EXPECT_EQ(HostFile("G.TXT").size(), c.kept) << c.what;
+        disk.Delete("C:\\F.TXT");
+        disk.Delete("C:\\G.TXT");
     }
 }
 

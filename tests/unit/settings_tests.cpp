@@ -371,10 +371,11 @@ TEST_F(SettingsFile, AMissingFileIsMadeFromTheBackup)
         std::string backup;
         std::string made;
         int lineLeft;
+        bool updated;  // by the next run, which writes only a file that changes
     } const CASES[] = {
         {"byte for byte", "; mine\n[DOS Levels]\nLine_Left=-7\r\n\0x\r\n\x1atail"s,
-         "; mine\n[DOS Levels]\nLine_Left=-7\r\n\0x\r\n\x1atail"s, -7},
-        {"a backup without the section gets it", "[Other]\r\n", "[Other]\r\n" + DEFAULT_SECTION, 0},
+         "; mine\n[DOS Levels]\nLine_Left=-7\r\n\0x\r\n\x1atail"s, -7, true},
+        {"a backup without the section gets it", "[Other]\r\n", "[Other]\r\n" + DEFAULT_SECTION, 0, false},
     };
     for (const Case& c : CASES) {
         fs::remove(Path("RUZUZARU.INI"));
@@ -387,7 +388,7 @@ TEST_F(SettingsFile, AMissingFileIsMadeFromTheBackup)
         EXPECT_EQ(Get("RUZUZARU.BAK"), c.backup) << c.name;
         // The update that follows keeps the file made as the new backup.
         EXPECT_EQ(Save(), "") << c.name;
-        EXPECT_EQ(Get("RUZUZARU.BAK"), c.made) << c.name;
+        EXPECT_EQ(Get("RUZUZARU.BAK"), c.updated ? c.made : c.backup) << c.name;
         EXPECT_EQ(Load(), "") << c.name;
         EXPECT_EQ(Field("Line_Left="), c.lineLeft) << c.name;
     }
@@ -395,7 +396,8 @@ TEST_F(SettingsFile, AMissingFileIsMadeFromTheBackup)
 
 // When no whole copy of the backup can be made, the backup stays as it was
 // and no factory file is made; the levels still come from the backup when it
-// reads.
+// reads. A backup that does not read is never taken for one without levels:
+// nothing is written, and the factory levels are in force, said as such.
 TEST_F(SettingsFile, ABackupThatCannotBeCopiedIsKept)
 {
     const std::string MINE = "[DOS Levels]\r\nLine_Left=-7\r\n";
@@ -407,59 +409,70 @@ TEST_F(SettingsFile, ABackupThatCannotBeCopiedIsKept)
         SettingsLoad result;
         int lineLeft;
     } const CASES[] = {
-        {"open:RUZUZARU.BAK=5", CANNOT_READ, SETTINGS_UNREAD, 0},
-        {"read:RUZUZARU.BAK#1=critical2", CANNOT_READ, SETTINGS_UNREAD, 0},
-        // The copy made, but the backup does not read for its check.
-        {"open:RUZUZARU.BAK#2=critical2", CANNOT_READ, SETTINGS_UNREAD, 0},
-        {"create:RUZUZARU.INI=5", CANNOT_CREATE, SETTINGS_FROM_BACKUP, -7},
-        {"write:RUZUZARU.INI=critical0", CANNOT_CREATE, SETTINGS_FROM_BACKUP, -7},
+        {"open:RUZUZARU.BAK=5", CANNOT_READ, SETTINGS_FACTORY, 0},
+        {"open:RUZUZARU.BAK=4", CANNOT_READ, SETTINGS_FACTORY, 0},
+        {"read:RUZUZARU.BAK#1=critical2", CANNOT_READ, SETTINGS_FACTORY, 0},
+        // Read, but it does not read again for its copy, or for the check.
+        {"open:RUZUZARU.BAK#2=critical2", CANNOT_CREATE, SETTINGS_FROM_BACKUP, -7},
+        {"open:RUZUZARU.BAK#3=critical2", CANNOT_CREATE, SETTINGS_FROM_BACKUP, -7},
+        {"create:RUZUZARU.IN$=5", CANNOT_CREATE, SETTINGS_FROM_BACKUP, -7},
+        {"write:RUZUZARU.IN$=critical0", CANNOT_CREATE, SETTINGS_FROM_BACKUP, -7},
         {"diskfull=10", CANNOT_CREATE, SETTINGS_FROM_BACKUP, -7},
-        {"close:RUZUZARU.INI#1=critical2", CANNOT_CREATE, SETTINGS_FROM_BACKUP, -7},
+        {"close:RUZUZARU.IN$#1=critical2", CANNOT_CREATE, SETTINGS_FROM_BACKUP, -7},
         // Every write reported as made: only reading the copy back shows
         // that it holds nothing, or a part of the backup.
         {"silentfull=0", CANNOT_CREATE, SETTINGS_FROM_BACKUP, -7},
         {"silentfull=20", CANNOT_CREATE, SETTINGS_FROM_BACKUP, -7},
-        {"open:RUZUZARU.INI#2=critical2", CANNOT_CREATE, SETTINGS_FROM_BACKUP,
-         -7},  // the copy does not open for its check
+        {"open:RUZUZARU.IN$#1=critical2", CANNOT_CREATE, SETTINGS_FROM_BACKUP, -7},  // no check
+        // Whole, but not put in place; its removal failing too leaves it,
+        // never to be read.
+        {"rename:RUZUZARU.IN$=5", CANNOT_CREATE, SETTINGS_FROM_BACKUP, -7},
+        {"silentfull=20,delete:RUZUZARU.IN$=5", CANNOT_CREATE, SETTINGS_FROM_BACKUP, -7},
+        // The finding of the sweep: a failed copy whose delete fails.
+        {"silentfull=20,delete:RUZUZARU.INI=5", CANNOT_CREATE, SETTINGS_FROM_BACKUP, -7},
     };
     for (const Case& c : CASES) {
         fs::remove(Path("RUZUZARU.INI"));
+        fs::remove(Path("RUZUZARU.IN$"));
         Put("RUZUZARU.BAK", MINE);
         Faults(c.rules);
         SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
         EXPECT_EQ(Load(), c.message) << c.rules;
         EXPECT_EQ(loaded, c.result) << c.rules;
         EXPECT_EQ(Field("Line_Left="), c.lineLeft) << c.rules;
-        EXPECT_EQ(Field("GF1_Left_Mute="), 1) << c.rules << ": no factory levels";
+        EXPECT_EQ(Field("GF1_Left_Mute="), c.result == SETTINGS_FACTORY ? 0 : 1) << c.rules;
         EXPECT_EQ(Save(), "Error updating RUZUZARU.INI: settings not saved.\r\n") << c.rules;
         Faults("");
         EXPECT_FALSE(Get("RUZUZARU.INI")) << c.rules;
         EXPECT_EQ(Get("RUZUZARU.BAK"), MINE) << c.rules;
+        // Once the disk answers again the file is made from the backup, over
+        // whatever stayed under the temporary name.
+        EXPECT_EQ(Load(), "RUZUZARU.INI restored from RUZUZARU.BAK.\r\n") << c.rules;
+        EXPECT_EQ(Field("Line_Left="), -7) << c.rules;
+        EXPECT_EQ(Get("RUZUZARU.INI"), MINE) << c.rules;
+        EXPECT_FALSE(Get("RUZUZARU.IN$")) << c.rules;
     }
 }
 
 // A disk behind a cache that reports every write and close as made keeps
 // only what fit. What the load writes is trusted only once it reads back:
-// the factory file and the appended section that do not are cut back to
-// what the file held before (an empty file is as good as a missing one),
-// the factory levels are in force but not taken for kept, and the next run
-// with room makes them.
+// the factory file and the file with the section appended that do not are
+// never put in place, so RUZUZARU.INI stays as it was (missing, or its text
+// alone); the factory levels are in force but not taken for kept, and the
+// next run with room makes them.
 TEST_F(SettingsFile, WhatTheLoadWritesIsTrustedOnlyOnceItReadsBack)
 {
     const std::string OTHER = "[Other]\r\nA=1\r\n\x1atail";  // the section goes where the text ends
-    const std::string CANNOT_CREATE = "Error creating RUZUZARU.INI ...\r\n";
     struct Case {
         const char* rules;
         std::optional<std::string> before;  // nullopt: no file
-        std::string message;
     } const CASES[] = {
-        {"silentfull=0", std::nullopt, CANNOT_CREATE},
-        {"silentfull=100", std::nullopt, CANNOT_CREATE},
-        {"silentfull=395", std::nullopt, CANNOT_CREATE},  // all but the last line end
-        {"diskfull=100", std::nullopt, CANNOT_CREATE},
-        {"silentfull=0", OTHER, ""},
-        {"silentfull=30", OTHER, ""},
-        {"diskfull=30", OTHER, ""},
+        {"silentfull=0", std::nullopt},   {"silentfull=100", std::nullopt},
+        {"silentfull=395", std::nullopt},  // all but the last line end
+        {"diskfull=100", std::nullopt},   {"diskfull=100,open:RUZUZARU.INI#3=3", std::nullopt},
+        {"silentfull=0", OTHER},          {"silentfull=30", OTHER},
+        {"diskfull=30", OTHER},           {"diskfull=30,open:RUZUZARU.INI#3=3", OTHER},
+        {"delete:RUZUZARU.INI=5", OTHER},  // the old file stays: nothing put in place
     };
     for (const Case& c : CASES) {
         fs::remove(Path("RUZUZARU.INI"));
@@ -467,42 +480,54 @@ TEST_F(SettingsFile, WhatTheLoadWritesIsTrustedOnlyOnceItReadsBack)
             Put("RUZUZARU.INI", *c.before);
         Faults(c.rules);
         SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
-        EXPECT_EQ(Load(), c.message) << c.rules;
+        EXPECT_EQ(Load(), "Error creating RUZUZARU.INI ...\r\n") << c.rules;
         EXPECT_EQ(loaded, SETTINGS_FACTORY) << c.rules;
         EXPECT_EQ(Field("GF1_Left_Mute="), 0) << c.rules << ": the factory levels";
         EXPECT_EQ(Save(), "Error updating RUZUZARU.INI: settings not saved.\r\n") << c.rules;
         Faults("");
-        std::string left = c.before ? c.before->substr(0, c.before->find('\x1a')) : "";
-        EXPECT_EQ(Get("RUZUZARU.INI"), left) << c.rules;
+        EXPECT_EQ(Get("RUZUZARU.INI"), c.before) << c.rules;
         EXPECT_FALSE(Get("RUZUZARU.BAK")) << c.rules;
+        EXPECT_FALSE(Get("RUZUZARU.IN$")) << c.rules;
         EXPECT_EQ(Load(), "") << c.rules;
         EXPECT_EQ(loaded, SETTINGS_LOADED) << c.rules;
-        EXPECT_EQ(Get("RUZUZARU.INI"), left + DEFAULT_SECTION) << c.rules;
+        std::string text = c.before ? c.before->substr(0, c.before->find('\x1a')) : "";
+        EXPECT_EQ(Get("RUZUZARU.INI"), text + DEFAULT_SECTION) << c.rules;
     }
 }
 
-// The update is trusted only once the new file reads back as made: else the
-// backup goes back into place, by a rename or, when DOS refuses that, by a
-// copy that reads back in its turn.
-TEST_F(SettingsFile, AnUpdateThatDoesNotReadBackIsUndone)
+// The update is trusted only once the new file reads back as made, and put
+// in place only then: each failure leaves the state the manual's table
+// gives, with the user's levels in RUZUZARU.INI or, said so, RUZUZARU.BAK.
+TEST_F(SettingsFile, AnUpdateThatDoesNotReadBackIsNeverPutInPlace)
 {
     const std::string MINE = "; mine\n[DOS Levels]\nLine_Left=7\n";
     const std::string NOT_SAVED = "Error updating RUZUZARU.INI: settings not saved.\r\n";
-    const std::string KEPT = "Error updating RUZUZARU.INI: previous version kept in RUZUZARU.BAK.\r\n";
+    const std::string KEPT =
+        "Error updating RUZUZARU.INI: settings not saved, previous version kept in RUZUZARU.BAK.\r\n";
+    const std::optional<std::string> OLDER = "older";
     struct Case {
         const char* rules;
         std::string message;
         std::optional<std::string> ini, bak;
+        bool temporaryStays = false;  // its removal failed: never read
     } const CASES[] = {
-        {"silentfull=0", NOT_SAVED, MINE, std::nullopt},
-        {"silentfull=30", NOT_SAVED, MINE, std::nullopt},
-        // The rename refused: the copy back needs no room beyond what the
-        // new file had, but does not read back either here.
-        {"silentfull=0,rename:RUZUZARU.BAK=5", KEPT, std::nullopt, MINE},
-        {"silentfull=30,rename:RUZUZARU.BAK=5", KEPT, std::nullopt, MINE},
-        {"read:RUZUZARU.INI#1=5", NOT_SAVED, MINE, std::nullopt},  // the new file does not read for its check
+        {"silentfull=0", NOT_SAVED, MINE, OLDER},
+        {"silentfull=30", NOT_SAVED, MINE, OLDER},
+        {"diskfull=30", NOT_SAVED, MINE, OLDER},
+        {"create:RUZUZARU.IN$=critical0", NOT_SAVED, MINE, OLDER},
+        {"read:RUZUZARU.IN$#1=5", NOT_SAVED, MINE, OLDER},  // the new file does not read for its check
+        {"silentfull=0,rename:RUZUZARU.BAK=5", NOT_SAVED, MINE, OLDER},
+        // The sweep's finding: the drive stops answering from the fifth
+        // write on.
+        {"write:RUZUZARU.IN$#5=critical2,delete:RUZUZARU.IN$=critical2,create:RUZUZARU.IN$#2=critical2", NOT_SAVED,
+         MINE, OLDER, true},
+        {"delete:RUZUZARU.BAK=5", NOT_SAVED, MINE, OLDER},
+        {"rename:RUZUZARU.INI=critical2", NOT_SAVED, MINE, std::nullopt},
+        {"rename:RUZUZARU.IN$=5", NOT_SAVED, MINE, std::nullopt},  // the backup renamed back
+        {"rename:RUZUZARU.IN$=5,rename:RUZUZARU.BAK=5", KEPT, std::nullopt, MINE},
     };
     for (const Case& c : CASES) {
+        fs::remove(Path("RUZUZARU.IN$"));
         Put("RUZUZARU.INI", MINE);
         Put("RUZUZARU.BAK", "older");
         Faults(c.rules);
@@ -511,6 +536,42 @@ TEST_F(SettingsFile, AnUpdateThatDoesNotReadBackIsUndone)
         Faults("");
         EXPECT_EQ(Get("RUZUZARU.INI"), c.ini) << c.rules;
         EXPECT_EQ(Get("RUZUZARU.BAK"), c.bak) << c.rules;
+        EXPECT_EQ(Get("RUZUZARU.IN$").has_value(), c.temporaryStays) << c.rules;
+        // The next run loads the levels of before, from RUZUZARU.BAK when
+        // RUZUZARU.INI is gone.
+        SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
+        EXPECT_EQ(Load(), c.ini ? "" : "RUZUZARU.INI restored from RUZUZARU.BAK.\r\n") << c.rules;
+        EXPECT_EQ(Field("Line_Left="), 7) << c.rules;
+    }
+}
+
+// A temporary file that stayed (its removal failed, or a reset came) is
+// never read, and the next update writes over it.
+TEST_F(SettingsFile, AStaleTemporaryFileIsNeverTrusted)
+{
+    const std::string MINE = "[DOS Levels]\r\nLine_Left=7\r\n";
+    for (const std::string& stale : {"[DOS Levels]\r\nLine_Left=-9\r\n"s, "[DOS Le"s, std::string(3000, 'x')}) {
+        fs::remove(Path("RUZUZARU.BAK"));
+        Put("RUZUZARU.INI", MINE);
+        Put("RUZUZARU.IN$", stale);
+        SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
+        EXPECT_EQ(Load(), "");
+        EXPECT_EQ(Field("Line_Left="), 7);
+        EXPECT_EQ(Save(), "") << "the missing keys written";
+        EXPECT_EQ(Get("RUZUZARU.BAK"), MINE);
+        EXPECT_FALSE(Get("RUZUZARU.IN$"));
+        std::optional<std::string> whole = Get("RUZUZARU.INI");
+        Put("RUZUZARU.IN$", stale);
+        EXPECT_EQ(Load(), "");
+        EXPECT_EQ(Save(), "") << "nothing changed: nothing written";
+        EXPECT_EQ(Get("RUZUZARU.IN$"), stale);
+        EXPECT_EQ(Get("RUZUZARU.BAK"), MINE);
+        channelSettings[CHANNEL_LINE].levelLeft = -5;
+        EXPECT_EQ(Save(), "");
+        EXPECT_EQ(Get("RUZUZARU.BAK"), whole);
+        EXPECT_FALSE(Get("RUZUZARU.IN$"));
+        EXPECT_EQ(Load(), "");
+        EXPECT_EQ(Field("Line_Left="), -5);
     }
 }
 
@@ -519,27 +580,24 @@ TEST_F(SettingsFile, AnUpdateThatDoesNotReadBackIsUndone)
 // that ends too soon, is a write fault (0x1D).
 TEST_F(SettingsFile, AFileOpenedToCheckComparesEachWriteWithWhatItHolds)
 {
+    const std::string WRITTEN = "head\r\nab\r\n" + std::string(300, 'x') + "\r\n";
     struct Case {
         const char* name;
         std::string file;
-        uint32_t offset;
         DosError error;
     } const CASES[] = {
-        {"the same bytes", "head\r\nab\r\n" + std::string(300, 'x') + "\r\n", 0, DOS_OK},
-        {"from an offset",
-         "skip"
-         "head\r\nab\r\n" +
-             std::string(300, 'x') + "\r\n",
-         4, DOS_OK},
-        {"one byte differs", "head\r\nab\r\n" + std::string(299, 'x') + "y\r\n", 0, 0x1D},
-        {"the last line end missing", "head\r\nab\r\n" + std::string(300, 'x') + "\r", 0, 0x1D},
-        {"empty", "", 0, 0x1D},
-        {"shorter than the offset", "hea", 4, 0x1D},
+        {"the same bytes", WRITTEN, DOS_OK},
+        {"one byte differs", "head\r\nab\r\n" + std::string(299, 'x') + "y\r\n", 0x1D},
+        {"the last line end missing", "head\r\nab\r\n" + std::string(300, 'x') + "\r", 0x1D},
+        {"empty", "", 0x1D},
+        {"one byte more", WRITTEN + "x", 0x1D},
+        {"a Ctrl-Z more", WRITTEN + "\x1a", 0x1D},
+        {"a piece more", WRITTEN + std::string(200, 'x'), 0x1D},
     };
     for (const Case& c : CASES) {
         Put("CHECK.TXT", c.file);
         LfTextFile file;
-        DosError error = TextOpenAt(&file, "C:\\ULTRA\\CHECK.TXT", TEXT_CHECK, c.offset);
+        DosError error = TextOpen(&file, "C:\\ULTRA\\CHECK.TXT", TEXT_CHECK);
         if (error == DOS_OK) {
             TextPrint(&file, "head\n");
             TextWriteLine(&file, "ab", 2);
@@ -570,7 +628,7 @@ TEST_F(SettingsFile, AFileThatFailsToLoadIsLeftForTheUpdateToKeep)
         {"read:RUZUZARU.INI#2=5", FAR, ""},
         {"read:RUZUZARU.INI#2=5", "[Other]\r\n" + FAR, ""},
         // A section appended that did not come out whole.
-        {"diskfull=40", "[Other]\r\n", ""},
+        {"diskfull=40", "[Other]\r\n", "Error creating RUZUZARU.INI ...\r\n"},
     };
     for (const Case& c : CASES) {
         Put("RUZUZARU.INI", c.file);
@@ -581,9 +639,7 @@ TEST_F(SettingsFile, AFileThatFailsToLoadIsLeftForTheUpdateToKeep)
         channelSettings[CHANNEL_LINE].levelLeft = -5;
         EXPECT_EQ(Save(), NOT_SAVED) << c.rules;
         Faults("");
-        if (std::string(c.rules) != "diskfull=40") {
-            EXPECT_EQ(Get("RUZUZARU.INI"), c.file) << c.rules;
-        }
+        EXPECT_EQ(Get("RUZUZARU.INI"), c.file) << c.rules;
         EXPECT_EQ(Get("RUZUZARU.BAK"), "older") << c.rules;
         // Once the disk answers again the levels are read as they were kept.
         if (c.file.find("Line_Left=7") != std::string::npos) {
@@ -653,16 +709,37 @@ TEST_F(SettingsFile, AnUpdateWithoutTheSectionCopiesTheFileAndSaysSo)
     EXPECT_EQ(Get("RUZUZARU.BAK"), "[Other]\nA=1\n");
 }
 
-TEST_F(SettingsFile, TwoRunsWithoutChangesLeaveTheFileAndABackupEqualToIt)
+// The first run writes the key the file lacks; a run that changes nothing
+// after it writes nothing, also on a disk that takes no write at all (a
+// write-protected boot disk, a CF card or a floppy written at every start).
+TEST_F(SettingsFile, ARunWithoutChangesWritesNothing)
 {
-    Put("RUZUZARU.INI", "; mine\r\n[DOS Levels]\r\nCD_Left=-3\r\n\r\n[Tail]\r\nx=1\r\n");
-    for (int run = 0; run < 2; run++) {
+    const std::string MINE = "; mine\r\n[DOS Levels]\r\nCD_Left=-3\r\n\r\n[Tail]\r\nx=1\r\n";
+    Put("RUZUZARU.INI", MINE);
+    SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
+    Load();
+    EXPECT_EQ(Save(), "");
+    std::optional<std::string> whole = Get("RUZUZARU.INI");
+    EXPECT_NE(whole, MINE);
+    EXPECT_EQ(Get("RUZUZARU.BAK"), MINE);
+    for (const char* rules : {"", "create:*=critical0,write:*=critical0,rename:*=critical0,delete:*=critical0"}) {
+        Faults(rules);
+        SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
+        EXPECT_EQ(Load(), "") << rules;
+        EXPECT_EQ(Field("CD_Left="), -3) << rules;
+        EXPECT_EQ(Save(), "") << rules;
+        Faults("");
+        EXPECT_EQ(Get("RUZUZARU.INI"), whole) << rules;
+        EXPECT_EQ(Get("RUZUZARU.BAK"), MINE) << rules;
+    }
+    // Any difference is written: a byte after a Ctrl-Z, a line end, a key.
+    for (const std::string& more : {"\x1a"s, "x"s, "\r"s}) {
+        Put("RUZUZARU.INI", *whole + more);
         SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
         Load();
-        Save();
+        EXPECT_EQ(Save(), "");
+        EXPECT_EQ(Get("RUZUZARU.BAK"), *whole + more);
     }
-    EXPECT_EQ(Get("RUZUZARU.INI"), Get("RUZUZARU.BAK"));
-    EXPECT_EQ(Field("CD_Left="), -3);
 }
 
 TEST_F(SettingsFile, AnUpdateThatCannotBeMadeLeavesTheSettingsFileAsItWas)
@@ -695,40 +772,6 @@ TEST_F(SettingsFile, AnUpdateThatCannotBeMadeLeavesTheSettingsFileAsItWas)
         EXPECT_EQ(Save(), NOT_SAVED) << c.name;
         EXPECT_EQ(Get("RUZUZARU.INI"), c.ini) << c.name;
         EXPECT_EQ(Get("RUZUZARU.BAK"), c.bak) << c.name;
-    }
-}
-
-// When what was written of the new file cannot be removed, or the backup
-// cannot be renamed into place, it is copied back byte for byte instead; only
-// when that fails too does the message send the user to RUZUZARU.BAK.
-TEST_F(SettingsFile, ABackupThatCannotBeRenamedBackIsCopiedBack)
-{
-    const std::string MINE = "; mine\n[DOS Levels]\nLine_Left=7\n";
-    const std::string COPIED = MINE;
-    const std::string NOT_SAVED = "Error updating RUZUZARU.INI: settings not saved.\r\n";
-    const std::string KEPT = "Error updating RUZUZARU.INI: previous version kept in RUZUZARU.BAK.\r\n";
-    struct Case {
-        const char* rules;
-        const char* message;
-        std::optional<std::string> ini;
-    } const CASES[] = {
-        {"close:RUZUZARU.INI#1=5,delete:RUZUZARU.INI=5", NOT_SAVED.c_str(), COPIED},
-        {"write:RUZUZARU.INI#1=5,rename:RUZUZARU.BAK=5", NOT_SAVED.c_str(), COPIED},
-        {"read:RUZUZARU.BAK#1=5,rename:RUZUZARU.BAK=5", NOT_SAVED.c_str(), COPIED},
-        {"create:RUZUZARU.INI#1=5,rename:RUZUZARU.BAK=5", NOT_SAVED.c_str(), COPIED},
-        // The disk takes no more: nothing is left of the new file.
-        {"diskfull=10,rename:RUZUZARU.BAK=5", KEPT.c_str(), std::nullopt},
-        {"write:RUZUZARU.INI#1=5,rename:RUZUZARU.BAK=5,create:RUZUZARU.INI#2=5", KEPT.c_str(), std::nullopt},
-    };
-    for (const Case& c : CASES) {
-        fs::remove(Path("RUZUZARU.BAK"));
-        Put("RUZUZARU.INI", MINE);
-        Faults(c.rules);
-        channelSettings[CHANNEL_LINE].levelLeft = -5;
-        EXPECT_EQ(Save(), c.message) << c.rules;
-        Faults("");
-        EXPECT_EQ(Get("RUZUZARU.INI"), c.ini) << c.rules;
-        EXPECT_EQ(Get("RUZUZARU.BAK"), MINE) << c.rules;
     }
 }
 

@@ -73,6 +73,7 @@ bool showStatus = true;
 constexpr const char* ADJUSTED_TO[] = {
     "to settings in RUZUZARU.INI",  // SETTINGS_LOADED
     "to settings in RUZUZARU.INI",  // SETTINGS_READ_ONLY
+    "to settings in RUZUZARU.BAK",  // SETTINGS_READ_ONLY_FROM_BACKUP
     "to settings in RUZUZARU.BAK",  // SETTINGS_FROM_BACKUP
     "to factory settings",          // SETTINGS_FACTORY
     "without saved settings",       // SETTINGS_UNREAD
