@@ -137,6 +137,40 @@ def differ(got, wanted):
     return ", ".join("%s=%d (not %d)" % (k, g, w) for k, g, w in zip(KEYS, got, wanted) if g != w)
 
 
+def updated_text(data, levels):
+    """The file the update writes over data: every line as it was, ending
+    in CR LF, but the section's keys with the levels, those missing after
+    the keys that are there, and no empty lines in the section but one
+    before the section that follows it."""
+    lines = file_lines(data)
+    if lines and lines[-1] == b"":
+        lines.pop()
+    out, inside, written = [], False, set()
+
+    def rest():
+        out.extend(b"%s=%d" % (k.encode(), v) for k, v in zip(KEYS, levels) if k not in written)
+
+    for line in lines:
+        if b"[" in line and b"]" in line:
+            if inside:
+                rest()
+                out.append(b"")
+            inside = line == SECTION and not written
+            out.append(line)
+            continue
+        if inside:
+            key = line.partition(b"=")[0].decode("latin-1")
+            if not line:
+                continue
+            if key in KEYS and b"=" in line:
+                line = b"%s=%d" % (key.encode(), levels[KEYS.index(key)])
+                written.add(key)
+        out.append(line)
+    if inside:
+        rest()
+    return b"".join(line + b"\r\n" for line in out)
+
+
 def describe(levels):
     if levels is None:
         return "no levels"
@@ -444,6 +478,7 @@ def check_tool_run(sequence, program, args, rules, before, after, result):
                             "run's: %s" % differ(kept, wanted))
         elif saved:
             sequence["user"] = user = wanted
+            problems += update_problems(before.get(INI.upper()), before.get(BAK.upper()), ini, bak, wanted, rules)
         elif not_saved and ini_levels == wanted and set_as_wanted and not load_failed:
             problems.append("said \"%s\", but the run's levels are in RUZUZARU.INI" % not_saved[0].decode())
         if not not_saved and not load_failed and not breaks(rules) and not set_as_wanted:
@@ -458,6 +493,22 @@ def check_tool_run(sequence, program, args, rules, before, after, result):
                         differ(ini_levels, user or FACTORY))
     problems += untouched(before, after, (INI, BAK), rules)
     return problems
+
+
+def update_problems(ini_before, bak_before, ini, bak, wanted, rules):
+    """After an update that saved, from a RUZUZARU.INI that held the section
+    already (so that the load wrote nothing): the text it should write, and
+    nothing written when that is the text there."""
+    if ini_before is None or read_settings(ini_before)[0] is None or read_settings(ini_before)[1]:
+        return []
+    text = updated_text(ini_before, wanted)
+    if ini != text:
+        return ["RUZUZARU.INI is not the update of the file before: %r" % (ini or b"")[:200]]
+    if text == ini_before and bak != bak_before and not rules:
+        return ["the update changed nothing, but RUZUZARU.BAK was written"]
+    if text != ini_before and bak != ini_before and not rules:
+        return ["RUZUZARU.BAK is not the RUZUZARU.INI of before the update"]
+    return []
 
 
 def untouched(before, after, may_change, rules):
@@ -495,7 +546,7 @@ def allowed_installs(before, new, result):
     error = RUNTIME_ERROR.search(outcome_text(result))
     if error and error.group(3) in (b"0006", b"0007") and error.group(2) in STEPS:
         at = STEPS[error.group(2)]
-        states.append(new[:at] + [old[at] if error.group(3) == b"0006" else None] + old[at + 1:])
+        states += [new[:at] + [it] + old[at + 1:] for it in (old[at], None)]
     if result.exit == 255:
         states.append(new)
     return states
