@@ -1,6 +1,5 @@
 #include "runtime/new_file.h"
 
-
 void TemporaryName(char* temporary, const char* name)
 {
     uint16_t length = 0;
@@ -35,9 +34,9 @@ Placing PutInPlace(const char* temporary, const char* name, const char* backup)
     if (placing.error == DOS_OK) {
         placing.stage = NEW_FILE_RENAME;
         placing.error = FileRename(temporary, name);
-        placing.state = placing.error == DOS_OK                                 ? NEW_IN_PLACE
+        placing.state = placing.error == DOS_OK                        ? NEW_IN_PLACE
                         : backup && FileRename(backup, name) == DOS_OK ? OLD_IN_PLACE
-                                                                        : NONE_IN_PLACE;
+                                                                       : NONE_IN_PLACE;
     }
     if (placing.error != DOS_OK)
         FileDelete(temporary);

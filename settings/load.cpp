@@ -74,6 +74,16 @@ SettingsLoad CloseRead(LfTextFile* file, SettingsLoad loaded)
     return error == DOS_OK ? loaded : SETTINGS_UNREAD;
 }
 
+// RUZUZARU.INI closed after reading it; a read that failed is said: the
+// levels in force are then those read before it.
+SettingsLoad CloseSettings(LfTextFile* file, SettingsLoad loaded)
+{
+    loaded = CloseRead(file, loaded);
+    if (loaded == SETTINGS_UNREAD)
+        Print("Error reading RUZUZARU.INI ...\n");
+    return loaded;
+}
+
 // What the backup gave: the user's levels, read into channelSettings; text
 // without the section; no backup at all; or nothing read (it is there, but
 // did not open or a read failed), which is never taken for a backup without
@@ -184,7 +194,7 @@ SettingsLoad LoadFrom(const char* name, const char* backupName)
     DosError error = TextOpen(&file, name, TEXT_UPDATE);
     if (error == DOS_OK) {
         if (ReadSection(&file) || file.error)
-            return CloseRead(&file, SETTINGS_LOADED);
+            return CloseSettings(&file, SETTINGS_LOADED);
         TextClose(&file);
         bool text = file.readBefore + file.filled != 0;
         return MakeSettingsFile(name, backupName, TextOffset(&file), !text);
@@ -194,7 +204,7 @@ SettingsLoad LoadFrom(const char* name, const char* backupName)
     if (error != DOS_ACCESS_DENIED || TextOpen(&file, name, TEXT_READ) != DOS_OK)
         return CannotCreate(SETTINGS_UNREAD);
     bool found = ReadSection(&file);
-    SettingsLoad loaded = CloseRead(&file, SETTINGS_READ_ONLY);
+    SettingsLoad loaded = CloseSettings(&file, SETTINGS_READ_ONLY);
     if (found || loaded != SETTINGS_READ_ONLY)
         return loaded;
     uint32_t end;

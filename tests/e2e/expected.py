@@ -106,6 +106,7 @@ NOT_SAVED = b"Error updating RUZUZARU.INI: settings not saved.\r\n"
 KEPT_IN_BACKUP = b"Error updating RUZUZARU.INI: settings not saved, previous version kept in RUZUZARU.BAK.\r\n"
 RESTORED = b"RUZUZARU.INI restored from RUZUZARU.BAK.\r\n"
 CANNOT_RESTORE = b"Error reading RUZUZARU.BAK ...\r\n"
+CANNOT_READ = b"Error reading RUZUZARU.INI ...\r\n"
 READ_ONLY = b"RUZUZARU.INI is read-only: settings not saved.\r\n"
 FORMAT_ERROR = b"Error in argument format. Ignoring.\r\n"
 

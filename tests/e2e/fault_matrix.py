@@ -211,6 +211,7 @@ DEFAULTS_TYPED = CONTENTS.add(expected.default_section(expected.changed(expected
 
 CANNOT_CREATE = expected.CANNOT_CREATE.rstrip()
 CANNOT_RESTORE = expected.CANNOT_RESTORE.rstrip()
+CANNOT_READ = expected.CANNOT_READ.rstrip()
 NOT_SAVED = expected.NOT_SAVED.rstrip()
 READ_ONLY = expected.READ_ONLY.rstrip()
 HAS_SETTINGS = {INI: MINE_FILE, BAK: OLDER}
@@ -253,7 +254,7 @@ def load_rows(program, typed, saves, prefix):
                              HAS_SETTINGS, [CANNOT_CREATE] + not_saved, {}, selection, prefix))
     for failure in CAN_MEET["read"]:
         rows.append(tool_row(program, "read RUZUZARU.INI", failure, rule("read", "RUZUZARU.INI", failure),
-                             HAS_SETTINGS, not_saved, {}, selection, prefix))
+                             HAS_SETTINGS, [CANNOT_READ] + not_saved, {}, selection, prefix))
     for failure in CAN_MEET["close-read"]:
         rows.append(tool_row(program, "close RUZUZARU.INI after reading", failure,
                              rule("close-read", "RUZUZARU.INI", failure, nth=1), HAS_SETTINGS, [], normal_after,

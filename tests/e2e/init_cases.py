@@ -7,10 +7,10 @@ import sys
 
 import harness
 from card import codec_register, count, never, no_port_access, on_card, scalar
-from expected import (BAD_DIREZARO_PORT, BAD_DMA, BAD_IRQ, BAD_PORT, BAK, CANNOT_CREATE, CARD_IW_INI, DIR, FACTORY,
-                      FACTORY_MADE, INI, INIT_BANNER, NO_CARD, NO_RECORD, NO_ULTRADIR, NOT_FOUND, RESTORED, SELECTION,
-                      UNKNOWN, USAGE, changed, codec_registers, default_section, entries, mix_control, older_dos_cases,
-                      older_processor_cases, unusable, without)
+from expected import (BAD_DIREZARO_PORT, BAD_DMA, BAD_IRQ, BAD_PORT, BAK, CANNOT_CREATE, CANNOT_RESTORE, CARD_IW_INI,
+                      DIR, FACTORY, FACTORY_MADE, INI, INIT_BANNER, NO_CARD, NO_RECORD, NO_ULTRADIR, NOT_FOUND,
+                      RESTORED, SELECTION, UNKNOWN, USAGE, changed, codec_registers, default_section, entries,
+                      mix_control, older_dos_cases, older_processor_cases, unusable, without)
 from harness import all_of, cases_with
 
 # The default virtual card: revision 0x0a at 0x220, a DirezAro whose CODEC the
@@ -252,6 +252,49 @@ def settings_survive(mine, mine_file):
     ]
 
 
+def sweep_findings(mine, mine_file):
+    """The ways a randomized sweep of faults found for the init tool to lose
+    the user's levels or leave a half RUZUZARU.INI, each as the sweep ran it
+    (rules that name RUZUZARU.INI itself now meet nothing: it is not written
+    in place) and as it would meet the temporary file; then the QUILLON.BAT
+    line after it, RUZUZARU -q, on the files left."""
+    notes = b";my notes\r\n"
+    mixer = dict(program="ruzuzaru", args=["-q"], env=ENV, stdout=b"", exit=0, check=None)
+    stale = DIR + "\\RUZUZARU.IN$"
+    # Too many open files at the backup's open: not a backup without levels.
+    unread = ruvoroze(name="sweep: RUZUZARU.BAK does not open beside a RUZUZARU.INI without levels: nothing written",
+                      env=dict(ENV, DOS_FAULTS="open:RUZUZARU.BAK#1=4"), files={INI: notes, BAK: mine_file},
+                      stdout=INIT_BANNER + CANNOT_RESTORE, exit=0, check=card_after(settings=FACTORY))
+    cases = [
+        unread,
+        unread.then(name="sweep: RUZUZARU.BAK did not open, RUZUZARU -q after appends its levels",
+                    after={INI: notes + b"\r\n[DOS Levels]\r\n" + entries(mine)}, **mixer),
+    ]
+    # A failed copy of RUZUZARU.BAK whose delete fails: nothing put in
+    # place; the next run makes RUZUZARU.INI from the backup.
+    for delete, left in (("RUZUZARU.INI", {}), ("RUZUZARU.IN$", {stale: mine_file[:200]})):
+        copy = ruvoroze(name="sweep: a cut copy of RUZUZARU.BAK whose delete of %s fails: not put in place" % delete,
+                        env=dict(ENV, DOS_FAULTS="silentfull=200,delete:%s=5" % delete), files={BAK: mine_file},
+                        stdout=INIT_BANNER + CANNOT_CREATE, exit=0, after=left, check=card_after(settings=mine))
+        cases += [copy, copy.then(name=copy.name + ", RUZUZARU -q after restores it",
+                                  after={INI: mine_file, stale: None}, **dict(mixer, stdout=RESTORED))]
+    # A factory file or an appended section that fails, whose check's open
+    # fails as well: nothing put in place.
+    for rules, files, settings, after in (
+            ("diskfull=100,open:RUZUZARU.INI#3=3", {}, FACTORY, {INI: default_section()}),
+            ("diskfull=100,open:RUZUZARU.IN$#1=3", {}, FACTORY, {INI: default_section()}),
+            ("diskfull=150,open:RUZUZARU.INI#3=3", {INI: notes, BAK: mine_file}, mine,
+             {INI: notes + b"\r\n[DOS Levels]\r\n" + entries(mine)}),
+            ("diskfull=150,open:RUZUZARU.IN$#1=3", {INI: notes, BAK: mine_file}, mine,
+             {INI: notes + b"\r\n[DOS Levels]\r\n" + entries(mine)})):
+        made = ruvoroze(name="sweep: %s, %s: nothing put in place" % (
+                            rules, "RUZUZARU.INI without levels" if files else "no settings files"),
+                        env=dict(ENV, DOS_FAULTS=rules), files=files, stdout=INIT_BANNER + CANNOT_CREATE, exit=0,
+                        check=card_after(settings=settings))
+        cases += [made, made.then(name=made.name + ", RUZUZARU -q after makes it whole", after=after, **mixer)]
+    return cases
+
+
 def cases():
     mine = changed(FACTORY, Line_Left=-5, Line_Right=3, Line_Left_Mute=0, Line_Right_Mute=0,
                    GF1_Left=-10, Codec_Right=-20, Output_Left_Mute=1)
@@ -322,7 +365,7 @@ def cases():
                  env=dict(ENV, VCARD="rev=0a,raise=10"), stdout=INIT_BANNER, exit=0, after=FACTORY_MADE,
                  check=all_of(card_after(), count("in 226 10 cli", 64))),
     ]
-    listed += settings_survive(mine, mine_file)
+    listed += settings_survive(mine, mine_file) + sweep_findings(mine, mine_file)
     # A separator at ULTRADIR's end is not doubled (DOS reads C:\\\\ as a
     # network name).
     listed += [ruvoroze(name="ULTRADIR=%s: the levels from the settings file in that directory" % ultradir,

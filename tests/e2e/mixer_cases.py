@@ -7,11 +7,11 @@ import sys
 
 import harness
 from card import card_set_to, mixer_untouched, no_port_access
-from expected import (BAK, CANNOT_CREATE, CANNOT_RESTORE, CARD_ENV, CARD_IW_INI, DEEP, DIR, FACTORY, FORMAT_ERROR,
-                      FROM_BAK, FROM_FACTORY, FROM_NOWHERE, HELP, INI, KEPT_IN_BACKUP, KEYS, LONG_ULTRADIR, NO_ULTRADIR,
-                      NOT_FOUND, NOT_SAVED, READ_ONLY, RESTORED, SELECTION, UNKNOWN, WINDOWS, ZER, changed, codec_table,
-                      default_section, entries, illegal, invalid, older_dos_cases, older_processor_cases, saved,
-                      without)
+from expected import (BAK, CANNOT_CREATE, CANNOT_READ, CANNOT_RESTORE, CARD_ENV, CARD_IW_INI, DEEP, DIR, FACTORY,
+                      FORMAT_ERROR, FROM_BAK, FROM_FACTORY, FROM_NOWHERE, HELP, INI, KEPT_IN_BACKUP, KEYS,
+                      LONG_ULTRADIR, NO_ULTRADIR, NOT_FOUND, NOT_SAVED, READ_ONLY, RESTORED, SELECTION, UNKNOWN, WINDOWS,
+                      ZER, changed, codec_table, default_section, entries, illegal, invalid, older_dos_cases,
+                      older_processor_cases, saved, without)
 from harness import EVERYWHERE, cases_with, dos_exe
 
 ENV = CARD_ENV
@@ -211,9 +211,61 @@ def case_list():
         # left as it was, and the update writes nothing over it.
         ruzuzaru(name="a read error while loading: the file as it was, nothing saved", args=["-q", "l5"],
                  env=dict(ENV, DOS_FAULTS="read:RUZUZARU.INI#2=5"),
-                 files={INI: b"[Other]\n" + b";" * 200 + b"\n" + mine_file, BAK: b"older"}, stdout=NOT_SAVED, exit=0,
+                 files={INI: b"[Other]\n" + b";" * 200 + b"\n" + mine_file, BAK: b"older"},
+                 stdout=CANNOT_READ + NOT_SAVED, exit=0,
                  check=card_set_to(changed(SELECTION, Line_Left=5, Line_Right=5))),
-    ] + settings_survive(mine, mine_file)
+    ] + settings_survive(mine, mine_file) + sweep_findings(mine, mine_file)
+
+
+def sweep_findings(mine, mine_file):
+    """The ways a randomized sweep of faults found to lose the user's levels
+    or leave a half file, each as the sweep ran it (its rules, where they
+    name the file itself, now meet nothing: it is not written in place) and
+    as it would meet the temporary file: the levels stay in RUZUZARU.INI or
+    RUZUZARU.BAK, and the runs after find them."""
+    notes = b";my notes\r\n"
+    cd = changed(FACTORY, CD_Left=-3, CD_Right=-3)
+    # A failed read of RUZUZARU.BAK is not a backup without levels: nothing
+    # is written, the factory levels are in force and said as such; the next
+    # run appends the backup's levels and writes nothing over the backup.
+    unread = ruzuzaru(name="sweep: RUZUZARU.BAK unread beside a RUZUZARU.INI without levels: nothing written",
+                      args=["c-3"], env=dict(ENV, DOS_FAULTS="read:RUZUZARU.BAK#1=critical2"),
+                      files={INI: notes, BAK: mine_file},
+                      stdout=CANNOT_RESTORE + codec_table(cd, FROM_FACTORY) + NOT_SAVED, exit=0,
+                      check=card_set_to(cd))
+    # The drive stops answering from the update's fifth write on.
+    stops = "write:%s#5=critical2,delete:%s=critical2,create:%s#2=critical2"
+    typed = changed(mine, CD_Left=-27, CD_Right=-27)
+    typed_file = mine_file.replace(entries(mine), entries(typed))
+    stopped = ruzuzaru(name="sweep: the drive stops in the update: RUZUZARU.INI as it was, the part not trusted",
+                       args=["-q", "c-27"], env=dict(ENV, DOS_FAULTS=stops % (("RUZUZARU.IN$",) * 3)),
+                       files={INI: mine_file, BAK: b"older"}, stdout=NOT_SAVED, exit=0, check=card_set_to(typed))
+    stale = DIR + "\\RUZUZARU.IN$"
+    # A read-only RUZUZARU.INI without the section beside the user's
+    # RUZUZARU.BAK: the backup's levels, said above the table.
+    read_only = ruzuzaru(name="sweep: a read-only RUZUZARU.INI without levels: RUZUZARU.BAK's levels, said so",
+                         files={INI: notes, BAK: mine_file}, attrs={INI: 0x21}, stdout=codec_table(mine, FROM_BAK),
+                         exit=0, check=card_set_to(mine))
+    return [
+        unread,
+        unread.then(name="sweep: RUZUZARU.BAK unread, the plain run after appends its levels", env=ENV, args=["-q"],
+                    stdout=b"", after={INI: notes + b"\r\n[DOS Levels]\r\n" + entries(mine)},
+                    check=card_set_to(mine)),
+        ruzuzaru(name="sweep: the drive stops in the update, as the sweep named it: written all the same",
+                 args=["-q", "c-27"], env=dict(ENV, DOS_FAULTS=stops % (("RUZUZARU.INI",) * 3)),
+                 files={INI: mine_file, BAK: b"older"}, stdout=b"", exit=0, **saved_and_set(typed, typed_file, mine_file)),
+        # The head and the section's header, as far as it got, stay under
+        # the temporary name alone, which no run reads.
+        stopped.but(after={stale: b";my levels\r\n[DOS Levels]\r\n"}),
+        stopped.then(name="sweep: the drive stopped in the update, the plain run after loads the levels", env=ENV,
+                     args=["-q"], stdout=b"", check=card_set_to(mine)),
+        stopped.then(name="sweep: the drive stopped in the update, a change after writes over the part", env=ENV,
+                     stdout=b"", after={INI: typed_file, BAK: mine_file, stale: None}),
+        read_only,
+        read_only.then(name="sweep: a read-only RUZUZARU.INI without levels, then a change: not saved, said so",
+                       args=["-q", "l5"], stdout=READ_ONLY, check=card_set_to(changed(mine, Line_Left=5,
+                                                                                       Line_Right=5))),
+    ]
 
 
 def settings_survive(mine, mine_file):

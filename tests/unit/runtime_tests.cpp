@@ -1,10 +1,18 @@
-// Formatted output and bounded strings: both builds write these same bytes.
+// Formatted output and bounded strings: both builds write these same bytes;
+// a new file put in place only once it is whole.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 
+#include "platform/host/host_startup.h"
 #include "runtime/format.h"
+#include "runtime/new_file.h"
 #include "runtime/text.h"
+#include "temp_drive.h"
 
 namespace {
 
@@ -79,6 +87,90 @@ TEST(Text, OnlyAsciiLettersChangeCase)
         EXPECT_EQ(AsciiUpper(byte), letter ? static_cast<char>(c & ~0x20) : byte) << c;
         EXPECT_EQ(AsciiLower(byte), letter ? static_cast<char>(c | 0x20) : byte) << c;
     }
+}
+
+// ---------------------------------------------------------------- new files
+
+TEST(NewFile, TheTemporaryNameEndsInADollarSign)
+{
+    char temporary[NEW_FILE_NAME_SIZE];
+    for (auto [name, made] : {std::pair{"C:\\ULTRASND\\RUZUZARU.INI", "C:\\ULTRASND\\RUZUZARU.IN$"},
+                              std::pair{"\\QUILLON.BAT", "\\QUILLON.BA$"}, std::pair{"C:X.E", "C:X.$"}}) {
+        TemporaryName(temporary, name);
+        EXPECT_STREQ(temporary, made);
+    }
+}
+
+// The new file is "new", written once and read back; OLD.TXT holds "old"
+// and OLD.BAK "older" before each case.
+struct NewText {
+    NewFile file = {Write};
+    static DosError Write(NewFile*, const char* temporary, bool check)
+    {
+        uint16_t handle, done;
+        char read[4] = {};
+        DosError error = check ? FileOpen(temporary, OPEN_READ, &handle) : FileCreate(temporary, 0, &handle);
+        if (error != DOS_OK)
+            return error;
+        error = check ? FileRead(handle, read, sizeof read, &done) : FileWrite(handle, "new", 3, &done);
+        if (error == DOS_OK && (done != 3 || (check && std::string(read, 3) != "new")))
+            error = 0x1D;
+        DosError closed = FileClose(handle);
+        return error != DOS_OK ? error : closed;
+    }
+};
+
+// Every state of the table in runtime/new_file.h: what name and backup
+// hold, and that no temporary file stays unless its removal failed.
+TEST(NewFile, AFailureLeavesTheStateOfTheTable)
+{
+    const std::optional<std::string> NEW = "new", OLD = "old", OLDER = "older", NONE;
+    struct Case {
+        const char* rules;
+        bool backup;
+        NewFileState state;
+        NewFileStage stage;
+        std::optional<std::string> name, kept, temporary;
+    } const CASES[] = {
+        {"", false, NEW_IN_PLACE, NEW_FILE_RENAME, NEW, OLDER, NONE},
+        {"", true, NEW_IN_PLACE, NEW_FILE_RENAME, NEW, OLD, NONE},
+        {"create:OLD.TX$=critical0", true, OLD_IN_PLACE, NEW_FILE_WRITE, OLD, OLDER, NONE},
+        {"silentfull=2", false, OLD_IN_PLACE, NEW_FILE_CHECK, OLD, OLDER, NONE},
+        {"silentfull=2,delete:OLD.TX$=5", true, OLD_IN_PLACE, NEW_FILE_CHECK, OLD, OLDER, "ne"},
+        {"delete:OLD.TXT=5", false, OLD_IN_PLACE, NEW_FILE_DELETE, OLD, OLDER, NONE},
+        {"delete:OLD.BAK=critical2", true, OLD_IN_PLACE, NEW_FILE_DELETE, OLD, OLDER, NONE},
+        {"rename:OLD.TXT=5", true, OLD_IN_PLACE, NEW_FILE_RENAME, OLD, NONE, NONE},
+        {"rename:OLD.TX$=5", true, OLD_IN_PLACE, NEW_FILE_RENAME, OLD, NONE, NONE},
+        {"rename:OLD.TX$=5,rename:OLD.BAK=5", true, NONE_IN_PLACE, NEW_FILE_RENAME, NONE, OLD, NONE},
+        {"rename:OLD.TX$=5", false, NONE_IN_PLACE, NEW_FILE_RENAME, NONE, OLDER, NONE},
+        {"rename:OLD.TX$=5,delete:OLD.TX$=5", false, NONE_IN_PLACE, NEW_FILE_RENAME, NONE, OLDER, NEW},
+    };
+    TempDrive drive("new-file-tests");
+    auto path = [&](const char* name) { return drive.Path() + "/" + name; };
+    auto get = [&](const char* name) -> std::optional<std::string> {
+        std::ifstream in(path(name), std::ios::binary);
+        if (!in)
+            return std::nullopt;
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const Case& c : CASES) {
+        std::ofstream(path("OLD.TXT")) << "old";
+        std::ofstream(path("OLD.BAK")) << "older";
+        setenv("DOS_FAULTS", c.rules, 1);
+        HostStartup();
+        NewText text;
+        Placing placing = ReplaceFile("C:\\OLD.TXT", c.backup ? "C:\\OLD.BAK" : nullptr, &text.file);
+        setenv("DOS_FAULTS", "", 1);
+        HostStartup();
+        EXPECT_EQ(placing.error == DOS_OK, c.state == NEW_IN_PLACE) << c.rules;
+        EXPECT_EQ(placing.state, c.state) << c.rules;
+        EXPECT_EQ(placing.stage, c.stage) << c.rules;
+        EXPECT_EQ(get("OLD.TXT"), c.name) << c.rules;
+        EXPECT_EQ(get("OLD.BAK"), c.kept) << c.rules;
+        EXPECT_EQ(get("OLD.TX$"), c.temporary) << c.rules;
+        std::remove(path("OLD.TX$").c_str());
+    }
+    unsetenv("DOS_FAULTS");
 }
 
 }  // namespace

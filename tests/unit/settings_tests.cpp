@@ -624,9 +624,9 @@ TEST_F(SettingsFile, AFileThatFailsToLoadIsLeftForTheUpdateToKeep)
     } const CASES[] = {
         {"open:RUZUZARU.INI=4", MINE, "Error creating RUZUZARU.INI ...\r\n"},
         {"open:RUZUZARU.INI=critical2", MINE, "Error creating RUZUZARU.INI ...\r\n"},
-        {"read:RUZUZARU.INI=5", MINE, ""},
-        {"read:RUZUZARU.INI#2=5", FAR, ""},
-        {"read:RUZUZARU.INI#2=5", "[Other]\r\n" + FAR, ""},
+        {"read:RUZUZARU.INI=5", MINE, "Error reading RUZUZARU.INI ...\r\n"},
+        {"read:RUZUZARU.INI#2=5", FAR, "Error reading RUZUZARU.INI ...\r\n"},
+        {"read:RUZUZARU.INI#2=5", "[Other]\r\n" + FAR, "Error reading RUZUZARU.INI ...\r\n"},
         // A section appended that did not come out whole.
         {"diskfull=40", "[Other]\r\n", "Error creating RUZUZARU.INI ...\r\n"},
     };
