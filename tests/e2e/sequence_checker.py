@@ -15,15 +15,20 @@ every run it checks what a user relies on:
     the run's levels are not in RUZUZARU.INI;
   - neither settings file holds a half line or a cut section, nor text that
     was never given to it;
+  - the card is set to the run's levels unless the run says why not;
+  - an update that saved wrote the text the manual describes, and nothing
+    at all when that is the text there;
   - the installer's exit code 0 means its three files whole, any other exit
-    code leaves them as they were;
+    code leaves them as they were (or, where putting them in place failed,
+    as the table of section 3 lists);
   - no DOS handle is left open, no run hangs or ends with a code the manual
     does not list.
 
-What the files should hold comes from the manual's chapter on RUZUZARU.INI
-(doc/QUILLON.TXT, chapter 7) and its sections on the options and the
-installer, read here once more, not from the programs' code nor from the
-other case files.
+What the files should hold comes from the manual (doc/QUILLON.TXT: chapter
+7 on RUZUZARU.INI, section 5 on the options, section 3 on the installer),
+written down here on its own, not taken from the programs' code nor from the
+other case files' expectations. The issue's sequences that once lost levels
+or left half files are played first in every slice (--known).
 
     python3 tests/e2e/sequence_checker.py host|dosvm|both [--seed S] [--count N]
     python3 tests/e2e/sequence_checker.py both --seconds 600   for as long as asked
@@ -478,7 +483,9 @@ def check_tool_run(sequence, program, args, rules, before, after, result):
                             "run's: %s" % differ(kept, wanted))
         elif saved:
             sequence["user"] = user = wanted
-            problems += update_problems(before.get(INI.upper()), before.get(BAK.upper()), ini, bak, wanted, rules)
+            if not breaks(rules):
+                problems += update_problems(before.get(INI.upper()), before.get(BAK.upper()), ini, bak, wanted,
+                                            rules)
         elif not_saved and ini_levels == wanted and set_as_wanted and not load_failed:
             problems.append("said \"%s\", but the run's levels are in RUZUZARU.INI" % not_saved[0].decode())
         if not not_saved and not load_failed and not breaks(rules) and not set_as_wanted:
