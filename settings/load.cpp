@@ -90,8 +90,8 @@ SettingsLoad CloseSettings(LfTextFile* file, SettingsLoad loaded)
 // levels: the user's levels may be in it.
 enum BackupRead : uint8_t { BACKUP_LEVELS, BACKUP_NO_LEVELS, BACKUP_MISSING, BACKUP_UNREAD };
 
-// Reads the backup's section into channelSettings, and where its text ends
-// into end.
+// Reads the backup's section into channelSettings; one without it is read
+// through, and end is then where its text ends.
 BackupRead ReadBackup(const char* backupName, uint32_t* end)
 {
     LfTextFile file;
@@ -99,8 +99,6 @@ BackupRead ReadBackup(const char* backupName, uint32_t* end)
     if (error != DOS_OK)
         return error == DOS_FILE_NOT_FOUND ? BACKUP_MISSING : BACKUP_UNREAD;
     bool found = ReadSection(&file);
-    while (TextReadLine(&file, settingsLine)) {
-    }
     *end = TextOffset(&file);
     if (CloseRead(&file, SETTINGS_LOADED) != SETTINGS_LOADED)
         return BACKUP_UNREAD;

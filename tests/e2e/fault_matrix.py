@@ -106,6 +106,11 @@ def files_afterwards(before, after):
 
 # ---------------------------------------------------------------- the installer
 
+def said(report):
+    """The installer's report and the line after it, as one cell."""
+    return " ".join(report.decode().split("\r\n")).strip()
+
+
 def installer_rows():
     ruvoroze, ruzuzaru = dos_exe("RUVOROZE.EXE"), dos_exe("RUZUZARU.EXE")
     batch = expected.batch(b"534")
@@ -127,11 +132,17 @@ def installer_rows():
          expected.installed_screen(prefix)[:-len(b"\r\n" + expected.CLOSING)]),
     ]
     rows = []
+    # DOS's plain answers mean REZORA.EXE is not there; a drive that does not
+    # answer stops the run.
     for failure in CAN_MEET["attr"]:
+        number = FAILURES[failure][1]
+        stop = number >= 150
+        report = expected.error(number, at.STEP_CHECK_REZORA, at.OP_LOOK_UP) if stop else b""
         rows.append(dict(program="quillset", operation="attributes of REZORA.EXE", failure=failure,
                          faults=rule("attr", "REZORA.EXE", failure), files=start,
-                         screen=expected.INSTALL_BANNER + expected.SORRY, stdout=b"", exit=0, after={},
-                         message="Sorry, but QUILLON will only work with an VoduzEdadu PnP soundcard."))
+                         screen=expected.INSTALL_BANNER + (b"" if stop else expected.SORRY), stdout=report,
+                         exit=number if stop else 0, after={},
+                         message=said(report) if stop else expected.SORRY.decode().strip()))
     for op, operation, code in (("open", "open IW.INI", at.OP_OPEN), ("read", "read IW.INI", at.OP_READ),
                                 ("close-read", "close IW.INI", at.OP_CLOSE)):
         for failure in CAN_MEET[op]:
@@ -140,7 +151,7 @@ def installer_rows():
             rows.append(dict(program="quillset", operation=operation, failure=failure,
                              faults=rule(op, "IW.INI", failure), files=start,
                              screen=expected.INSTALL_BANNER + expected.FINDING, stdout=report, exit=number, after={},
-                             message=report.decode().strip()))
+                             message=said(report)))
     # Each file is made under its temporary name (RUVOROZE.EX$ and so on),
     # closed, and read back through a fresh open; every temporary file is
     # removed after a failure, and no file is put in place. Once all three
@@ -168,7 +179,7 @@ def installer_rows():
                     shown = "`%s=N`, N = 100 + the size of %s" % (faults.partition("=")[0], " and ".join(disk_shown))
                 rows.append(dict(program="quillset", operation=operation % temporary, failure=failure,
                                  faults=faults, shown=shown, files=start, screen=screen, stdout=report,
-                                 exit=number, after={}, message=report.decode().strip()))
+                                 exit=number, after={}, message=said(report)))
         disk_used += len(payload)
         disk_shown.append(temporary)
     placed = {}
@@ -183,7 +194,7 @@ def installer_rows():
                 report = expected.error(number, step, code)
                 rows.append(dict(program="quillset", operation=operation, failure=failure,
                                  faults=rule(op, path, failure), files=start, screen=targets[-1][3], stdout=report,
-                                 exit=number, after=dict(placed), message=report.decode().strip()))
+                                 exit=number, after=dict(placed), message=said(report)))
         placed[DIR + "\\" + name] = payload
     for row in rows:
         row["env"] = expected.INSTALL_ENV
