@@ -210,7 +210,7 @@ def apply_options(levels, words):
 
 NOT_SAVED = (b"settings not saved", b"previous version kept in RUZUZARU.BAK")
 # A load that could not read the levels says so above the table.
-LOAD_FAILED = (b"Error creating RUZUZARU.INI ...", b"Error reading RUZUZARU.BAK ...")
+LOAD_FAILED = (b"Error creating RUZUZARU.INI ...", b"Error reading RUZUZARU.INI ...", b"Error reading RUZUZARU.BAK ...")
 TOOL_EXITS = {0}
 # The installer's two messages that end it early, with exit code 0.
 ENDED_EARLY = (b"Sorry, but QUILLON will only work", b"Unable to locate VoduzEdadu CODEC base port")
@@ -221,15 +221,20 @@ INSTALLER_EXITS = {0, 2, 3, 4, 5, 101, 150, 152}
 INSTALLED = ("RUVOROZE.EXE", "RUZUZARU.EXE", "QUILLON.BAT")
 
 
+MANUAL = os.path.join(harness.ROOT, "doc", "QUILLON.TXT")
+
+
 def quillon_bat(port):
-    """QUILLON.BAT as the manual's section 4 prints it."""
-    lines = ["@ECHO OFF", "IF NOT EXIST %ULTRADIR%\\REZORA.EXE GOTO SORRY", "%ULTRADIR%\\REZORA",
-             "SET ULTRA16=%s,0,0,1,0" % port.lower(), "%ULTRADIR%\\RUVOROZE",
-             "IF ERRORLEVEL 1 GOTO FAILED", "IF NOT EXIST %ULTRADIR%\\RUVOROZE.EXE GOTO FAILED",
-             "%ULTRADIR%\\RUZUZARU -q", "ECHO VoduzEdadu MAX mode activated.", "GOTO END", ":FAILED",
-             "ECHO VoduzEdadu MAX mode not activated.", "GOTO END", ":SORRY",
-             "ECHO Sorry, but QUILLON will only work with an VoduzEdadu PnP soundcard.", ":END", "ECHO."]
-    return "".join(line + "\r\n" for line in lines).encode()
+    """QUILLON.BAT as the manual's section 4 prints it (for the port 32C),
+    with this port."""
+    with open(MANUAL, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    at = next(i for i, line in enumerate(lines) if line.startswith("QUILLON.BAT, as QUILLSET writes it")) + 2
+    batch = []
+    while lines[at].startswith("    "):
+        batch.append(lines[at][4:].replace("SET ULTRA16=32c,", "SET ULTRA16=%s," % port.lower()))
+        at += 1
+    return "".join(line + "\r\n" for line in batch).encode()
 
 
 def installed_files(port):
@@ -536,7 +541,7 @@ def untouched(before, after, may_change, rules):
 
 
 # "Runtime error NNN at SSSS:OOOO.": the step names the file, the operation
-# what failed; 0006 deleting the old file, 0007 renaming the new one.
+# what failed; 0007 deleting the old file, 0008 renaming the new one.
 RUNTIME_ERROR = re.compile(rb"Runtime error (\d{3}) at (\d{4}):(\d{4})\.")
 STEPS = {b"0006": 0, b"0007": 1, b"0009": 2}
 
@@ -551,7 +556,7 @@ def allowed_installs(before, new, result):
     new = list(new.values())
     states = [old]
     error = RUNTIME_ERROR.search(outcome_text(result))
-    if error and error.group(3) in (b"0006", b"0007") and error.group(2) in STEPS:
+    if error and error.group(3) in (b"0007", b"0008") and error.group(2) in STEPS:
         at = STEPS[error.group(2)]
         states += [new[:at] + [it] + old[at + 1:] for it in (old[at], None)]
     if result.exit == 255:
