@@ -1,6 +1,22 @@
 // Writing the two tools and QUILLON.BAT: each made whole under its
 // temporary name, then all three put in place, so that a failed reinstall
-// leaves the old install as it was (the manual's section 3 has the table).
+// leaves the old install as it was. The table of the manual's section 3,
+// which manual_cases.py holds to it:
+//
+// What QUILLSET leaves, by what failed (the runtime error names the file's
+// step and the operation, see section 8):
+//
+//   nothing failed           the three new files; exit code 0
+//   a file not made whole,   every temporary file of the run removed; the
+//   or Ctrl-Break before     old RUVOROZE.EXE, RUZUZARU.EXE and QUILLON.BAT
+//   the files are put in     (where there were any) as they were, byte for
+//   place                    byte; exit code NNN, or 255 after Ctrl-Break
+//   an old file not deleted  the files before it in the order new, it and
+//                            those after it old; temporary files removed;
+//                            exit code NNN
+//   a new file not renamed   the files before it new, it missing, those
+//   after the old one's      after it old; temporary files removed; exit
+//   delete                   code NNN
 #include "installer/install.h"
 #include "installer/strings.h"
 #include "runtime/new_file.h"

@@ -85,7 +85,8 @@ DosError WriteUpdated(NewFile* file, const char* target, bool check)
             Print("Error: [DOS Levels] section not present.\n");
         error = TextClose(&fresh);
     }
-    DosError readError = TextClose(&source);
+    DosError readError = source.error;
+    TextClose(&source);  // only read: a failure of its close loses nothing
     return error != DOS_OK ? error : readError;
 }
 
@@ -123,17 +124,24 @@ void SaveMixerSettings(SettingsLoad loaded, const ChannelSettings* asLoaded)
     UpdatedFile updated = {{WriteUpdated}, names.settings, false};
     if (WriteUpdated(&updated.file, names.settings, true) == DOS_OK && updated.sectionFound)
         return;
+    // Else it is written (a key missing, a line to mend, or the comparison
+    // itself failed). Where that fails and RUZUZARU.INI stays, the levels
+    // it holds are this run's unless the run changed one: only then is the
+    // failure said (not at every start from a write-protected disk).
+    bool changed = Changed(asLoaded);
     // A read-only settings file is kept as the user protected it.
     uint16_t attributes = 0;
     if (FileGetAttributes(names.settings, &attributes) != DOS_OK || (attributes & ATTR_READ_ONLY)) {
-        NotSaved();
+        if (changed)
+            NotSaved();
         return;
     }
     switch (ReplaceFile(names.settings, names.backup, &updated.file).state) {
     case NEW_IN_PLACE:
         break;
     case OLD_IN_PLACE:
-        NotSaved();
+        if (changed)
+            NotSaved();
         break;
     case NONE_IN_PLACE:
         Print("Error updating RUZUZARU.INI: settings not saved, previous version kept in RUZUZARU.BAK.\n");

@@ -1,6 +1,70 @@
 // RUZUZARU.INI in the VoduzEdadu directory that ULTRADIR names: its section
 // [DOS Levels] keeps the 24 values of channelSettings between runs. Both tools
 // load it; only the mixer tool writes it back.
+//
+// Every file written goes through a temporary file (runtime/new_file.h), and
+// this is the table of the manual's section 7, which manual_cases.py holds
+// to it:
+//
+// What a run leaves, by what failed (every other file stays as it was; the
+// levels of the run are those the card is set to; "not saved" marks the
+// message "Error updating RUZUZARU.INI: settings not saved." of RUZUZARU,
+// which a failed update says only when the run changed a level or a mute:
+// else RUZUZARU.INI, as it was, holds the run's levels):
+//
+//   loading, both tools: RUZUZARU.INI holds the section
+//     nothing failed            nothing written; levels of RUZUZARU.INI
+//     RUZUZARU.INI unreadable   nothing written; levels as far as read
+//                               (muted at 0 dB), "without saved settings";
+//                               "Error creating RUZUZARU.INI ..." when it
+//                               did not open, "Error reading RUZUZARU.INI
+//                               ..." when a read failed; not saved
+//   loading: RUZUZARU.INI with text but no section, or missing, or empty
+//     nothing failed            RUZUZARU.INI made: its text (or, missing or
+//                               empty, RUZUZARU.BAK's text, said as
+//                               "RUZUZARU.INI restored from RUZUZARU.BAK.")
+//                               with the section of RUZUZARU.BAK's levels,
+//                               else the factory section
+//     RUZUZARU.BAK unreadable   nothing written; "Error reading RUZUZARU.BAK
+//                               ..."; factory levels, "factory settings";
+//                               not saved
+//     RUZUZARU.IN$ not whole,   RUZUZARU.IN$ removed; RUZUZARU.INI and
+//     or the old RUZUZARU.INI   RUZUZARU.BAK as they were; "Error creating
+//     not deleted               RUZUZARU.INI ..."; levels of RUZUZARU.BAK
+//                               ("settings in RUZUZARU.BAK") when it holds
+//                               them, else factory ("factory settings");
+//                               not saved
+//     the rename of             as the line above, but RUZUZARU.INI is gone
+//     RUZUZARU.IN$ failed       (with its text); the next run makes it again
+//   loading: RUZUZARU.INI read-only
+//     with the section          nothing written; levels of RUZUZARU.INI
+//     without, RUZUZARU.BAK     nothing written; levels of RUZUZARU.BAK,
+//     with levels               "settings in RUZUZARU.BAK"
+//     without, RUZUZARU.BAK     nothing written; factory levels
+//     missing or without them
+//     without, RUZUZARU.BAK     nothing written; "Error reading RUZUZARU.BAK
+//     unreadable                ..."; factory levels, "factory settings";
+//                               not saved
+//     (RUZUZARU says "RUZUZARU.INI is read-only: settings not saved." when
+//     the run changed a level or a mute, and nothing else about saving)
+//   the update, RUZUZARU after a load that brought the file in step
+//     nothing changed           nothing written, nothing said
+//     nothing failed            RUZUZARU.BAK the old RUZUZARU.INI,
+//                               RUZUZARU.INI the new one; nothing said
+//     RUZUZARU.IN$ not whole,   RUZUZARU.IN$ removed; both files as they
+//     or the old RUZUZARU.BAK   were; not saved
+//     not deleted
+//     RUZUZARU.INI not renamed  RUZUZARU.IN$ removed; RUZUZARU.BAK gone,
+//     to RUZUZARU.BAK           RUZUZARU.INI as it was; not saved
+//     RUZUZARU.IN$ not renamed  RUZUZARU.IN$ removed; RUZUZARU.BAK renamed
+//     to RUZUZARU.INI           back: RUZUZARU.INI as it was, RUZUZARU.BAK
+//                               gone; not saved
+//     ... and the rename back   RUZUZARU.IN$ removed; RUZUZARU.INI gone,
+//     failed too                RUZUZARU.BAK the old RUZUZARU.INI; "Error
+//                               updating RUZUZARU.INI: settings not saved,
+//                               previous version kept in RUZUZARU.BAK."
+//                               (the next run restores RUZUZARU.INI from it)
+//     any other load            nothing written; not saved
 #pragma once
 
 #include <stdint.h>

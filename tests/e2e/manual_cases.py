@@ -3,7 +3,8 @@ host programs and each line they print (screen and standard output) must be
 one the manual's list of messages holds; each message listed must be printed
 by some case. The status table and the help screen are screens, not
 messages, and are left out of the comparison. The QUILLON.BAT the manual
-shows must be the one the installer writes, with its size."""
+shows must be the one the installer writes, with its size. The tables of what a
+failure leaves stand in the code as its comments."""
 
 import os
 import re
@@ -112,8 +113,38 @@ def check_batch_listing():
     return problems
 
 
+# The tables of what a failure leaves, each in the manual and as the comment
+# of the code that makes it so: (source, the table's first words, the words
+# that follow it in the manual).
+STATE_TABLES = [
+    (os.path.join("settings", "settings.h"), "What a run leaves, by what failed",
+     "Where removing RUZUZARU.IN$ fails as well"),
+    (os.path.join("installer", "tool_files.cpp"), "What QUILLSET leaves, by what failed",
+     "A temporary file that stays (its delete failed too"),
+]
+
+
+def check_state_tables():
+    """Each table, indented two columns in the manual, stands word for word
+    in its source as "//" comment lines."""
+    text = open(MANUAL, encoding="utf-8").read()
+    problems = []
+    for source, first, after in STATE_TABLES:
+        start, end = text.find("  " + first), text.find(after)
+        if start < 0 or end < start:
+            problems.append("the manual has no table starting %r" % first)
+            continue
+        table = [line[2:] for line in text[start:end].rstrip().split("\n")]
+        lines = open(os.path.join(harness.ROOT, source), encoding="utf-8").read().split("\n")
+        comment = [line[3:] if line.startswith("// ") else line[2:] for line in lines if line.startswith("//")]
+        at = next((i for i, line in enumerate(comment) if line == table[0]), None)
+        if at is None or comment[at:at + len(table)] != table:
+            problems.append("%s does not hold the manual's table %r as its comment" % (source, first))
+    return problems
+
+
 def main():
-    problems = check_messages() + check_batch_listing()
+    problems = check_messages() + check_batch_listing() + check_state_tables()
     for p in problems:
         print("FAIL " + p)
     print("%d passed, %d failed" % (0 if problems else 1, 1 if problems else 0))

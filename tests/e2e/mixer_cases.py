@@ -230,6 +230,11 @@ def case_list():
     ] + settings_survive(mine, mine_file) + sweep_findings(mine, mine_file)
 
 
+# A disk that takes no write: every create, write, rename and delete meets a
+# write-protected disk.
+PROTECTED = "create:*=critical0,write:*=critical0,rename:*=critical0,delete:*=critical0"
+
+
 def sweep_findings(mine, mine_file):
     """The ways a randomized sweep of faults found to lose the user's levels
     or leave a half file, each as the sweep ran it (its rules, where they
@@ -274,6 +279,18 @@ def sweep_findings(mine, mine_file):
                      args=["-q"], stdout=b"", check=card_set_to(mine)),
         stopped.then(name="sweep: the drive stopped in the update, a change after writes over the part", env=ENV,
                      stdout=b"", after={INI: typed_file, BAK: mine_file, stale: None}),
+    ] + [
+        # A write-protected boot disk: a run that changes nothing says
+        # nothing, whether the file is as the update would write it or
+        # lacks a key; a change is said not to be saved.
+        ruzuzaru(name="a write-protected disk, %s, %s" % (what, "a change: not saved" if args else "no change: silent"),
+                 args=["-q"] + args, env=dict(ENV, DOS_FAULTS=PROTECTED), files={INI: data},
+                 stdout=NOT_SAVED if args else b"", exit=0, check=card_set_to(changed(levels, **change)))
+        for what, data, levels in (("RUZUZARU.INI whole", mine_file, mine),
+                                   ("RUZUZARU.INI without a key", mine_file.replace(b"CD_Left=0\r\n", b""),
+                                    changed(mine, CD_Left=0, CD_Left_Mute=1)))
+        for args, change in (([], {}), (["l5"], dict(Line_Left=5, Line_Right=5)))
+    ] + [
         read_only,
         read_only.then(name="sweep: a read-only RUZUZARU.INI without levels, then a change: not saved, said so",
                        args=["-q", "l5"], stdout=READ_ONLY, check=card_set_to(changed(mine, Line_Left=5,

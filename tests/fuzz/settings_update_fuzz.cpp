@@ -8,7 +8,8 @@
 //     makes it (gone only where it had no section, the backup then as it
 //     was), and never touches RUZUZARU.BAK;
 //   - an update that says nothing wrote the levels (RUZUZARU.BAK then holds
-//     RUZUZARU.INI as the load left it), or had nothing to write;
+//     RUZUZARU.INI as the load left it), or had nothing to write, or
+//     failed after a run that changed nothing (RUZUZARU.INI holds them);
 //   - "settings not saved" leaves RUZUZARU.INI as the load left it and
 //     RUZUZARU.BAK as it was or gone; "previous version kept" leaves
 //     RUZUZARU.INI gone and RUZUZARU.BAK holding it;
@@ -191,10 +192,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     // Written whole, the old file the backup; or nothing to write (or the
-    // same text written again, when the comparison met a fault).
+    // same text written again, when the comparison met a fault); or, the
+    // run having changed nothing, a write that failed said nothing, since
+    // RUZUZARU.INI holds the levels (the backup then as it was, or gone).
     if (!printed.empty() || !sound || !written)
         __builtin_trap();
-    if (backup != loaded && (written != loaded || backup != backupBefore))
+    bool placed = written != loaded;
+    if (placed ? backup != loaded : changed || (backup && backup != backupBefore && backup != loaded))
         __builtin_trap();
 
     for (uint8_t key = 0; key < SETTINGS_KEY_COUNT; key++)
@@ -203,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (uint8_t key = 0; key < SETTINGS_KEY_COUNT; key++)
         if (SettingsField(key) != saved[key])
             __builtin_trap();
-    if (!Save().empty() || ReadDriveFile(INI) != written || ReadDriveFile(BAK) != backup)
+    if (!Save().empty() || (placed && (ReadDriveFile(INI) != written || ReadDriveFile(BAK) != backup)))
         __builtin_trap();
     return 0;
 }

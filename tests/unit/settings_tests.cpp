@@ -732,6 +732,22 @@ TEST_F(SettingsFile, ARunWithoutChangesWritesNothing)
         EXPECT_EQ(Get("RUZUZARU.INI"), whole) << rules;
         EXPECT_EQ(Get("RUZUZARU.BAK"), MINE) << rules;
     }
+    // A file the update would mend (a key missing) on a disk that takes no
+    // write: a run that changed nothing says nothing, since the file holds
+    // its levels; one that changed a level says that it was not saved.
+    const char* PROTECTED = "create:*=critical0,write:*=critical0,rename:*=critical0,delete:*=critical0";
+    for (bool change : {false, true}) {
+        Put("RUZUZARU.INI", MINE);
+        Faults(PROTECTED);
+        SelectMixerDriver(CardConfig{0x32C, 0x220, 1, 1, 11, 5}, BOARD_CODEC);
+        EXPECT_EQ(Load(), "") << change;
+        if (change)
+            channelSettings[CHANNEL_CD].levelLeft = -4;
+        EXPECT_EQ(Save(), change ? "Error updating RUZUZARU.INI: settings not saved.\r\n" : "") << change;
+        Faults("");
+        EXPECT_EQ(Get("RUZUZARU.INI"), MINE) << change;
+        EXPECT_EQ(Get("RUZUZARU.BAK"), MINE) << change;
+    }
     // Any difference is written: a byte after a Ctrl-Z, a line end, a key.
     for (const std::string& more : {"\x1a"s, "x"s, "\r"s}) {
         Put("RUZUZARU.INI", *whole + more);
