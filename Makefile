@@ -28,11 +28,17 @@ fuzz-build: setup
 	cmake --build $(FUZZ)/tree -j $(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS; what it finds lands in build/fuzz/NAME.found.
-fuzz: fuzz-build
+# Then the sequence checker on the host programs and the test PC for as long,
+# from a seed of the clock (FUZZ_SEED to choose it); the replay of each
+# failing sequence lands in build/fuzz/sequences.found.
+FUZZ_SEED ?= $(shell date +%s)
+fuzz: all fuzz-build
 	@for t in $(FUZZ)/*_fuzz; do \
 	  echo "== $$t"; \
 	  $$t -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -artifact_prefix=$$t.found/ $$t.found tests/fuzz/corpus/$$(basename $$t) || exit 1; \
 	done
+	@echo "== sequences from seed $(FUZZ_SEED)"
+	@python3 tests/e2e/sequence_checker.py both --seconds $(FUZZ_SECONDS) --seed $(FUZZ_SEED) --jobs $(JOBS) --found $(FUZZ)/sequences.found
 
 # Every test through CTest (labels unit, e2e, dosbox, ...), then the unit and
 # host end-to-end tests once more under the sanitizers, then each fuzz target
