@@ -229,6 +229,9 @@ Cpu::Event Cpu::Run()
         case Stop::NOT_ON_PROCESSOR:
             SetIpAt(stopAddress_);
             break;
+        case Stop::ENDED:
+            SetIpAt(lastAddress_ + lastSize_);
+            break;
         case Stop::INTERRUPT:
             if (IsSoftwareInterrupt(last, event_.vector)) {
                 SetIpAt(lastAddress_ + lastSize_);

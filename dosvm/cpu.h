@@ -58,6 +58,7 @@ public:
         PORT_WIDTH,        // a 32-bit IN or OUT, which no device here answers
         NOT_ON_PROCESSOR,  // an instruction the processor acted as does not have
         WATCH,             // a write the write watch refused; detail says why, IP is at the instruction
+        ENDED,             // a device asked for the end of the run (EndRun); IP is past the instruction
         OTHER,             // any other Unicorn error; detail says which
     };
     struct Event {
@@ -110,10 +111,14 @@ public:
     void WatchWrites(WriteWatch watch, uint32_t until);
     CpuModel Model() const { return model_; }
     Event Run();
+    // From a port handler: the run stops after the instruction now executing.
+    void EndRun() { StopWith(Stop::ENDED); }
 
     // A repeated string instruction counts once, as the CPU retires it; the
     // bound counts each of its steps, so that none runs past it.
     uint64_t Instructions() const { return instructions_; }
+    // The steps the instruction bound counts.
+    uint64_t Steps() const { return steps_; }
     uint64_t PortAccesses() const { return portAccesses_; }
     // The linear addresses of the last instructions executed, oldest first:
     // how a run that went astray got where it is.

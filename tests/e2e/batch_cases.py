@@ -28,7 +28,7 @@ NO_CODEC = "rev=0a,codec=none"  # a MAX board whose CODEC never answers
 # interpreter, whose screen stays empty since the tools print on standard
 # output.
 in_dosbox = cases_with(runners=["dosbox"])
-on_the_test_pc = cases_with(batch=BATCH_NAME, env=ENV, screen=b"", runners=["dosvm"])
+on_the_test_pc = cases_with(batch=BATCH_NAME, env=ENV, screen=b"", runners=["dosvm", "freedos-vm"])
 
 
 def installed():
@@ -122,7 +122,12 @@ def cases():
                   screen=REZORA_LINE + b"Illegal command: C:\\ULTRASND\\RUVOROZE.\r\n" + NOT_ACTIVATED,
                   check=ultra16_set),
         on_the_test_pc(name="without RUVOROZE.EXE it says MAX mode was not activated", files=without_init,
-                       stdout=REZORA_LINE + b"Bad command or file name\r\n" + NOT_ACTIVATED, exit=0),
+                       stdout=REZORA_LINE + b"Bad command or file name\r\n" + NOT_ACTIVATED, exit=0,
+                       runners=["dosvm"]),
+        # FreeCOM names the program it could not find.
+        on_the_test_pc(name="without RUVOROZE.EXE it says MAX mode was not activated [FreeCOM]",
+                       files=without_init, exit=0, runners=["freedos-vm"],
+                       stdout=REZORA_LINE + b'Bad command or filename - "C:\\ULTRASND\\RUVOROZE".\r\n' + NOT_ACTIVATED),
         on_the_test_pc(name="without REZORA.EXE the batch file says sorry", files={DIR + "\\QUILLON.BAT": BATCH},
                        stdout=SORRY_SAID, exit=0),
         on_the_test_pc(name="on no card it skips the mixer and says MAX mode was not activated",

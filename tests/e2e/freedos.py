@@ -181,6 +181,18 @@ D:\\RUN.BAT
 CODE = "QRC"
 
 
+# The line ECHOed after a batch file, and what the batch file wrote before it.
+BATCH_END = "[end of the batch file]"
+
+
+def batch_output(screen):
+    """The screen with the end line and what follows it blanked: the batch
+    file's output, as a screen."""
+    rows = screen.split(b"\r\n")[:25]
+    end = rows.index(BATCH_END.encode()) if BATCH_END.encode() in rows else len(rows)
+    return b"".join(row + b"\r\n" for row in rows[:end] + [b""] * (len(rows) - end))
+
+
 def exit_code_lines():
     """Lines that put the exit code into %QRC%: IF ERRORLEVEL n holds for
     every code from n up, so the first that holds, counting down, names it."""
@@ -194,12 +206,16 @@ def config(case):
 
 def batch(case):
     lines = ["@ECHO OFF", "CLS"]
-    lines += ["SET %s=%s" % (name, value) for name, value in case.env.items() if name != "DOSVM_DOS"]
+    # DOSVM_* and VCARD* describe the machine, not DOS's environment.
+    lines += ["SET %s=%s" % (name, value) for name, value in case.env.items()
+              if not name.startswith(("DOSVM_", "VCARD"))]
     lines.append("C:")
     if case.commands is not None:
         lines += case.commands
     elif case.batch is not None:
-        lines.append("CALL %s > D:\\OUT.TXT" % " ".join([case.batch] + case.args))
+        # FreeCOM redirects no CALL: the batch file's output stays on the
+        # screen, down to the line that marks its end.
+        lines += ["CALL " + " ".join([case.batch] + case.args), "ECHO " + BATCH_END]
     else:
         lines.append(" ".join(["D:\\%s.EXE" % case.program.upper()] + case.args) + " > D:\\OUT.TXT")
     lines += exit_code_lines()
@@ -267,16 +283,24 @@ def boot(folder, case):
                 proc.wait()
         with open(cells, "rb") as f:
             return None, text_screen(f.read())
+    return end_report(folder, "QEMU ended (exit status %d): %s" %
+                      (proc.returncode, errors.decode(errors="replace").strip()))
+
+
+def end_report(folder, ended):
+    """The exit code and the text screen that ENDRUN wrote on the debug
+    console into END; ended says how the machine ended when it did not."""
     with open(os.path.join(folder, "END"), "rb") as f:
         report = f.read()
     code, _, cells = report.partition(b"\n")
     if len(cells) != SCREEN:
-        raise RuntimeError("QEMU ended without ENDRUN's report (exit status %d): %s" %
-                           (proc.returncode, errors.decode(errors="replace").strip()))
+        raise RuntimeError("no report from ENDRUN: " + ended)
     return int(code) if code.strip() else None, text_screen(cells)
 
 
-def play(case, drive):
+def play(case, drive, machine=boot):
+    """The case on the images, booted by machine(folder, case), which
+    returns the exit code and the screen (QEMU's boot, or another PC's)."""
     folder = tempfile.mkdtemp(prefix="quillon-freedos-")
     try:
         boot_floppy(os.path.join(folder, "A.IMG"), config(case), AUTOEXEC)
@@ -300,7 +324,7 @@ def play(case, drive):
             f.write(batch(case))
         d = hard_disk(os.path.join(folder, "D.IMG"))
         copy_in(d, tools)
-        code, screen = boot(folder, case)
+        code, screen = machine(folder, case)
         copy_out(files, drive)
         out = os.path.join(folder, "OUT.TXT")
         try:
@@ -308,6 +332,9 @@ def play(case, drive):
             stdout = open(out, "rb").read()
         except subprocess.CalledProcessError:
             stdout = b""
-        return harness.Result(screen, stdout, code, drive, rendered=True)
+        result = harness.Result(screen, stdout, code, drive, rendered=True)
+        if case.batch is not None:
+            result.screen, result.stdout, result.stdout_rendered = None, batch_output(screen), True
+        return result
     finally:
         shutil.rmtree(folder, ignore_errors=True)

@@ -18,7 +18,7 @@ from harness import all_of, cases_with
 ENV = {"ULTRADIR": "C:\\ULTRASND", "ULTRASND": "220,1,1,11,5", "ULTRA16": "32C,0,0,1,0"}
 NO_ULTRA16 = without(ENV, "ULTRA16")
 # A case of the init tool, on the default card and the runners that have it.
-ruvoroze = cases_with(program="ruvoroze", env=ENV, runners=["host", "dosvm"])
+ruvoroze = cases_with(program="ruvoroze", env=ENV, runners=["host", "dosvm", "freedos-vm"])
 
 # What the BIOS leaves: masks and vectors (F000:number * 16).
 MASTER_MASK, SLAVE_MASK = 0xB8, 0x9C

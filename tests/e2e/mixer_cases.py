@@ -18,7 +18,7 @@ ENV = CARD_ENV
 # A case of the mixer tool, by default on the default card and so on the
 # runners with the virtual card: DOSBox has none (cases that need no card run
 # EVERYWHERE, those with faults or attributes where they can be made).
-ruzuzaru = cases_with(program="ruzuzaru", env=ENV, runners=["host", "dosvm"])
+ruzuzaru = cases_with(program="ruzuzaru", env=ENV, runners=["host", "dosvm", "freedos-vm"])
 # No card answers at 0x240, on the host nor in DOSBox.
 NO_CARD_ENV = dict(ENV, ULTRASND="240,1,1,11,5")
 
@@ -141,8 +141,12 @@ def case_list():
                  env=dict(ENV, windir="C:\\WINDOWS"), stdout=WINDOWS, exit=1, check=no_port_access,
                  files={"WINENV.EXE": winenv()},
                  commands=["C:\\WINENV.EXE windir=C:\\WINDOWS D:\\RUZUZARU.EXE -h > D:\\OUT.TXT"], runners=EVERYWHERE),
+        # A shell's SET takes an empty value for "remove" and makes a name
+        # upper case: only a program's own environment block holds these two
+        # (not the booted kernel's, whose runner sets the case's variables
+        # with SET).
         ruzuzaru(name="windir set with an empty value counts", env=dict(ENV, windir=""), stdout=WINDOWS, exit=1,
-                 check=no_port_access),
+                 check=no_port_access, runners=["host", "dosvm"]),
         ruzuzaru(name="WINDIR in upper case is not Windows", args=["-q"], env=dict(NO_CARD_ENV, WINDIR="C:\\WINDOWS"),
                  stdout=NOT_FOUND, exit=1, runners=EVERYWHERE),
         # A variable whose name only begins with one the tool reads counts as
@@ -159,7 +163,8 @@ def case_list():
         ruzuzaru(name="ULTRADIR unset: its message and exit code 1, no file", env=without(ENV, "ULTRADIR"),
                  stdout=NO_ULTRADIR, exit=1, check=mixer_untouched),
         ruzuzaru(name="ultradir in lower case does not count",
-                 env=dict(without(ENV, "ULTRADIR"), ultradir="C:\\ULTRASND"), stdout=NO_ULTRADIR, exit=1),
+                 env=dict(without(ENV, "ULTRADIR"), ultradir="C:\\ULTRASND"), stdout=NO_ULTRADIR, exit=1,
+                 runners=["host", "dosvm"]),
         # Without a card the probe's message comes first, in DOS as on the host.
         ruzuzaru(name="ULTRADIR unset and no card: the probe's message", env=without(NO_CARD_ENV, "ULTRADIR"),
                  stdout=NOT_FOUND, exit=1, runners=EVERYWHERE),
