@@ -74,6 +74,9 @@ constexpr uint8_t SCAN_EXTENDED = 0xE0;
 constexpr uint8_t SCAN_BREAK_KEY = 0x46;  // after E0, with Ctrl held: Ctrl-Break
 constexpr uint8_t SHIFT_CTRL = 0x04;
 constexpr uint8_t RELEASED = 0x80;
+// Polls of an empty keyboard without a DOS call between them that mean the
+// PC waits for a key (a DOS call polls once or twice, to see Ctrl-C).
+constexpr uint32_t WAITING_POLLS = 20000;
 
 uint8_t High(uint16_t value) { return static_cast<uint8_t>(value >> 8); }
 uint8_t Low(uint16_t value) { return static_cast<uint8_t>(value); }
@@ -730,6 +733,29 @@ void Bios::KeyboardInterrupt()
     cpu_.Set(Reg::FLAGS, static_cast<uint16_t>(ctrlBreak ? flags | FLAG_CARRY : flags & ~FLAG_CARRY));
 }
 
+// Asked for a key over and over within one DOS call: the PC waits for the
+// user, who types the next key of the answer, or there is none to come.
+void Bios::Waiting()
+{
+    emptyPolls_ = 0;
+    if (answer_.empty()) {
+        Fail("the PC waits for a key and none is to come");
+        return;
+    }
+    char key = answer_.front();
+    answer_.erase(0, 1);
+    for (uint8_t code = 0; code < sizeof KEYS_PLAIN - 1; code++)
+        if (KEYS_PLAIN[code] == key || (KEYS_SHIFTED[code] == key && KEYS_PLAIN[code] != key)) {
+            bool shift = KEYS_PLAIN[code] != key;
+            std::vector<uint8_t> codes = {code, static_cast<uint8_t>(code | RELEASED)};
+            if (shift)
+                codes = {0x2A, code, static_cast<uint8_t>(code | RELEASED), 0x2A | RELEASED};
+            Type(codes);
+            return;
+        }
+    Fail(Format("no key types %c", key));
+}
+
 void Bios::Keyboard()
 {
     uint8_t ah = High(cpu_.Get(Reg::AX));
@@ -756,6 +782,8 @@ void Bios::Keyboard()
         if (head != tail)
             cpu_.Set(Reg::AX, cpu_.Peek16(0x400 + head));
         SetStackedFlag(0x0040, head == tail);  // ZF: no key
+        if (head == tail && keys_.empty() && ++emptyPolls_ == WAITING_POLLS)
+            Waiting();
         break;
     case 0x02:
     case 0x12:

@@ -73,6 +73,12 @@ public:
     // with their shift keys), delivered through IRQ 1 one key at a time.
     void Type(std::vector<uint8_t> scanCodes);
     static std::vector<uint8_t> CtrlBreak();
+    // What the user types, a key at a time, whenever the PC waits for one
+    // (the keyboard polled empty over and over); when nothing is left to
+    // type, such a wait ends the run.
+    void SetAnswer(std::string keys) { answer_ = std::move(keys); }
+    // A DOS call: the polls of the keyboard count anew.
+    void DosCall() { emptyPolls_ = 0; }
     bool KeyboardIdle() const { return keys_.empty(); }
     // What the keyboard controller shows at port 60h and 64h.
     uint8_t KeyboardData() const { return lastScanCode_; }
@@ -108,6 +114,7 @@ private:
     void SetCursor(uint8_t page, uint8_t row, uint8_t col);
     void Keyboard();
     void KeyboardInterrupt();
+    void Waiting();
     void StoreKey(uint16_t key);
     void Clock();
     void TimerInterrupt();
@@ -123,6 +130,8 @@ private:
     std::deque<std::vector<uint8_t>> keys_;
     uint8_t lastScanCode_ = 0;
     bool extended_ = false;  // an E0 prefix came
+    std::string answer_;
+    uint32_t emptyPolls_ = 0;
     std::map<std::string, uint64_t> services_;
     std::string failure_;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "dosdefs/dos_calls.h"
 #include "dosvm/firmware.h"
 #include "sim/virtual_card.h"
 
@@ -19,38 +20,7 @@ constexpr uint16_t DOS_EXEC = 0x4B00;
 
 uint8_t IrqVector(int line) { return static_cast<uint8_t>(line < 8 ? 0x08 + line : 0x70 + line - 8); }
 
-bool IsHex(const std::string& text)
-{
-    return !text.empty() && text.size() <= 2 && text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-}
-
 }  // namespace
-
-bool BreakAt::Parse(const std::string& text, BreakAt* out)
-{
-    BreakAt at;
-    std::string rest = text;
-    if (size_t hash = rest.find('#'); hash != std::string::npos) {
-        std::string count = rest.substr(hash + 1);
-        if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos || count.size() > 6)
-            return false;
-        at.count = static_cast<unsigned>(std::atoi(count.c_str()));
-        if (at.count == 0)
-            return false;
-        rest.erase(hash);
-    }
-    if (size_t colon = rest.find(':'); colon != std::string::npos) {
-        at.name = Upper(rest.substr(colon + 1));
-        rest.erase(colon);
-        if (at.name.empty())
-            return false;
-    }
-    if (!IsHex(rest))
-        return false;
-    at.function = static_cast<int>(std::strtol(rest.c_str(), nullptr, 16));
-    *out = at;
-    return true;
-}
 
 BootPc::BootPc(VirtualCard& card) : card_(card), bios_(cpu_, card) { cpu_.SetPorts(this); }
 
@@ -103,6 +73,9 @@ BootResult BootPc::Run(uint64_t maxInstructions)
             break;
         case Cpu::Stop::ENDED:
             break;
+        case Cpu::Stop::BREAKPOINT:
+            OnBreakpoint();
+            break;
         case Cpu::Stop::INVALID:
             bios_.Fail("invalid instruction at " + Here());
             break;
@@ -146,33 +119,86 @@ void BootPc::OnInterrupt(uint8_t vector)
         for (int line = 0; line < 16; line++)
             dosVectors_[line] = HardwareVector(line);
     }
-    if (vector == DOS_VECTOR)
-        WatchForBreak(vector);
+    if (vector == DOS_VECTOR) {
+        bios_.DosCall();
+        if (!WatchDosCall())
+            return;
+    }
     cpu_.Interrupt(vector);
 }
 
-// Ctrl-Break typed as the chosen DOS call is entered: the key's interrupt
-// comes as soon as the kernel takes interrupts again.
-void BootPc::WatchForBreak(uint8_t)
+// A DOS call of the program the shell runs, as the program makes it; false
+// when Ctrl-Break is typed first: the INT is made again after the key's
+// interrupt, so that the kernel meets the key as it enters the call.
+bool BootPc::WatchDosCall()
 {
-    if (break_.function < 0 || (cpu_.Get(Reg::AX) >> 8) != break_.function)
-        return;
-    if (!break_.name.empty()) {
-        std::string name;
-        uint32_t at = Linear(cpu_.Get(Reg::DS), cpu_.Get(Reg::DX));
-        for (size_t i = 0; i < NAME_LIMIT; i++) {
-            uint8_t c = cpu_.Peek(at + static_cast<uint32_t>(i));
-            if (!c)
-                break;
-            name += static_cast<char>(c);
-        }
-        name = Upper(name);
-        if (name.size() < break_.name.size() ||
-            name.compare(name.size() - break_.name.size(), std::string::npos, break_.name) != 0)
-            return;
+    uint16_t ax = cpu_.Get(Reg::AX), bx = cpu_.Get(Reg::BX);
+    uint8_t function = static_cast<uint8_t>(ax >> 8);
+    uint32_t returnsTo = Linear(cpu_.Get(Reg::CS), cpu_.Get(Reg::IP));
+    if (ax == DOS_EXEC) {
+        execReturns_.push_back(returnsTo);
+        cpu_.AddBreakpoint(returnsTo);
+        return true;
     }
-    if (++breakCalls_ == break_.count)
+    if (execReturns_.size() < 2)  // the kernel's EXEC of the shell, which never returns
+        return true;
+    std::string name;
+    if (function == DOS_FN_OPEN || function == DOS_FN_CREATE || function == DOS_FN_DELETE ||
+        function == DOS_FN_ATTRIBUTES || function == DOS_FN_RENAME) {
+        uint32_t at = Linear(cpu_.Get(Reg::DS), cpu_.Get(Reg::DX));
+        for (uint32_t i = 0; i < NAME_LIMIT && cpu_.Peek(at + i); i++)
+            name += static_cast<char>(cpu_.Peek(at + i));
+    }
+    auto open = handles_.find(bx);
+    if (!callAgain_ && BreaksAt(function, name, open == handles_.end() ? "" : open->second)) {
         bios_.Type(Bios::CtrlBreak());
+        if (cpu_.InterruptsEnabled()) {  // else the key waits for the kernel to take it
+            cpu_.Set(Reg::IP, static_cast<uint16_t>(cpu_.Get(Reg::IP) - 2));
+            callAgain_ = true;
+            return false;
+        }
+    }
+    callAgain_ = false;
+    if (function == DOS_FN_OPEN || function == DOS_FN_CREATE) {
+        openings_.push_back({returnsTo, name});
+        cpu_.AddBreakpoint(returnsTo);
+    } else if (function == DOS_FN_CLOSE && open != handles_.end()) {
+        handles_.erase(open);
+    }
+    return true;
+}
+
+// Whether a break rule brings Ctrl-Break at this call: its name, or the
+// name its handle (BX) was opened with.
+bool BootPc::BreaksAt(uint8_t function, const std::string& name, const std::string& handleName)
+{
+    const BreakableCall* call = BreakableCallOf(function);
+    if (!call || (call->subject == BreakableCall::BY_HANDLE && cpu_.Get(Reg::BX) < DOS_FIRST_FILE_HANDLE))
+        return false;  // the console's handles are no file
+    std::string subject = call->subject == BreakableCall::BY_HANDLE   ? handleName
+                          : call->subject == BreakableCall::BY_VECTOR ? Format("%02X", cpu_.Get(Reg::AX) & 0xFF)
+                                                                      : name;
+    dosfs::Fault fault;
+    return breaks_.Match(call->op, subject.c_str(), true, &fault);
+}
+
+// An EXEC or an open has returned to the program that made it.
+void BootPc::OnBreakpoint()
+{
+    uint32_t here = Linear(cpu_.Get(Reg::CS), cpu_.Get(Reg::IP));
+    if (!execReturns_.empty() && execReturns_.back() == here) {
+        execReturns_.pop_back();
+        handles_.clear();
+        openings_.clear();
+        return;
+    }
+    for (size_t i = 0; i < openings_.size(); i++)
+        if (openings_[i].returnsTo == here) {
+            if (!cpu_.Carry())
+                handles_[cpu_.Get(Reg::AX)] = openings_[i].name;
+            openings_.erase(openings_.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
 }
 
 uint32_t BootPc::HardwareVector(int line) const

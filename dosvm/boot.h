@@ -14,8 +14,10 @@
 
 #include <stdint.h>
 
+#include <map>
 #include <string>
 
+#include "dosfs/faults.h"
 #include "dosvm/bios.h"
 #include "dosvm/cpu.h"
 
@@ -26,16 +28,6 @@ namespace dosvm {
 constexpr uint16_t DEBUG_CONSOLE_PORT = 0xE9;
 constexpr uint16_t EXIT_PORT = 0xF4;
 constexpr uint64_t TICK_INSTRUCTIONS = 100000;
-
-// Ctrl-Break typed as a program enters a DOS call: the count-th call of
-// function (AH), or of those whose name (DS:DX) ends with name.
-struct BreakAt {
-    int function = -1;  // none
-    std::string name;
-    unsigned count = 1;
-    // "3C", "3C:RUZUZARU.INI", "3D#2": false when text is none of these.
-    static bool Parse(const std::string& text, BreakAt* out);
-};
 
 struct BootResult {
     bool ended = false;  // through the exit port, with endCode
@@ -52,7 +44,10 @@ public:
 
     Bios& Firmware() { return bios_; }
     Cpu& Processor() { return cpu_; }
-    void SetBreak(BreakAt at) { break_ = std::move(at); }
+    // Ctrl-Break as the break rules of DOS_FAULTS say (the others have
+    // nothing to act on here): typed as the program the shell ran enters
+    // the call, delivered as soon as the kernel takes interrupts.
+    bool SetBreaks(const std::string& rules, std::string* error) { return breaks_.Parse(rules, error); }
 
     // Installs the BIOS, boots, and runs until the exit port is written,
     // something fails, or maxInstructions have run. The card's PC keeps
@@ -68,7 +63,9 @@ private:
     void OutWord(uint16_t port, uint16_t value, bool interruptsEnabled) override;
 
     void OnInterrupt(uint8_t vector);
-    void WatchForBreak(uint8_t vector);
+    bool WatchDosCall();
+    bool BreaksAt(uint8_t function, const std::string& name, const std::string& handleName);
+    void OnBreakpoint();
     void TakeInterrupt();
     void UpdateRequest();
     uint32_t HardwareVector(int line) const;  // IRQ line's vector in the table
@@ -77,8 +74,16 @@ private:
     Cpu cpu_;
     VirtualCard& card_;
     Bios bios_;
-    BreakAt break_;
-    unsigned breakCalls_ = 0;
+    dosfs::Faults breaks_;
+    // The programs the shell runs: the calls of the one running are watched.
+    std::vector<uint32_t> execReturns_;        // where each EXEC under way returns to
+    std::map<uint16_t, std::string> handles_;  // the program's files, by handle
+    struct Opening {
+        uint32_t returnsTo;
+        std::string name;
+    };
+    std::vector<Opening> openings_;  // opens and creates under way
+    bool callAgain_ = false;         // the next INT 21h is the one Ctrl-Break came before
     bool ended_ = false;
     uint8_t endCode_ = 0;
     std::string console_;

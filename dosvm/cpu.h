@@ -59,6 +59,7 @@ public:
         NOT_ON_PROCESSOR,  // an instruction the processor acted as does not have
         WATCH,             // a write the write watch refused; detail says why, IP is at the instruction
         ENDED,             // a device asked for the end of the run (EndRun); IP is past the instruction
+        BREAKPOINT,        // the instruction at the breakpoint is next; IP is at it
         OTHER,             // any other Unicorn error; detail says which
     };
     struct Event {
@@ -113,6 +114,9 @@ public:
     Event Run();
     // From a port handler: the run stops after the instruction now executing.
     void EndRun() { StopWith(Stop::ENDED); }
+    // The run stops once before the instruction at linear address at; that
+    // breakpoint is gone then (others stay).
+    void AddBreakpoint(uint32_t at) { breakpoints_.push_back(at); }
 
     // A repeated string instruction counts once, as the CPU retires it; the
     // bound counts each of its steps, so that none runs past it.
@@ -147,6 +151,7 @@ private:
     CpuModel model_ = CpuModel::I386;
     bool flagsPushed_ = false;  // the last instruction was PUSHF
     uint64_t limit_ = UINT64_MAX;
+    std::vector<uint64_t> breakpoints_;
     uint64_t steps_ = 0;
     uint64_t instructions_ = 0;
     uint64_t portAccesses_ = 0;

@@ -29,19 +29,22 @@
 // As a whole PC, booting a DOS kernel from a diskette image (dosvm/boot.h):
 //
 //   dosvm --boot A=IMAGE [B=DRIVE] [C=IMAGE] [D=IMAGE] [--console FILE]
-//         [--screen FILE] [--bios-log FILE] [--memory KB] [--break-at CALL] [--stats FILE] [--max-instructions N]
+//         [--screen FILE] [--bios-log FILE] [--memory KB] [--breaks RULES]
+//         [--answer KEYS] [--stats FILE] [--max-instructions N]
 //
 // A drive is an image file with options after commas: ",ro" a write-
 // protected diskette, ",bad-read=N" and ",bad-write=N" a sector (counted
-// from 0 across the disk) that fails; or "empty", a diskette drive without
-// a diskette. The run ends when a program writes the exit port F4h, and
-// dosvm exits with the byte written there; --console writes what the debug
-// console at E9h received, --screen the text screen at the end (also of a
-// failed run), --bios-log every BIOS service asked for, with
-// how often; --memory is what int 12h tells (640 unless given), and
-// --break-at types Ctrl-Break as a program enters a DOS call (BreakAt in
-// dosvm/boot.h: function in hex, then :NAME and #COUNT). VCARD, VCARD_STATE
-// and VCARD_TRACE describe the card as for a program.
+// from 0 across the disk, or N-M a range) that fails; or "empty", a diskette
+// drive without a diskette. The run ends when a program writes the exit port
+// F4h, and dosvm exits with the byte written there. --console writes what
+// the debug console at E9h received, --screen the text screen at the end
+// (also of a failed run), --bios-log every BIOS service asked for, with how
+// often; --memory is what int 12h tells (640 unless given); --breaks takes
+// DOS_FAULTS' break rules ("write:RUZUZARU.INI#2=break"): Ctrl-Break typed
+// as the program the shell ran enters that call; --answer the keys a user
+// types, one each time the PC waits for a key (a wait with none left ends
+// the run). VCARD, VCARD_STATE and VCARD_TRACE describe the card as for a
+// program.
 //
 // Exit codes of dosvm itself: 2 for a bad DOS_FAULTS or card (as the host
 // programs); 125 when the program could not be run to its end (see
@@ -81,7 +84,7 @@ int Usage()
     std::fprintf(stderr,
                  "usage: dosvm [--stats FILE] [--max-instructions N] [--block N] PROGRAM.EXE [ARGS...]\n"
                  "       dosvm --boot A=IMAGE [B=DRIVE] [C=IMAGE] [--screen FILE] [--bios-log FILE]\n"
-                 "             [--memory KB] [--break-at CALL] [--stats FILE] [--max-instructions N]\n");
+                 "             [--memory KB] [--breaks RULES] [--answer KEYS] [--stats FILE] [--max-instructions N]\n");
     return RUN_FAILED;
 }
 
@@ -209,7 +212,7 @@ int RunBatch(const std::string& dosName, const std::string& statsPath, uint64_t 
     return batch.ErrorLevel();
 }
 
-// "IMAGE[,ro][,bad-read=N][,bad-write=N]" or "empty"; false for anything else.
+// "IMAGE[,ro][,bad-read=N[-M]][,bad-write=N[-M]]" or "empty"; false for anything else.
 bool ParseDrive(const std::string& text, dosvm::DiskDrive* drive)
 {
     if (text == "empty")
@@ -228,11 +231,17 @@ bool ParseDrive(const std::string& text, dosvm::DiskDrive* drive)
         }
         if (equals == std::string::npos || (key != "bad-read" && key != "bad-write"))
             return false;
+        const char* text = option.c_str() + equals + 1;
         char* end;
-        unsigned long sector = std::strtoul(option.c_str() + equals + 1, &end, 10);
-        if (*end || end == option.c_str() + equals + 1)
+        unsigned long first = std::strtoul(text, &end, 10), last = first;
+        if (end != text && *end == '-') {
+            text = end + 1;
+            last = std::strtoul(text, &end, 10);
+        }
+        if (*end || end == text || last < first || last - first > 0x100000)
             return false;
-        (key == "bad-read" ? drive->badReads : drive->badWrites).insert(static_cast<uint32_t>(sector));
+        for (unsigned long sector = first; sector <= last; sector++)
+            (key == "bad-read" ? drive->badReads : drive->badWrites).insert(static_cast<uint32_t>(sector));
     }
     return !drive->path.empty();
 }
@@ -249,7 +258,7 @@ int RunBoot(int argc, char** argv, int at)
 {
     std::string consolePath, screenPath, logPath, statsPath;
     uint64_t maxInstructions = 2000000000;
-    dosvm::BreakAt breakAt;
+    std::string breaks, answer;
     uint16_t memoryKb = 640;
     std::vector<std::pair<uint8_t, dosvm::DiskDrive>> drives;
     for (; at < argc; at++) {
@@ -269,9 +278,10 @@ int RunBoot(int argc, char** argv, int at)
             logPath = argv[++at];
         } else if (option == "--stats" && value) {
             statsPath = argv[++at];
-        } else if (option == "--break-at" && value) {
-            if (!dosvm::BreakAt::Parse(argv[++at], &breakAt))
-                return Usage();
+        } else if (option == "--answer" && value) {
+            answer = argv[++at];
+        } else if (option == "--breaks" && value) {
+            breaks = argv[++at];
         } else if (option == "--memory" && value) {
             char* end;
             unsigned long kb = std::strtoul(argv[++at], &end, 10);
@@ -298,7 +308,11 @@ int RunBoot(int argc, char** argv, int at)
             return RUN_FAILED;
         }
     pc.Firmware().SetMemoryKb(memoryKb);
-    pc.SetBreak(breakAt);
+    pc.Firmware().SetAnswer(answer);
+    if (std::string error; !pc.SetBreaks(breaks, &error)) {
+        std::fprintf(stderr, "--breaks: %s\n", error.c_str());
+        return BAD_SETUP;
+    }
     dosvm::BootResult result = pc.Run(maxInstructions);
     FinishCard(session.get());
     WriteStats(statsPath, result.instructions, result.portAccesses);

@@ -201,7 +201,9 @@ def exit_code_lines():
 
 def config(case):
     version = case.env.get("DOSVM_DOS")
-    return CONFIG + ("VERSION=%s\n" % version if version else "")
+    # Ctrl-Break at a file call: DOS looks for it at every call.
+    breaks = "=break" in case.env.get("DOS_FAULTS", "")
+    return CONFIG + ("VERSION=%s\n" % version if version else "") + ("BREAK=ON\n" if breaks else "")
 
 
 def batch(case):

@@ -286,14 +286,22 @@ def play_freedos(case, drive):
     return freedos.play(case, drive)
 
 
+def break_rules(case):
+    """The case's DOS_FAULTS if it holds break rules only (Ctrl-Break, which
+    the booted test PC types as a key), else None."""
+    rules = case.env.get("DOS_FAULTS")
+    return rules if rules and all(r.endswith("=break") for r in rules.split(",")) else None
+
+
 def can_freedos_vm(case):
     """The card is there; the faults are the disks' own (floppy=, room=, a
-    sector's), not a stand-in's, and the processor is the test PC's 386."""
-    return "DOS_FAULTS" not in case.env and "DOSVM_CPU" not in case.env
+    sector's) or Ctrl-Break, not a stand-in's, and the processor is the
+    test PC's 386."""
+    return ("DOS_FAULTS" not in case.env or break_rules(case)) and "DOSVM_CPU" not in case.env
 
 
 # The instructions a booted run may take: a run takes 10 to 150 million.
-BOOT_INSTRUCTIONS = 1000000000
+BOOT_INSTRUCTIONS = 300000000
 
 
 def play_freedos_vm(case, drive):
@@ -318,6 +326,8 @@ def play_freedos_vm(case, drive):
         elif case.floppy == "no diskette":
             drives.append("B=empty")
         drives += ["C=" + os.path.join(folder, "C.IMG"), "D=" + os.path.join(folder, "D.IMG")]
+        if break_rules(case):  # where DOS's own handler ends a program, FreeCOM asks whether to end the batch too
+            drives += ["--breaks", break_rules(case), "--answer", "n"]
         screen = os.path.join(folder, "SCREEN")
         env = {"PATH": os.environ.get("PATH", ""), "VCARD_TRACE": trace, "VCARD_STATE": state}
         env.update((k, v) for k, v in case.env.items() if k.startswith("VCARD"))

@@ -161,11 +161,15 @@ BREAK_CASES = [
 ]
 
 
+# The FreeDOS kernel looks for Ctrl-Break at no get or set of a vector,
+# BREAK=ON or not: a break typed then is met at a later call, past the span
+# these cases are about. So the vector cases are the test PC's DOS's and the
+# host's only.
 def break_cases():
     for rule, code, jumper, *after in BREAK_CASES:
         yield ruvoroze(name="Ctrl-Break at %s: the run ends with %d, the PC as it was" % (rule[:-6], code),
                        env=dict(ENV, DOS_FAULTS=rule), stdout=INIT_BANNER, exit=code, after=after[0] if after else {},
-                       check=given_back(jumper))
+                       check=given_back(jumper), **({"runners": ["host", "dosvm"]} if rule.startswith("vector") else {}))
 
 
 def no_card(name, stdout, exit=1, **case):

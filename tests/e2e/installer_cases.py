@@ -141,28 +141,32 @@ def small_disk_cases():
     ]
 
 
+# What DOS shows as it meets Ctrl-Break, before the handler runs.
+BREAK_ECHO = b"^C\r\n"
+
+
 def break_cases():
     """Ctrl-Break while a tool file is written waits until the file is made
     and read back; then the file is removed and the run ends with 255, no
     report. The files before it stay."""
     return [
         quillset(name="Ctrl-Break at the %s of %s: removed, 255" % (op, name),
-                 env=dict(INSTALL_ENV, DOS_FAULTS="%s:%s=break" % (op, name)), screen=tool_screen(name), exit=255,
+                 env=dict(INSTALL_ENV, DOS_FAULTS="%s:%s#1=break" % (op, name)), screen=tool_screen(name) + BREAK_ECHO, exit=255,
                  after=written_before(name))
         for name, _ in TOOLS for op in ("create", "write", "close", "open", "read")
     ] + [
         quillset(name="Ctrl-Break at the removal of a cut RUZUZARU.EXE: removed all the same, 255",
                  env=dict(INSTALL_ENV, DOS_FAULTS="write:RUZUZARU.EXE=5,delete:RUZUZARU.EXE=break"),
-                 screen=tool_screen("RUZUZARU.EXE"), exit=255, after=written_before("RUZUZARU.EXE")),
+                 screen=tool_screen("RUZUZARU.EXE") + BREAK_ECHO, exit=255, after=written_before("RUZUZARU.EXE")),
     ] + [
         # Held there too: the run ends with IW.INI closed, or with the batch
         # file written whole.
         quillset(name="Ctrl-Break at the %s of IW.INI: closed first, 255" % op,
-                 env=dict(INSTALL_ENV, DOS_FAULTS="%s:IW.INI=break" % op), screen=INSTALL_BANNER + FINDING, exit=255)
+                 env=dict(INSTALL_ENV, DOS_FAULTS="%s:IW.INI=break" % op), screen=INSTALL_BANNER + FINDING + BREAK_ECHO, exit=255)
         for op in ("open", "read", "close")
     ] + [
         quillset(name="Ctrl-Break at the %s of QUILLON.BAT: written whole, 255" % op,
-                 env=dict(INSTALL_ENV, DOS_FAULTS="%s:QUILLON.BAT=break" % op), screen=UP_TO_BATCH, exit=255,
+                 env=dict(INSTALL_ENV, DOS_FAULTS="%s:QUILLON.BAT#1=break" % op), screen=UP_TO_BATCH + BREAK_ECHO, exit=255,
                  after=tools_after())
         for op in ("create", "write", "read")
     ]
