@@ -22,6 +22,7 @@ The images are made and read with mtools and mkfs.fat (dosfstools), which
 make test's machines have (scripts/setup.sh); hard_disk() and boot_floppy()
 are what another runner booting the same kernel needs."""
 
+import dataclasses
 import gzip
 import json
 import os
@@ -138,6 +139,49 @@ def copy_out(image, folder):
                             stdin=subprocess.DEVNULL, capture_output=True)
     if copied.returncode != 0 and b"not found" not in copied.stderr:  # an empty disk has nothing to copy
         raise RuntimeError("mcopy: " + copied.stderr.decode(errors="replace"))
+
+
+def layout(image):
+    """The FAT16 partition's (path, offset in sectors, sectors a cluster,
+    first data sector, FAT bytes, clusters) from its boot sector."""
+    path, offset = image.split("@@")
+    offset = int(offset) // SECTOR
+    with open(path, "rb") as f:
+        f.seek(offset * SECTOR)
+        boot = f.read(SECTOR)
+        per_cluster = boot[13]
+        reserved = int.from_bytes(boot[14:16], "little")
+        fats = boot[16]
+        fat_sectors = int.from_bytes(boot[22:24], "little")
+        sectors = int.from_bytes(boot[19:21], "little") or int.from_bytes(boot[32:36], "little")
+        roots = int.from_bytes(boot[17:19], "little") * 32 // SECTOR
+        data = reserved + fats * fat_sectors + roots
+        f.seek((offset + reserved) * SECTOR)
+        fat = f.read(fat_sectors * SECTOR)
+    return path, offset, per_cluster, data, fat, (sectors - data) // per_cluster
+
+
+def failing_sectors(image, fault):
+    """What the BIOS fails for a sector= fault, as dosvm's drive options
+    (",bad-read=N-M"), sectors counted from the disk's first: "read:PATH"
+    the first sector of that file, to be read; "write" every sector of every
+    free cluster, to be written."""
+    _, offset, per_cluster, data, fat, clusters = layout(image)
+    if fault == "write":
+        kind, wanted = "write", [n for n in range(2, clusters + 2) if fat[2 * n:2 * n + 2] == b"\0\0"]
+    else:
+        shown = subprocess.run([tool("mshowfat"), "-i", image, "::/" + fault.partition(":")[2].replace("\\", "/")],
+                               env=MTOOLS_ENV, check=True, capture_output=True).stdout.decode()
+        kind, wanted = "read", [int(shown.split("<")[1].split("-")[0].split(">")[0])]
+    ranges = []
+    for n in wanted:
+        first = offset + data + (n - 2) * per_cluster
+        last = first + (per_cluster if kind == "write" else 1) - 1
+        if ranges and ranges[-1][1] + 1 == first:
+            ranges[-1][1] = last
+        else:
+            ranges.append([first, last])
+    return "".join(",bad-%s=%d-%d" % (kind, first, last) for first, last in ranges)
 
 
 def leave_room(image, room):
@@ -326,6 +370,8 @@ def play(case, drive, machine=boot):
             f.write(batch(case))
         d = hard_disk(os.path.join(folder, "D.IMG"))
         copy_in(d, tools)
+        if case.sector is not None:
+            case = dataclasses.replace(case, sector=failing_sectors(c, case.sector))
         code, screen = machine(folder, case)
         copy_out(files, drive)
         out = os.path.join(folder, "OUT.TXT")

@@ -36,6 +36,10 @@ such as exti=) is refused when the case is made:
             of C:) or "no diskette" (a drive without one)
   room      for the freedos runners: the bytes of room left on drive C:
             once the case's files are on it (whole clusters of 512 bytes)
+  sector    for the freedos-vm runner: a sector of C: that the BIOS fails,
+            "read:PATH" the first of that file's, to be read; "write" every
+            free one, to be written. DOS_FAULTS then holds the stand-ins'
+            counterpart, which the other runners play.
 
 A runner plays a case on one kind of program: "host" (build/host), "dosvm"
 (the DOS executables on the test PC) and "dosbox" (the DOS executables in
@@ -97,6 +101,7 @@ class Case:
     disk: int = None
     floppy: str = None
     room: int = None
+    sector: str = None
 
     def __post_init__(self):
         problems = []
@@ -297,7 +302,7 @@ def can_freedos_vm(case):
     """The card is there; the faults are the disks' own (floppy=, room=, a
     sector's) or Ctrl-Break, not a stand-in's, and the processor is the
     test PC's 386."""
-    return ("DOS_FAULTS" not in case.env or break_rules(case)) and "DOSVM_CPU" not in case.env
+    return ("DOS_FAULTS" not in case.env or break_rules(case) or case.sector) and "DOSVM_CPU" not in case.env
 
 
 # The instructions a booted run may take: a run takes 10 to 150 million.
@@ -325,7 +330,8 @@ def play_freedos_vm(case, drive):
             drives.append("B=%s,ro" % os.path.join(folder, "B.IMG"))
         elif case.floppy == "no diskette":
             drives.append("B=empty")
-        drives += ["C=" + os.path.join(folder, "C.IMG"), "D=" + os.path.join(folder, "D.IMG")]
+        # sector: by now the images' runner has found the sectors that fail.
+        drives += ["C=" + os.path.join(folder, "C.IMG") + (case.sector or ""), "D=" + os.path.join(folder, "D.IMG")]
         if break_rules(case):  # where DOS's own handler ends a program, FreeCOM asks whether to end the batch too
             drives += ["--breaks", break_rules(case), "--answer", "n"]
         screen = os.path.join(folder, "SCREEN")
@@ -371,6 +377,8 @@ def applies(case, runner):
     if case.disk is not None and runner != "dosbox":
         return False
     if (case.floppy is not None or case.room is not None) and runner not in ("freedos", "freedos-vm"):
+        return False
+    if case.sector is not None and runner not in ("host", "dosvm", "freedos-vm"):
         return False
     if runner not in ("dosbox", "freedos", "freedos-vm") and case.program is None and case.batch is None:
         return False

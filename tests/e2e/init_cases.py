@@ -220,6 +220,19 @@ def settings_survive(mine, mine_file):
             ruvoroze(name="%s: no room for the section appended to RUZUZARU.INI: the file as it was" % room, env=env,
                      files={INI: b"[Other]\r\nA=1"}, stdout=INIT_BANNER, exit=0, check=card_after(settings=FACTORY)),
         ]
+    # A disk whose free sectors all fail to be written: on the booted kernel
+    # its BIOS says "sector not found" and the kernel's critical error meets
+    # the tool; the stand-ins' counterpart is a critical error 8 at every
+    # write. The levels are in force all the same; the factory file is left
+    # empty, as on a full disk.
+    bad_sectors = [
+        ruvoroze(name="no free sector takes a write: the factory RUZUZARU.INI left empty, its levels in force",
+                 sector="write", env=dict(ENV, DOS_FAULTS="write:*=critical8"), stdout=INIT_BANNER + CANNOT_CREATE,
+                 exit=0, after={INI: b""}, check=card_after(settings=FACTORY)),
+        ruvoroze(name="no free sector takes a write: RUZUZARU.INI not made from RUZUZARU.BAK, whose levels are in force",
+                 sector="write", env=dict(ENV, DOS_FAULTS="write:*=critical8"), files={BAK: mine_file},
+                 stdout=INIT_BANNER + CANNOT_CREATE, exit=0, check=card_after(settings=mine)),
+    ]
     # Ctrl-Break while the load writes: the file made whole, then the run
     # ends with 255 before the mixer is restored. The section of the long
     # backup starts past the copy's first write of 512 bytes.
@@ -239,7 +252,7 @@ def settings_survive(mine, mine_file):
                  env=dict(ENV, DOS_FAULTS="write:RUZUZARU.INI#1=break"), files={INI: b"[Other]\r\n"},
                  stdout=INIT_BANNER, exit=255, after={INI: b"[Other]\r\n" + default_section()}, check=given_back(6)),
     ]
-    return no_room + held + [
+    return no_room + bad_sectors + held + [
         restored,
         restored.then(name="no RUZUZARU.INI beside RUZUZARU.BAK, the run after", stdout=INIT_BANNER),
         emptied,
