@@ -36,6 +36,8 @@ such as exti=) is refused when the case is made:
             of C:) or "no diskette" (a drive without one)
   room      for the freedos runners: the bytes of room left on drive C:
             once the case's files are on it (whole clusters of 512 bytes)
+  memory    for the freedos-vm runner: the conventional memory in KB that
+            the BIOS tells the kernel (640 unless given)
   sector    for the freedos-vm runner: a sector of C: that the BIOS fails,
             "read:PATH" the first of that file's, to be read; "write" every
             free one, to be written. DOS_FAULTS then holds the stand-ins'
@@ -102,6 +104,7 @@ class Case:
     floppy: str = None
     room: int = None
     sector: str = None
+    memory: int = None
 
     def __post_init__(self):
         problems = []
@@ -332,6 +335,8 @@ def play_freedos_vm(case, drive):
             drives.append("B=empty")
         # sector: by now the images' runner has found the sectors that fail.
         drives += ["C=" + os.path.join(folder, "C.IMG") + (case.sector or ""), "D=" + os.path.join(folder, "D.IMG")]
+        if case.memory is not None:
+            drives += ["--memory", str(case.memory)]
         if break_rules(case):  # where DOS's own handler ends a program, FreeCOM asks whether to end the batch too
             drives += ["--breaks", break_rules(case), "--answer", "n"]
         screen = os.path.join(folder, "SCREEN")
@@ -379,6 +384,8 @@ def applies(case, runner):
     if (case.floppy is not None or case.room is not None) and runner not in ("freedos", "freedos-vm"):
         return False
     if case.sector is not None and runner not in ("host", "dosvm", "freedos-vm"):
+        return False
+    if case.memory is not None and runner != "freedos-vm":
         return False
     if runner not in ("dosbox", "freedos", "freedos-vm") and case.program is None and case.batch is None:
         return False

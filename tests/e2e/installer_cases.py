@@ -172,6 +172,16 @@ def break_cases():
     ]
 
 
+def short_memory_cases():
+    """Memory as the booted kernel hands it out: in 172 KB the kernel and
+    FreeCOM leave too little for QUILLSET, and the kernel's loader refuses
+    it (EXEC fails with error 8). FreeCOM, short of memory itself, says
+    nothing and leaves ERRORLEVEL 8; nothing is written. (In 168 KB FreeCOM
+    cannot start, in 174 KB QUILLSET runs.)"""
+    return [quillset(name="the kernel's loader refuses QUILLSET in the memory left: ERRORLEVEL 8, nothing written",
+                     memory=172, screen=b"", exit=8, runners=["freedos-vm"])]
+
+
 def cases():
     ruvoroze = dos_exe("RUVOROZE.EXE")
     installs = quillset(name="installs the two tools and the batch file", **installed())
@@ -235,7 +245,7 @@ def cases():
         quillset(name="a failed close of QUILLON.BAT stops after writing it",
                  env=dict(INSTALL_ENV, DOS_FAULTS="close:QUILLON.BAT=6"), screen=UP_TO_BATCH,
                  stdout=error(6, at.STEP_WRITE_BATCH, at.OP_CLOSE), exit=6, after=tools_after()),
-    ] + full_disk_cases() + small_disk_cases() + break_cases()
+    ] + full_disk_cases() + small_disk_cases() + break_cases() + short_memory_cases()
 
 
 if __name__ == "__main__":
