@@ -438,6 +438,7 @@ void Bios::Disk()
     }
     if (!drive) {
         status = DISK_BAD_COMMAND;
+        cpu_.Set(Reg::AX, 0);
         if (ah == 0x15) {  // no such drive
             cpu_.Set(Reg::AX, 0);
             Return(false);
@@ -764,10 +765,10 @@ void Bios::Keyboard()
     case 0x00:
     case 0x10:
         if (head == tail) {
-            if (keys_.empty()) {
-                Fail("the keyboard is read and no key is to come");
+            if (keys_.empty())
+                Waiting();
+            if (Ended())
                 return;
-            }
             // Wait: the INT again once the key's interrupt has come.
             uint32_t frame = Linear(cpu_.Get(Reg::SS), cpu_.Get(Reg::SP));
             cpu_.Poke16(frame, static_cast<uint16_t>(cpu_.Peek16(frame) - 2));
