@@ -114,11 +114,6 @@ void BootPc::OnInterrupt(uint8_t vector)
 {
     if (cpu_.Get(Reg::CS) == ROM_SEGMENT && bios_.Trap(static_cast<uint16_t>(cpu_.Get(Reg::IP) - 2)))
         return;
-    if (vector == DOS_VECTOR && cpu_.Get(Reg::AX) == DOS_EXEC && !programRun_) {
-        programRun_ = true;
-        for (int line = 0; line < 16; line++)
-            dosVectors_[line] = HardwareVector(line);
-    }
     if (vector == DOS_VECTOR) {
         bios_.DosCall();
         if (!WatchDosCall())
@@ -136,6 +131,11 @@ bool BootPc::WatchDosCall()
     uint8_t function = static_cast<uint8_t>(ax >> 8);
     uint32_t returnsTo = Linear(cpu_.Get(Reg::CS), cpu_.Get(Reg::IP));
     if (ax == DOS_EXEC) {
+        if (execReturns_.size() == 1 && !programRun_) {  // the shell runs its first program
+            programRun_ = true;
+            for (int line = 0; line < 16; line++)
+                dosVectors_[line] = HardwareVector(line);
+        }
         execReturns_.push_back(returnsTo);
         cpu_.AddBreakpoint(returnsTo);
         return true;

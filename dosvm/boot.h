@@ -52,9 +52,9 @@ public:
     // Installs the BIOS, boots, and runs until the exit port is written,
     // something fails, or maxInstructions have run. The card's PC keeps
     // the hardware interrupt vectors the run left, where they are not DOS's:
-    // a vector as DOS had set it when the first program was run (the kernel
-    // puts handlers of its own in front of the BIOS's) counts as the one the
-    // card's PC had.
+    // a vector as DOS had set it when the shell ran its first program (the
+    // kernel puts handlers of its own in front of the BIOS's) counts as the
+    // one the card's PC had.
     BootResult Run(uint64_t maxInstructions);
 
 private:
@@ -87,7 +87,7 @@ private:
     bool ended_ = false;
     uint8_t endCode_ = 0;
     std::string console_;
-    bool programRun_ = false;       // a program has been run (int 21h AX=4B00h)
+    bool programRun_ = false;       // the shell has run a program (int 21h AX=4B00h)
     uint32_t dosVectors_[16] = {};  // the hardware interrupt vectors at that moment
 };
 

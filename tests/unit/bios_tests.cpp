@@ -40,9 +40,10 @@ void Append(Bytes* code, uint8_t vector, const Call& call)
     Word(code, 0xBB, call.bx);
     Word(code, 0xB9, call.cx);
     Word(code, 0xBA, call.dx);
-    code->insert(code->end(), {0xCD, vector, 0xE6, 0xE9, 0x88, 0xE0, 0xE6, 0xE9, 0x9C, 0x58, 0xE6, 0xE9,  // al, ah, flags
-                               0x88, 0xD8, 0xE6, 0xE9, 0x88, 0xE8, 0xE6, 0xE9, 0x88, 0xC8, 0xE6, 0xE9,  // bl, ch, cl
-                               0x88, 0xF0, 0xE6, 0xE9, 0x88, 0xD0, 0xE6, 0xE9});                       // dh, dl
+    code->insert(code->end(),
+                 {0xCD, vector, 0xE6, 0xE9, 0x88, 0xE0, 0xE6, 0xE9, 0x9C, 0x58, 0xE6, 0xE9,  // al, ah, flags
+                  0x88, 0xD8,   0xE6, 0xE9, 0x88, 0xE8, 0xE6, 0xE9, 0x88, 0xC8, 0xE6, 0xE9,  // bl, ch, cl
+                  0x88, 0xF0,   0xE6, 0xE9, 0x88, 0xD0, 0xE6, 0xE9});                        // dh, dl
 }
 
 // What Append reports of a call.
@@ -117,15 +118,33 @@ TEST_F(BootedPc, DiskReadsAndWritesMeetTheImagesFaults)
 {
     constexpr uint32_t NONE = 0;
     const DiskCase CASES[] = {
-        {"two sectors from cylinder 1, head 1, sector 3", {0x0202, 0x0000, 0x0103, 0x0101, 0x0800}, false, false, NONE,
-         NONE, 0x00, 2},
-        {"sector 19 of an 18-sector track", {0x0201, 0x0000, 0x0013, 0x0001, 0x0800}, false, false, NONE, NONE, 0x04,
+        {"two sectors from cylinder 1, head 1, sector 3",
+         {0x0202, 0x0000, 0x0103, 0x0101, 0x0800},
+         false,
+         false,
+         NONE,
+         NONE,
+         0x00,
+         2},
+        {"sector 19 of an 18-sector track",
+         {0x0201, 0x0000, 0x0013, 0x0001, 0x0800},
+         false,
+         false,
+         NONE,
+         NONE,
+         0x04,
          0},
         {"cylinder 80 of 80", {0x0201, 0x0000, 0x5001, 0x0001, 0x0800}, false, false, NONE, NONE, 0x04, 0},
         {"across a 64 KB boundary", {0x0202, 0xFF00, 0x0001, 0x0001, 0x1000}, false, false, NONE, NONE, 0x09, 0},
         {"a write-protected diskette", {0x0301, 0x0000, 0x0001, 0x0001, 0x0800}, true, false, NONE, NONE, 0x03, 0},
-        {"read from a write-protected diskette", {0x0201, 0x0000, 0x0001, 0x0001, 0x0800}, true, false, NONE, NONE,
-         0x00, 1},
+        {"read from a write-protected diskette",
+         {0x0201, 0x0000, 0x0001, 0x0001, 0x0800},
+         true,
+         false,
+         NONE,
+         NONE,
+         0x00,
+         1},
         {"no diskette", {0x0201, 0x0000, 0x0001, 0x0001, 0x0800}, false, true, NONE, NONE, 0x80, 0},
         {"the third sector unreadable", {0x0203, 0x0000, 0x0001, 0x0001, 0x0800}, false, false, 2, NONE, 0x10, 2},
         {"the second sector unwritable", {0x0302, 0x0000, 0x0001, 0x0001, 0x0800}, false, false, NONE, 1, 0x04, 1},
