@@ -68,6 +68,7 @@ DOS_NUMBER(uint16_t, PSP_COMMAND_TAIL, 0x80)  // its length, its text, a carriag
 // The critical-error codes (DI's low byte for the handler).
 DOS_NUMBER(uint8_t, CRITICAL_WRITE_PROTECTED, 0)
 DOS_NUMBER(uint8_t, CRITICAL_DRIVE_NOT_READY, 2)
+DOS_NUMBER(uint8_t, CRITICAL_GENERAL_FAILURE, 0x0C)  // FreeDOS's answer for a drive without a diskette
 
 // AH for the handler: the call wrote, the area of the disk it failed in
 // (shifted left by one), and the answers it may give.

@@ -21,8 +21,9 @@ struct Fault {
 //   OP:NAME=ERROR    OP one of open, create, read, write, close, rename, delete,
 //                    attr; NAME the last part of the DOS name (any case) or *;
 //                    ERROR a DOS error number, "critical" and the critical-error
-//                    code (critical0 write-protected, critical2 drive not ready),
-//                    or "break".
+//                    code (critical0 write-protected, critical2 drive not ready,
+//                    critical12 general failure: what the FreeDOS kernel meets
+//                    on a drive without a diskette under QEMU's BIOS), or "break".
 //   vector:NN=break  Ctrl-Break during DOS's get or set of interrupt vector
 //                    NN (two hex digits) or *.
 //   OP:NAME#K=ERROR  only the K-th such call fails or breaks (counted from 1).

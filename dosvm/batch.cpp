@@ -74,11 +74,17 @@ void Batch::Set(const std::string& name, const std::string& value)
         environment_.push_back(key + value);
 }
 
-// %NAME% becomes the variable's value (nothing when unset); %% is one %.
+// %0 to %9 become the batch file's name and arguments (nothing past the
+// last), %NAME% the variable's value (nothing when unset); %% is one %.
 std::string Batch::Expand(const std::string& line) const
 {
     std::string result;
     for (size_t at = 0; at < line.size(); at++) {
+        if (line[at] == '%' && at + 1 < line.size() && std::isdigit(static_cast<unsigned char>(line[at + 1]))) {
+            size_t n = static_cast<size_t>(line[++at] - '0');
+            result += n < parameters_.size() ? parameters_[n] : "";
+            continue;
+        }
         size_t close = line[at] == '%' ? line.find('%', at + 1) : std::string::npos;
         if (close == std::string::npos) {
             result += line[at];
@@ -137,8 +143,10 @@ std::string Batch::RunProgram(const std::string& command, const std::vector<std:
     return "";
 }
 
-std::string Batch::Run(const std::string& dosName)
+std::string Batch::Run(const std::string& dosName, const std::vector<std::string>& args)
 {
+    parameters_ = {dosName};
+    parameters_.insert(parameters_.end(), args.begin(), args.end());
     std::string hostPath, text;
     if (dosfs::ResolveDosName(dosName.c_str(), &hostPath) != 0 || !ReadHostFile(hostPath, &text))
         return "cannot read " + dosName;

@@ -1,11 +1,11 @@
 // dosvm: runs one of our DOS executables on the test PC.
 //
 //   dosvm [--stats FILE] [--max-instructions N] [--block N] PROGRAM.EXE [ARGS...]
-//   dosvm [--stats FILE] [--max-instructions N] X:\DOS\NAME.BAT
+//   dosvm [--stats FILE] [--max-instructions N] X:\DOS\NAME.BAT [ARGS...]
 //
 // A batch file, named as DOS names it, runs through the test PC's own small
-// command interpreter (dosvm/batch.h), each of its programs on the same disk
-// and card; the statistics add up over them.
+// command interpreter (dosvm/batch.h), its arguments its %1 on, each of its
+// programs on the same disk and card; the statistics add up over them.
 //
 // The environment is the one the host programs read: it becomes the DOS
 // environment block, DOS_DRIVE_X maps drive X: (C: is current, at its root),
@@ -195,14 +195,15 @@ namespace {
 void ToScreen(const char* bytes, size_t count) { WriteAll(2, bytes, count); }
 void ToStdout(const char* bytes, size_t count) { WriteAll(1, bytes, count); }
 
-int RunBatch(const std::string& dosName, const std::string& statsPath, uint64_t maxInstructions)
+int RunBatch(const std::string& dosName, const std::vector<std::string>& args, const std::string& statsPath,
+             uint64_t maxInstructions)
 {
     dosfs::Disk disk;
     std::unique_ptr<CardSession> session = SetUp(disk);
     if (!session)
         return BAD_SETUP;
     dosvm::Batch batch(disk, session->Card(), HostEnvironment(), ToScreen, ToStdout, maxInstructions);
-    std::string failure = batch.Run(dosName);
+    std::string failure = batch.Run(dosName, args);
     FinishCard(session.get());
     WriteStats(statsPath, batch.Instructions(), batch.PortAccesses());
     if (!failure.empty()) {
@@ -361,7 +362,7 @@ int main(int argc, char** argv)
         return Usage();
     std::string programPath = argv[at++];
     if (IsBatchName(programPath))
-        return RunBatch(programPath, statsPath, maxInstructions);
+        return RunBatch(programPath, std::vector<std::string>(argv + at, argv + argc), statsPath, maxInstructions);
 
     std::ifstream file(programPath, std::ios::binary);
     if (!file) {

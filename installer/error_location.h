@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 // The steps.
+constexpr uint16_t STEP_CHECK_REZORA = 3;     // is REZORA.EXE there
 constexpr uint16_t STEP_FIND_CODEC_PORT = 4;  // IW.INI read
 constexpr uint16_t STEP_WRITE_RUVOROZE = 6;
 constexpr uint16_t STEP_WRITE_RUZUZARU = 7;
@@ -18,3 +19,4 @@ constexpr uint16_t OP_READ = 2;  // read, or test for the end
 constexpr uint16_t OP_WRITE = 3;
 constexpr uint16_t OP_CLOSE = 4;
 constexpr uint16_t OP_READ_BACK = 5;  // the file opened afresh, read and compared
+constexpr uint16_t OP_LOOK_UP = 6;    // its attributes asked for

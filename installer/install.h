@@ -19,8 +19,13 @@ constexpr uint16_t NAME_LIMIT = 80;         // DOS sees the first 79 bytes of a 
 constexpr uint16_t ULTRADIR_LIMIT = NAME_LIMIT - sizeof "\\RUVOROZE.EXE";
 static_assert(ULTRADIR_LIMIT == 66, "the limit the installer's message names");
 
-constexpr uint8_t EXIT_ULTRADIR_REFUSED = 1;  // too long, a root with its separator, a blank
-constexpr uint8_t EXIT_BREAK = 255;           // Ctrl-Break or Ctrl-C, as the break policy ends a run
+// A set-up that cannot work, refused with one line before anything is
+// written: an ULTRADIR too long, a root with its separator or holding a
+// blank; an IW.INI whose port line is no port or whose lines end in LF.
+// Apart from every I/O error number (2 and up) and from 0, which a caller
+// takes for done.
+constexpr uint8_t EXIT_REFUSED = 1;
+constexpr uint8_t EXIT_BREAK = 255;  // Ctrl-Break or Ctrl-C, as the break policy ends a run
 
 // The main-flow step now running (STEP_...): the location's first half.
 extern uint16_t currentStep;
@@ -58,6 +63,8 @@ DosError ReadBack(const char* name, const Written& written);
 // installer's policy back, and a break that came meanwhile ends the run now.
 void ReleaseHeldBreak();
 
-void FindCodecPort();
+// Sets CodecPort from IW.INI and shows it; false, after a line that says
+// why, where the key's line names no port or IW.INI's lines end in LF.
+bool FindCodecPort();
 void WriteToolFile(const String255& name, const Payload& payload);
 void WriteBatchFile();

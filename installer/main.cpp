@@ -13,6 +13,24 @@ const char* const BANNER =
     "Writes the MAX mode tools and QUILLON.BAT into your VoduzEdadu directory.\r\n"
     "\r\n";
 
+const char* const HELP =
+    "Usage: quillset (no arguments; /? shows this help)\r\n"
+    "Needs ULTRADIR set to the VoduzEdadu directory, with the card's REZORA.EXE\r\n"
+    "and IW.INI in it. Reads the CODEC port from IW.INI and writes three files\r\n"
+    "there: RUVOROZE.EXE, RUZUZARU.EXE and QUILLON.BAT, replacing earlier ones.\r\n";
+
+// /? -? /h -h in either case, anywhere on the command line; every other
+// word is ignored.
+bool HelpAsked(int argc, char** argv)
+{
+    for (int i = 1; i < argc; i++) {
+        const char* word = argv[i];
+        if ((word[0] == '/' || word[0] == '-') && (word[1] == '?' || AsciiLower(word[1]) == 'h') && !word[2])
+            return true;
+    }
+    return false;
+}
+
 void ReadUltraDir()
 {
     char value[256];
@@ -41,23 +59,37 @@ void CheckUltraDir()
     if (!refusal)
         return;
     ScreenText(refusal);
-    ProgramExit(EXIT_ULTRADIR_REFUSED);
+    ProgramExit(EXIT_REFUSED);
 }
 
 }  // namespace
 
-int ProgramMain(int, char**)
+int ProgramMain(int argc, char** argv)
 {
     InstallBreakPolicy();
     ScreenText(BANNER);
+    if (HelpAsked(argc, argv)) {
+        ScreenText(HELP);
+        return 0;
+    }
     ReadUltraDir();
     CheckUltraDir();
-    if (!FileExists(InUltraDir("\\REZORA.EXE"))) {
+    // Only DOS's plain answers (not found, a bad name) mean REZORA.EXE is not
+    // there: a drive that does not answer (a critical error, whatever its
+    // code) stops the run as at every other file call.
+    currentStep = STEP_CHECK_REZORA;
+    DosError looked;
+    if (!FileExists(InUltraDir("\\REZORA.EXE"), &looked)) {
+        if (looked >= DOS_CRITICAL_BASE)
+            CheckIo(looked, OP_LOOK_UP);
+        if (!UltraDir.length)
+            ScreenText("ULTRADIR is not set: REZORA.EXE was looked for in the root, as \\REZORA.EXE.\r\n");
         ScreenText("Sorry, but QUILLON will only work with an VoduzEdadu PnP soundcard.\r\n");
         return 0;
     }
     currentStep = STEP_FIND_CODEC_PORT;
-    FindCodecPort();
+    if (!FindCodecPort())
+        return EXIT_REFUSED;
     if (!CodecPort.length) {
         ScreenText("Unable to locate VoduzEdadu CODEC base port...\r\n");
         return 0;

@@ -30,12 +30,15 @@ String255 RightStr(const String255& s, uint8_t n)
     return result;
 }
 
-bool FileExists(const String255& name)
+bool FileExists(const String255& name, DosError* error)
 {
     char dosName[256];
     ToName(name, dosName, sizeof dosName);
     uint16_t attributes;
-    if (FileGetAttributes(dosName, &attributes) != DOS_OK)
+    DosError answer = FileGetAttributes(dosName, &attributes);
+    if (error)
+        *error = answer;
+    if (answer != DOS_OK)
         return false;
     return !(attributes & (ATTR_DIRECTORY | ATTR_VOLUME_LABEL));
 }

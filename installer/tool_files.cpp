@@ -95,13 +95,14 @@ void WriteToolFile(const String255& name, const Payload& payload)
 namespace {
 
 // QUILLON.BAT around the CODEC port. RUVOROZE ends with a code other than 0
-// when the card was not set up (no card, no CODEC, rejected settings): the
-// batch file then skips the mixer and says MAX mode is not on, below the
-// lines that said why. IF ERRORLEVEL 1 is true for every code from 1 up.
-// Where RUVOROZE.EXE is missing (an install that stopped removes a tool it
-// could not write whole), the shell says "Bad command or file name" and
-// leaves the code of REZORA, run before it: the test for the file catches
-// that.
+// when the card was not set up (no card, no CODEC, rejected settings), and
+// RUZUZARU when it could not set the mixer (no card at ULTRASND's port): the
+// batch file then says MAX mode is not on, below the lines that said why.
+// IF ERRORLEVEL 1 is true for every code from 1 up. Where a tool is missing
+// (an install that stopped removes a tool it could not write whole), the
+// shell says "Bad command or file name" and leaves the code of the program
+// before it: the test for the file catches that. The batch file's own
+// arguments go to RUVOROZE (-dj, -ej), as AUTOEXEC.BAT calls it.
 const char BATCH_HEAD[] =
     "@ECHO OFF\r\n"
     "IF NOT EXIST %ULTRADIR%\\REZORA.EXE GOTO SORRY\r\n"
@@ -109,10 +110,12 @@ const char BATCH_HEAD[] =
     "SET ULTRA16=";
 const char BATCH_TAIL[] =
     ",0,0,1,0\r\n"
-    "%ULTRADIR%\\RUVOROZE\r\n"
+    "%ULTRADIR%\\RUVOROZE %1 %2 %3 %4 %5 %6 %7 %8 %9\r\n"
     "IF ERRORLEVEL 1 GOTO FAILED\r\n"
     "IF NOT EXIST %ULTRADIR%\\RUVOROZE.EXE GOTO FAILED\r\n"
     "%ULTRADIR%\\RUZUZARU -q\r\n"
+    "IF ERRORLEVEL 1 GOTO FAILED\r\n"
+    "IF NOT EXIST %ULTRADIR%\\RUZUZARU.EXE GOTO FAILED\r\n"
     "ECHO VoduzEdadu MAX mode activated.\r\n"
     "GOTO END\r\n"
     ":FAILED\r\n"
@@ -134,8 +137,8 @@ uint16_t PutBytes(char* at, const char* bytes, uint16_t count)
 
 void WriteBatchFile()
 {
-    // The port goes in byte for byte as IW.INI held it, a NUL byte too.
-    char text[sizeof BATCH_HEAD + 3 + sizeof BATCH_TAIL];  // the port is three characters
+    // The port as the tools read it: one to three hex digits, no leading zero.
+    char text[sizeof BATCH_HEAD + 3 + sizeof BATCH_TAIL];
     String255 port = LowerCase(CodecPort);
     uint16_t length = PutBytes(text, BATCH_HEAD, TextLength(BATCH_HEAD));
     length += PutBytes(text + length, port.text, port.length);

@@ -19,9 +19,11 @@ DosError CrLineReader::Peek(int* c)
     return DOS_OK;
 }
 
-DosError CrLineReader::ReadLine(String255* line)
+DosError CrLineReader::ReadLine(String255* line, bool* lineFeed, bool* cut)
 {
     line->length = 0;
+    *lineFeed = false;
+    *cut = false;
     for (;;) {
         int c = -1;
         DosError error = Peek(&c);
@@ -30,8 +32,11 @@ DosError CrLineReader::ReadLine(String255* line)
         at++;
         if (c == CR)
             break;
+        *lineFeed = *lineFeed || c == LF;
         if (line->length < 255)
             line->text[line->length++] = static_cast<char>(c);
+        else
+            *cut = true;
     }
     int next = -1;
     DosError error = Peek(&next);

@@ -14,8 +14,10 @@ class CrLineReader {
 public:
     explicit CrLineReader(uint16_t handle) : handle(handle), at(0), filled(0), ended(false) {}
 
-    // The next line; at the end of the file an empty one.
-    DosError ReadLine(String255* line);
+    // The next line; at the end of the file an empty one. lineFeed tells
+    // whether it held a bare LF, in the part kept or the part skipped; cut
+    // whether there was a part skipped.
+    DosError ReadLine(String255* line, bool* lineFeed, bool* cut);
     // True when no byte is left or the next one is a Ctrl-Z.
     DosError AtEnd(bool* end);
 

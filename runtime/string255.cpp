@@ -29,14 +29,14 @@ void ToName(const String255& s, char* buffer, uint16_t size)
     buffer[n] = 0;
 }
 
-bool Contains(const String255& s, const char* needle)
+int Find(const String255& s, const char* needle)
 {
     for (int start = 0; start <= s.length; start++) {
         int i = 0;
         while (needle[i] && start + i < s.length && s.text[start + i] == needle[i])
             i++;
         if (!needle[i])
-            return true;
+            return start;
     }
-    return false;
+    return -1;
 }

@@ -15,4 +15,5 @@ String255 Join(const String255& a, const String255& b);
 String255 Join(const String255& a, const char* b);
 // The string as a zero-terminated name, cut to size - 1 bytes.
 void ToName(const String255& s, char* buffer, uint16_t size);
-bool Contains(const String255& s, const char* needle);
+// Where needle first occurs in s, or -1.
+int Find(const String255& s, const char* needle);

@@ -1,20 +1,23 @@
 #!/usr/bin/env python3
 """make dist: dist/ with QUILLSET.EXE, the manual QUILLON.DOC, FILE_ID.DIZ,
-the software-map entry QUILLON.LSM and LICENSE.TXT, and two archives of those
-five files:
+the software-map entry QUILLON.LSM and LICENSE.TXT, and two archives:
 
   QUILLN10.ZIP  the five side by side, as DOS archives carry them (the name
                 carries the version and is 8.3, so DOS keeps it whole);
   QUILLON.ZIP   the same five laid out as a FreeDOS package: APPINFO\\QUILLON.LSM,
-                BIN\\QUILLSET.EXE, the documents in DOC\\QUILLON\\.
+                BIN\\QUILLSET.EXE, the documents in DOC\\QUILLON\\, and, as a
+                package under a free license carries them, the sources:
+                SOURCE\\QUILLON\\SOURCES.ZIP, the tree of the commit built.
 
 The manual, the description and the license are kept as plain text (doc/ and
 LICENSE) and written here as DOS text: code page 437, CR LF line ends, at most
-78 (the manual, the license) or 45 (FILE_ID.DIZ) columns. The archives store
-their members uncompressed, as every unzip program can read, in a fixed order
-and with one fixed time: SOURCE_DATE_EPOCH when set, else the time of the
-commit built. Two builds of one commit make the same bytes."""
+78 (the manual, the license) or 45 (FILE_ID.DIZ) columns. The archives hold
+their members deflated at the highest level (deflate is what every DOS unzip
+reads), in a fixed order and with one fixed time: SOURCE_DATE_EPOCH when set,
+else the time of the commit built. Two builds of one commit make the same
+bytes."""
 
+import io
 import os
 import re
 import shutil
@@ -30,6 +33,8 @@ PACKAGE = "QUILLON"  # the package's name: at most 8 of a-z, 0-9 and _
 # The distribution's files in archive order, and each one's folder in the package.
 FILES = [("QUILLSET.EXE", "BIN"), ("QUILLON.DOC", "DOC/" + PACKAGE), ("FILE_ID.DIZ", "DOC/" + PACKAGE),
          ("LICENSE.TXT", "DOC/" + PACKAGE), (PACKAGE + ".LSM", "APPINFO")]
+# The package's sources, in the folder FreeDOS keeps them in.
+SOURCES = "SOURCE/%s/SOURCES.ZIP" % PACKAGE
 DOS_NAME = re.compile(r"^[A-Z0-9_$~!#%&{}@^'()-]{1,8}(\.[A-Z0-9_$~!#%&{}@^'()-]{1,3})?$")
 
 
@@ -94,16 +99,43 @@ def contents(dos_dir, when):
     }
 
 
-def write_zip(path, members, when):
-    """members: (name inside, bytes) in the order they go in; each stored,
-    dated when (DOS time, in UTC) and made by DOS, with no attributes of the
-    machine that built it."""
-    with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as archive:
-        for name, data in members:
+def source_tree():
+    """(path, mode, bytes) of every file of the commit built, by path: the
+    sources as the commit holds them, whatever the work tree holds beside."""
+    listed = subprocess.run(["git", "-C", ROOT, "ls-tree", "-r", "-z", "--full-tree", "HEAD"], capture_output=True)
+    if listed.returncode != 0:
+        raise SystemExit("no commit to take the sources from")
+    entries = []
+    for entry in filter(None, listed.stdout.split(b"\0")):
+        fields, path = entry.split(b"\t", 1)
+        mode, kind, blob = fields.split()
+        if kind != b"blob" or mode not in (b"100644", b"100755"):
+            raise SystemExit("%s: neither a file nor a program (mode %s)" % (path.decode(), mode.decode()))
+        entries.append((path.decode(), int(mode, 8), blob))
+    # Every blob in one call: each answer is "BLOB blob SIZE", the bytes and a line end.
+    blobs = subprocess.run(["git", "-C", ROOT, "cat-file", "--batch"], input=b"".join(b + b"\n" for _, _, b in entries),
+                           capture_output=True, check=True).stdout
+    files = []
+    for path, mode, _ in entries:
+        header, blobs = blobs.split(b"\n", 1)
+        size = int(header.split()[2])
+        files.append((path, mode, blobs[:size]))
+        blobs = blobs[size + 1:]
+    return sorted(files)
+
+
+def write_zip(target, members, when, made_by_dos=True):
+    """members: (name inside, bytes) or (name inside, Unix mode, bytes) in
+    the order they go in; each deflated at the highest level and dated when
+    (DOS time, in UTC). Made by DOS, with no attributes of the machine that
+    built it; or (made_by_dos False, for the sources) by Unix with the mode
+    the commit gives the file, so that its programs stay programs."""
+    with zipfile.ZipFile(target, "w") as archive:
+        for name, *mode, data in members:
             info = zipfile.ZipInfo(name, time.gmtime(when)[:6])
-            info.create_system = 0  # MS-DOS
-            info.external_attr = 0
-            archive.writestr(info, data)
+            info.create_system = 0 if made_by_dos else 3  # MS-DOS, Unix
+            info.external_attr = 0 if made_by_dos else (0o100000 | mode[0]) << 16
+            archive.writestr(info, data, compress_type=zipfile.ZIP_DEFLATED, compresslevel=9)
 
 
 def build(out, dos_dir=os.path.join(ROOT, "build", "dos")):
@@ -120,8 +152,11 @@ def build(out, dos_dir=os.path.join(ROOT, "build", "dos")):
             f.write(data)
     archive = os.path.join(out, ARCHIVE)
     write_zip(archive, [(name, files[name]) for name, _ in FILES], when)
+    sources = io.BytesIO()
+    write_zip(sources, source_tree(), when, made_by_dos=False)
     package = os.path.join(out, PACKAGE + ".ZIP")
-    write_zip(package, [(folder + "/" + name, files[name]) for name, folder in FILES], when)
+    write_zip(package, [(folder + "/" + name, files[name]) for name, folder in FILES] +
+              [(SOURCES, sources.getvalue())], when)
     for name in os.listdir(out):
         os.utime(os.path.join(out, name), (when, when))
     return archive, package

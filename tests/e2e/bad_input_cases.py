@@ -5,17 +5,21 @@ all, each ending within its bounded count; and values longer or stranger than
 any the programs were made for: long environment values and ULTRADIR, long
 command-line words, lines of 10,000 characters, NUL bytes and bytes above
 127 in files, values and words. On the host programs and the DOS executables
-in the test PC, whose instruction limit turns a hang into a failure."""
+in the test PC, whose instruction limit turns a hang into a failure, and
+where no card is needed on the FreeDOS kernel too."""
 
 import sys
 
 import expected
 import harness
 from card import card_set_to, mixer_untouched, reads, scalar
-from expected import BAK, DIR, FACTORY_MADE, INI, INIT_BANNER, NO_CARD, NO_RECORD, NOT_FOUND, saved, without
+from expected import (BAK, DIR, FACTORY_MADE, INI, INIT_BANNER, NO_CARD, NO_RECORD, NOT_FOUND, ULTRA16_NOT_SET, saved,
+                      without)
 from harness import Case, all_of
 
 RUNNERS = ["host", "dosvm"]
+# And where a case needs no card: the FreeDOS kernel in QEMU.
+NO_CARD_RUNNERS = ["freedos"]
 ENV = expected.CARD_ENV
 NO_ULTRA16 = without(ENV, "ULTRA16")
 
@@ -71,7 +75,7 @@ def card_cases():
         Case(name="init: no card at all", program="ruvoroze", env=dict(ENV, VCARD="none"),
              stdout=INIT_BANNER + NO_CARD + NO_RECORD, exit=1, check=reads("32c", exactly=1000)),
         Case(name="init: no card at all, ULTRA16 unset", program="ruvoroze", env=dict(NO_ULTRA16, VCARD="none"),
-             stdout=INIT_BANNER + NO_CARD + NOT_FOUND, exit=1),
+             stdout=INIT_BANNER + NO_CARD + ULTRA16_NOT_SET + NOT_FOUND, exit=1),
         Case(name="mixer: no card at all", program="ruzuzaru", env=dict(ENV, VCARD="none"),
              stdout=NOT_FOUND, exit=1, check=mixer_untouched),
     ]
@@ -214,21 +218,33 @@ def long_line_file_cases():
              files=expected.install_folder(b"X" * 10000 + b"CODECBASE=999\r\nCODECBASE=0x534\r\n"),
              screen=expected.installed_screen(b"C:\\ULTRASND"), stdout=b"", exit=0, after=expected.tools_after()),
         Case(name="installer: the port in a line of 10,000 characters", program="quillset", env=expected.INSTALL_ENV,
-             files=expected.install_folder(b"CODECBASE=" + b"7" * 242 + b"32c" + b"9" * 9745),
+             files=expected.install_folder(b"CODECBASE=0x32c ;" + b"9" * 9983),
              screen=expected.installed_screen(b"C:\\ULTRASND", b"32C"), stdout=b"", exit=0,
              after=expected.tools_after(port=b"32c")),
-        # The port is the line's last three bytes, whatever they are; they go
-        # into the batch file as they stand.
+        # Digits up to the 255th byte may go on past what the scan reads.
+        Case(name="installer: a value's digits up to the 255th byte of a longer line are refused",
+             program="quillset", env=expected.INSTALL_ENV,
+             files=expected.install_folder(b"CODECBASE=" + b"0" * 242 + b"32c" + b"9" * 9745),
+             screen=expected.INSTALL_BANNER + expected.FINDING + b"\r\n" + expected.no_port(b"CODECBASE=000000..."),
+             stdout=b"", exit=1),
+        # What is no hex digit ends the number; the quote of a refused line
+        # ends at a control byte.
         Case(name="installer: NUL bytes and bytes above 127 in IW.INI", program="quillset", env=expected.INSTALL_ENV,
              files=expected.install_folder(b"\x00\xe9[Card]\r\nCODECBASE=\x00\xc9\xff\r\n"),
-             screen=expected.installed_screen(b"C:\\ULTRASND", b"\x00\xc9\xff"), stdout=b"", exit=0,
-             after=expected.tools_after(port=b"\x00\xc9\xff")),
+             screen=expected.INSTALL_BANNER + expected.FINDING + b"\r\n" + expected.no_port(b"CODECBASE="),
+             stdout=b"", exit=1),
+        Case(name="installer: bytes above 127 after the port", program="quillset", env=expected.INSTALL_ENV,
+             files=expected.install_folder(b"\x00\xe9[Card]\r\nCODECBASE=0x534\xc9\xff\r\n"),
+             screen=expected.installed_screen(b"C:\\ULTRASND"), stdout=b"", exit=0, after=expected.tools_after()),
     ]
 
 
 def cases():
     listed = card_cases() + environment_cases() + word_cases() + long_line_file_cases()
-    return [case.but(runners=RUNNERS, files=case.files if case.program == "quillset" else
+    def needs_no_card(case):
+        return case.program == "quillset" or case.env.get("VCARD") == "none"
+    return [case.but(runners=RUNNERS + NO_CARD_RUNNERS if needs_no_card(case) else RUNNERS,
+                     files=case.files if case.program == "quillset" else
                      dict({DIR + "\\IW.INI": expected.CARD_IW_INI}, **case.files)) for case in listed]
 
 

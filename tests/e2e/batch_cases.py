@@ -1,9 +1,10 @@
 """QUILLON.BAT as the installer writes it, run as the user runs it at every
-start: by DOSBox's own command interpreter, and by the test PC's small one.
+start: by DOSBox's own command interpreter and FreeCOM on the FreeDOS kernel,
+and by the test PC's small one.
 Each reading checks the other. The programs' output is what the host programs
 print for the same environment, run one after the other on the same card.
 
-DOSBox has no model of the card, so there RUVOROZE takes its no-card path
+DOSBox and QEMU have no model of the card, so there RUVOROZE takes its no-card path
 and the batch file says MAX mode was not activated; the test PC runs the
 batch file on no card too, on a card whose CODEC does not answer, and on the
 default card, where it brings the card into MAX mode."""
@@ -24,11 +25,18 @@ BATCH = batch(b"32c")
 SORRY_SAID = SORRY + b"\r\n"  # and the ECHO. that ends the batch file
 ENV = {"ULTRADIR": ULTRADIR, "ULTRASND": "220,1,1,11,5"}
 NO_CODEC = "rev=0a,codec=none"  # a MAX board whose CODEC never answers
-# The batch file's runs: DOSBox's commands, and the test PC's command
-# interpreter, whose screen stays empty since the tools print on standard
-# output.
-in_dosbox = cases_with(runners=["dosbox"])
+# The batch file's runs: commands typed to DOSBox's shell and to FreeCOM on
+# the FreeDOS kernel, and the test PC's command interpreter, whose screen
+# stays empty since the tools print on standard output.
+in_a_dos_shell = cases_with(runners=["dosbox", "freedos"])
+# What each of the two shells says of a program in the batch file that is not
+# there: runner, a word for the case's name, the line.
+SHELLS = (("dosbox", "", lambda name: b"Illegal command: C:\\ULTRASND\\%s.\r\n" % name),
+          ("freedos", " [FreeCOM]", lambda name: b'Bad command or filename - "C:\\ULTRASND\\%s".\r\n' % name))
+# The test PC runs them on its own DOS and (freedos-vm) on the FreeDOS kernel
+# with FreeCOM, the same card on its ports.
 on_the_test_pc = cases_with(batch=BATCH_NAME, env=ENV, screen=b"", runners=["dosvm", "freedos-vm"])
+FREECOM_MISSING = SHELLS[1][2]
 
 
 def installed():
@@ -42,7 +50,7 @@ INIT = ["ruvoroze"]
 BOTH = [INIT, ["ruzuzaru", "-q"]]
 
 
-def host_run(files, card, commands=BOTH):
+def host_run(files, card, commands=BOTH, env=ENV):
     """The batch file's tools as host programs, one after the other on one
     card, with ULTRA16 as the batch file sets it: their output, the files and
     the card's trace and state afterwards."""
@@ -51,7 +59,7 @@ def host_run(files, card, commands=BOTH):
         harness.lay_out(drive, files)
         trace, state = os.path.join(drive + ".card", "trace"), os.path.join(drive + ".card", "state")
         os.makedirs(drive + ".card")
-        env = dict(ENV, PATH=os.environ.get("PATH", ""), DOS_DRIVE_C=drive, ULTRA16="32c,0,0,1,0",
+        env = dict(env, PATH=os.environ.get("PATH", ""), DOS_DRIVE_C=drive, ULTRA16="32c,0,0,1,0",
                    VCARD=card, VCARD_TRACE=trace, VCARD_STATE=state)
         output = b""
         for command in commands:
@@ -90,6 +98,13 @@ def cases():
     no_card_output, _, _, _ = host_run(installed(), "none", [INIT])
     no_codec_output, _, no_codec_trace, no_codec_state = host_run(installed(), NO_CODEC, [INIT])
     card_output, card_files, card_trace, card_state = host_run(installed(), "")
+    dj_output, dj_files, dj_trace, dj_state = host_run(installed(), "", [["ruvoroze", "-dj"], ["ruzuzaru", "-q"]])
+    # Without ULTRASND RUVOROZE finds the card at its default port; the
+    # mixer finds none.
+    no_ultrasnd = {"ULTRADIR": ULTRADIR}
+    mixerless_output, mixerless_files, mixerless_trace, mixerless_state = host_run(installed(), "", env=no_ultrasnd)
+    mixer_no_card, _, _, _ = host_run(installed(), "none", [["ruzuzaru", "-q"]])
+    init_output, init_files, _, _ = host_run(installed(), "", [INIT])
     # From the root, as AUTOEXEC.BAT calls it; and typed in the VoduzEdadu directory.
     dosbox_run = ["SET ULTRADIR=" + ULTRADIR, "SET ULTRASND=220,1,1,11,5", "CALL " + BATCH_NAME,
                   "SET > D:\\OUT.TXT"]
@@ -108,26 +123,64 @@ def cases():
     # and leaves the QUILLON.BAT of the install before: the shell cannot run
     # RUVOROZE, and the exit code it leaves is REZORA's.
     without_init = {path: data for path, data in installed().items() if not path.endswith("RUVOROZE.EXE")}
+    without_mixer = {path: data for path, data in installed().items() if not path.endswith("RUZUZARU.EXE")}
+    # In DOSBox, which has no card, the REZORA stand-in takes RUVOROZE's
+    # place: it ends with 0 and shows the arguments it was handed.
+    stand_in = harness.dos_exe(os.path.join("test", "REZORA.EXE"))
+    init_stand_in = dict(installed(), **{DIR + "\\RUVOROZE.EXE": stand_in})
+    handed = REZORA_LINE + b"REZORA stand-in: arguments -dj x\r\n"
+    dosbox_args = dosbox_run[:2] + ["CALL " + BATCH_NAME + " -dj x"] + dosbox_run[3:]
     written = {DIR + "\\RUZUZARU.INI": card_files.get(DIR + "\\RUZUZARU.INI"),
                DIR + "\\RUZUZARU.BAK": card_files.get(DIR + "\\RUZUZARU.BAK")}
     # Where RUVOROZE fails the mixer does not run: no RUZUZARU.INI is made
     # (after= holds every file as it was) and the card meets RUVOROZE alone.
     return [
-        in_dosbox(name="without REZORA.EXE the batch file says sorry", commands=dosbox_run,
-                  files={DIR + "\\QUILLON.BAT": BATCH}, screen=SORRY_SAID, check=ultra16_unset),
-        in_dosbox(name="typed in its directory on no card it says MAX mode was not activated", commands=dosbox_typed,
-                  files=installed(), screen=REZORA_LINE + no_card_output + NOT_ACTIVATED, check=ultra16_set),
-        in_dosbox(name="without RUVOROZE.EXE it says MAX mode was not activated", commands=dosbox_run,
-                  files=without_init,
-                  screen=REZORA_LINE + b"Illegal command: C:\\ULTRASND\\RUVOROZE.\r\n" + NOT_ACTIVATED,
-                  check=ultra16_set),
+        in_a_dos_shell(name="without REZORA.EXE the batch file says sorry", commands=dosbox_run,
+                       files={DIR + "\\QUILLON.BAT": BATCH}, screen=SORRY_SAID, check=ultra16_unset),
+        in_a_dos_shell(name="typed in its directory on no card it says MAX mode was not activated",
+                       commands=dosbox_typed, files=installed(), screen=REZORA_LINE + no_card_output + NOT_ACTIVATED,
+                       check=ultra16_set),
+    ] + [
+        in_a_dos_shell(name="without RUVOROZE.EXE it says MAX mode was not activated" + shell, commands=dosbox_run,
+                       files=without_init, screen=REZORA_LINE + missing(b"RUVOROZE") + NOT_ACTIVATED,
+                       check=ultra16_set, runners=[runner])
+        for runner, shell, missing in SHELLS
+    ] + [
         on_the_test_pc(name="without RUVOROZE.EXE it says MAX mode was not activated", files=without_init,
                        stdout=REZORA_LINE + b"Bad command or file name\r\n" + NOT_ACTIVATED, exit=0,
                        runners=["dosvm"]),
-        # FreeCOM names the program it could not find.
-        on_the_test_pc(name="without RUVOROZE.EXE it says MAX mode was not activated [FreeCOM]",
-                       files=without_init, exit=0, runners=["freedos-vm"],
-                       stdout=REZORA_LINE + b'Bad command or filename - "C:\\ULTRASND\\RUVOROZE".\r\n' + NOT_ACTIVATED),
+        on_the_test_pc(name="without RUVOROZE.EXE it says MAX mode was not activated [FreeCOM]", files=without_init,
+                       stdout=REZORA_LINE + FREECOM_MISSING(b"RUVOROZE") + NOT_ACTIVATED, exit=0,
+                       runners=["freedos-vm"]),
+        # The mixer's failure skips "activated" as RUVOROZE's does, and so
+        # does a missing RUZUZARU.EXE, after which the shell leaves
+        # RUVOROZE's 0.
+        in_a_dos_shell(name="RUZUZARU finding no card: not activated; the arguments go to RUVOROZE",
+                       commands=dosbox_args, files=init_stand_in,
+                       screen=REZORA_LINE + handed + mixer_no_card + NOT_ACTIVATED, check=ultra16_set),
+    ] + [
+        in_a_dos_shell(name="without RUZUZARU.EXE it says MAX mode was not activated" + shell, commands=dosbox_run,
+                       files={path: data for path, data in init_stand_in.items() if not path.endswith("RUZUZARU.EXE")},
+                       screen=REZORA_LINE * 2 + missing(b"RUZUZARU") + NOT_ACTIVATED, check=ultra16_set,
+                       runners=[runner])
+        for runner, shell, missing in SHELLS
+    ] + [
+        on_the_test_pc(name="without ULTRASND RUVOROZE sets the card up, RUZUZARU finds none: not activated",
+                       env=no_ultrasnd, files=installed(), stdout=REZORA_LINE + mixerless_output + NOT_ACTIVATED,
+                       exit=1, after={DIR + "\\RUZUZARU.INI": mixerless_files.get(DIR + "\\RUZUZARU.INI")},
+                       check=same_run(mixerless_files, mixerless_trace, mixerless_state)),
+    ] + [
+        on_the_test_pc(name="without RUZUZARU.EXE it says MAX mode was not activated" + shell, files=without_mixer,
+                       stdout=REZORA_LINE + init_output + missing + NOT_ACTIVATED, exit=0, runners=[runner],
+                       after={DIR + "\\RUZUZARU.INI": init_files.get(DIR + "\\RUZUZARU.INI")})
+        for runner, shell, missing in (("dosvm", "", b"Bad command or file name\r\n"),
+                                       ("freedos-vm", " [FreeCOM]", FREECOM_MISSING(b"RUZUZARU")))
+    ] + [
+        on_the_test_pc(name="QUILLON -dj hands -dj to RUVOROZE", args=["-dj"], files=installed(),
+                       stdout=REZORA_LINE + dj_output + ACTIVATED, exit=0,
+                       after={DIR + "\\RUZUZARU.INI": dj_files.get(DIR + "\\RUZUZARU.INI"),
+                              DIR + "\\RUZUZARU.BAK": dj_files.get(DIR + "\\RUZUZARU.BAK")},
+                       check=same_run(dj_files, dj_trace, dj_state)),
         on_the_test_pc(name="without REZORA.EXE the batch file says sorry", files={DIR + "\\QUILLON.BAT": BATCH},
                        stdout=SORRY_SAID, exit=0),
         on_the_test_pc(name="on no card it skips the mixer and says MAX mode was not activated",

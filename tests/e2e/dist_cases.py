@@ -1,22 +1,29 @@
 """The distribution that `make dist` builds.
 
-"host": the two archives hold the five files under DOS names, the FreeDOS
-package lays them out in the folders its package manager installs, the
-software-map entry and the license say what they must, and two builds of one
-commit make the same bytes whatever the clock, the time zone and the files'
-own times.
+"host": the two archives hold the five files under DOS names, deflated at
+the highest level, the FreeDOS package lays them out in the folders its
+package manager installs, with the sources of the commit, the manual names
+what the package installs, the software-map entry and the license say what
+they must, and two builds of one commit make the same bytes whatever the
+clock, the time zone and the files' own times.
 
-"dosbox": the ZIP is unpacked under DOS itself (by our UNZIP.EXE) and the
-QUILLSET.EXE from it installs the tools."""
+"dosbox", "freedos": the ZIP is unpacked under DOS itself (by our UNZIP.EXE,
+which is held to every kind of deflate block first) and the QUILLSET.EXE from
+it installs the tools."""
 
+import io
 import os
+import random
 import re
 import shutil
+import struct
+import subprocess
 import sys
 import tempfile
 import time
 import unittest
 import zipfile
+import zlib
 from unittest import mock
 
 import expected
@@ -26,6 +33,10 @@ sys.path.insert(0, os.path.join(harness.ROOT, "scripts"))
 import dist  # noqa: E402
 
 FIVE = ["QUILLSET.EXE", "QUILLON.DOC", "FILE_ID.DIZ", "LICENSE.TXT", "QUILLON.LSM"]
+# The FreeDOS package's members, in their order: the five, then the sources.
+SOURCES = "SOURCE/QUILLON/SOURCES.ZIP"
+PACKAGE = ["BIN/QUILLSET.EXE", "DOC/QUILLON/QUILLON.DOC", "DOC/QUILLON/FILE_ID.DIZ", "DOC/QUILLON/LICENSE.TXT",
+           "APPINFO/QUILLON.LSM", SOURCES]
 DOS_NAME = re.compile(r"^[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?$")
 LSM_FIELDS = ["Title", "Version", "Entered-date", "Description", "Keywords", "Author", "Maintained-by",
               "Primary-site", "Platforms", "Copying-policy"]
@@ -48,6 +59,19 @@ def members(path):
         return [(info, archive.read(info)) for info in archive.infolist()]
 
 
+def git(*args):
+    return subprocess.run(["git", "-C", harness.ROOT] + list(args), capture_output=True, check=True).stdout
+
+
+def assert_deflated_at_most(test, info, data):
+    """Deflated, no bigger than deflate's highest level makes it, and with
+    the sizes in its header, as every DOS unzip reads it."""
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    test.assertEqual(info.compress_type, zipfile.ZIP_DEFLATED)
+    test.assertLessEqual(info.compress_size, len(packer.compress(data) + packer.flush()))
+    test.assertEqual(info.flag_bits & 0x08, 0)
+
+
 class Distribution(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -66,10 +90,8 @@ class Distribution(unittest.TestCase):
         for info, data in inside:
             with self.subTest(name=info.filename):
                 self.assertEqual(data, self.files[info.filename])
-                # What every DOS unzip reads: stored, sizes in the header, made by DOS.
-                self.assertEqual(info.compress_type, zipfile.ZIP_STORED)
-                self.assertEqual(info.flag_bits, 0)
-                self.assertEqual(info.create_system, 0)
+                assert_deflated_at_most(self, info, data)
+                self.assertEqual(info.create_system, 0)  # made by DOS
                 # Dated by the commit, in UTC, to DOS's two seconds.
                 when = time.gmtime(dist.release_time())
                 self.assertEqual(info.date_time, when[:5] + (when[5] // 2 * 2,))
@@ -79,17 +101,48 @@ class Distribution(unittest.TestCase):
         name = os.path.basename(self.package)
         self.assertRegex(name.lower(), r"^[a-z0-9_]{1,8}\.zip$")
         inside = members(self.package)
-        self.assertEqual([info.filename for info, _ in inside],
-                         ["BIN/QUILLSET.EXE", "DOC/QUILLON/QUILLON.DOC", "DOC/QUILLON/FILE_ID.DIZ",
-                          "DOC/QUILLON/LICENSE.TXT", "APPINFO/QUILLON.LSM"])
+        self.assertEqual([info.filename for info, _ in inside], PACKAGE)
         self.assertEqual(name, "QUILLON.ZIP")  # the entry APPINFO\QUILLON.LSM names the package
         for info, data in inside:
             with self.subTest(name=info.filename):
                 self.assertNotRegex(info.filename, r"^[/\\]|:")  # no drive, nothing from the root
                 for part in info.filename.split("/"):
                     self.assertRegex(part, DOS_NAME)
-                self.assertEqual(data, self.files[info.filename.rsplit("/", 1)[1]])
-                self.assertEqual(info.compress_type, zipfile.ZIP_STORED)
+                if info.filename != SOURCES:
+                    self.assertEqual(data, self.files[info.filename.rsplit("/", 1)[1]])
+                assert_deflated_at_most(self, info, data)
+                self.assertEqual(info.create_system, 0)
+
+    def test_the_package_carries_the_tree_of_the_commit_as_its_sources(self):
+        with zipfile.ZipFile(self.package) as package:
+            sources = zipfile.ZipFile(io.BytesIO(package.read(SOURCES)))
+        # git's own list of the commit's files, with their modes.
+        tree = {}
+        for line in git("ls-tree", "-r", "-z", "--full-tree", "HEAD").split(b"\0"):
+            if line:
+                fields, path = line.split(b"\t", 1)
+                tree[path.decode()] = (int(fields.split()[0], 8), fields.split()[2].decode())
+        self.assertEqual(sorted(info.filename for info in sources.infolist()), sorted(tree))
+        self.assertIn("CMakeLists.txt", tree)
+        for info in sources.infolist():
+            with self.subTest(name=info.filename):
+                mode, blob = tree[info.filename]
+                data = sources.read(info)
+                self.assertEqual(data, git("cat-file", "blob", blob))
+                assert_deflated_at_most(self, info, data)
+                # Made by Unix with the commit's mode: scripts stay programs.
+                self.assertEqual((info.create_system, info.external_attr >> 16), (3, 0o100000 | mode))
+        self.assertEqual(sources.getinfo("scripts/setup.sh").external_attr >> 16, 0o100755)
+
+    def test_the_manual_tells_how_the_package_is_installed_and_removed_and_names_its_files(self):
+        manual = self.files["QUILLON.DOC"].decode("cp437")
+        for command in ("FDINST install QUILLON.ZIP", "FDNPKG install QUILLON.ZIP", "FDINST remove QUILLON",
+                        "FDNPKG remove QUILLON"):
+            self.assertIn("    " + command + "\r\n", manual)
+        removing = " ".join(manual.split("10. REMOVING QUILLON", 1)[1].split())
+        for path in PACKAGE:
+            with self.subTest(path=path):
+                self.assertIn(path.replace("/", "\\"), removing)
 
     def test_the_software_map_entry_is_one_record_of_its_fields(self):
         text = self.files["QUILLON.LSM"]
@@ -172,10 +225,44 @@ def unpack_case():
         after=dict(files, **{"ULTRASND\\RUVOROZE.EXE": harness.dos_exe("RUVOROZE.EXE"),
                              "ULTRASND\\RUZUZARU.EXE": harness.dos_exe("RUZUZARU.EXE"),
                              "ULTRASND\\QUILLON.BAT": expected.batch(b"534")}),
-        runners=["dosbox"])
+        runners=["dosbox", "freedos"])
+
+
+def local_member(name, method, data, packed):
+    """One member as UNZIP reads it: its local header, then its bytes."""
+    header = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, method, 0, 0x21, zlib.crc32(data), len(packed), len(data),
+                         len(name), 0)
+    return header + name.encode() + packed
+
+
+def deflated(data, level=9, strategy=zlib.Z_DEFAULT_STRATEGY):
+    packer = zlib.compressobj(level, zlib.DEFLATED, -15, 9, strategy)
+    return packer.compress(data) + packer.flush()
+
+
+def deflate_kinds_case():
+    """UNZIP against each kind of deflate block, so that the distribution's
+    unpacking under DOS tests the archive and not the unpacker: stored
+    blocks (more than one), fixed and dynamic codes, and matches that reach
+    back across UNZIP's 32 KB window as it goes to the file."""
+    chance = random.Random(24)
+    noise = bytes(chance.randrange(256) for _ in range(30000))
+    text = b"".join(b"%d: %s\r\n" % (n, b"level " * (n % 7)) for n in range(2000))
+    members = [("STORED.BIN", 0, noise, noise),
+               ("BLOCKS.BIN", 8, noise * 3, deflated(noise * 3, level=0)),
+               ("FIXED.TXT", 8, text, deflated(text, strategy=zlib.Z_FIXED)),
+               ("DYNAMIC.TXT", 8, text, deflated(text)),
+               ("FAR.BIN", 8, noise * 3, deflated(noise * 3))]
+    return harness.Case(
+        name="UNZIP reads stored members and every kind of deflate block",
+        commands=["D:\\UNZIP.EXE D:\\KINDS.ZIP > D:\\OUT.TXT"],
+        tools={"UNZIP.EXE": harness.dos_exe(os.path.join("test", "UNZIP.EXE")),
+               "KINDS.ZIP": b"".join(local_member(*member) for member in members)},
+        stdout=b"".join(b"unpacked %s\r\n" % name.encode() for name, *_ in members),
+        after={name: data for name, _, data, _ in members}, runners=["dosbox"])
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1 and sys.argv[1] == "dosbox":
-        sys.exit(harness.main([unpack_case()], sys.argv))
+    if len(sys.argv) > 1 and sys.argv[1] in ("dosbox", "freedos"):
+        sys.exit(harness.main([unpack_case(), deflate_kinds_case()], sys.argv))
     unittest.main(argv=sys.argv[:1])

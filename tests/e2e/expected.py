@@ -93,6 +93,8 @@ HELP = MIXER_BANNER + golden("help_codec.txt")
 # The probe's messages, the mixer tool's and the init tool's alike.
 NOT_FOUND = (b"\r\nCould not locate an VoduzEdadu at the port(s) specified in the environment.\r\n"
              b"Please run SETUP from your VoduzEdadu directory to correct this problem.\r\n")
+# Before NOT_FOUND when ULTRA16 is not set.
+ULTRA16_NOT_SET = b"\r\nULTRA16 is not set: QUILLON.BAT sets it before it runs the tools.\r\n"
 UNKNOWN = b"\r\nUnknown VoduzEdadu detected: Cannot set mixer.\r\n"
 ZER = b"\r\nThe DuredOdide ZER has no mixer capabilities.\r\n"
 WINDOWS = b"\r\nPlease use the VoduzEdadu Windows Mixer to change settings while using Windows.\r\n"
@@ -187,13 +189,21 @@ def older_dos_cases(program, runs, **refused):
     3.30: that one line and exit code 1 (DOS 1 has no exit code: 0), before
     any file is written (refused: more keys of those cases, a check that no
     port was touched); and runs, a case of the program, the same under 3.30
-    and 5.0 (DOSBox, which tells 5.0, plays runs as it stands)."""
-    old = [runs.but(name="%s under DOS %s says it needs DOS 3.30" % (program.upper(), version),
+    and 5.0 (DOSBox, which tells 5.0, plays runs as it stands). FreeDOS
+    tells each version as its CONFIG.SYS sets it (VERSION=): the refusals
+    need no card and play there too, and so do the runs where runs does.
+    Telling 1.25, FreeDOS still ends a program with the exit code it gives,
+    which DOS 1 cannot: there the refusal ends with 1."""
+    both = ["dosvm", "freedos"]
+    old = [runs.but(name="%s under DOS %s says it needs DOS 3.30%s" % (program.upper(), version, remark),
                     env=dict(runs.env, DOSVM_DOS=version), screen=b"", stdout=NEEDS_DOS, exit=code, after={},
-                    runners=["dosvm"], **refused)
-           for version, code in (("1.25", 0), ("2.11", 1), ("3.0", 1))]
+                    runners=runners, **refused)
+           for version, code, runners, remark in (("1.25", 0, ["dosvm"], ""),
+                                                  ("1.25", 1, ["freedos"], ", with DOS 2's exit code"),
+                                                  ("2.11", 1, both, ""), ("3.0", 1, both, ""))]
+    on_freedos = ["freedos"] if "freedos" in (runs.runners or ["freedos"]) else []
     return old + [runs.but(name="%s under DOS %s: %s" % (program.upper(), version, runs.name),
-                           env=dict(runs.env, DOSVM_DOS=version), runners=["dosvm"])
+                           env=dict(runs.env, DOSVM_DOS=version), runners=["dosvm"] + on_freedos)
                   for version in ("3.30", "5.0")]
 
 
@@ -220,6 +230,24 @@ INSTALL_BANNER = (b"QUILLSET v1.0 - Install program to set up VoduzEdadu PnP for
                   b"Writes the MAX mode tools and QUILLON.BAT into your VoduzEdadu directory.\r\n"
                   b"\r\n")
 SORRY = b"Sorry, but QUILLON will only work with an VoduzEdadu PnP soundcard.\r\n"
+NO_ULTRADIR_SET = b"ULTRADIR is not set: REZORA.EXE was looked for in the root, as \\REZORA.EXE.\r\n"
+INSTALL_HELP = (b"Usage: quillset (no arguments; /? shows this help)\r\n"
+                b"Needs ULTRADIR set to the VoduzEdadu directory, with the card's REZORA.EXE\r\n"
+                b"and IW.INI in it. Reads the CODEC port from IW.INI and writes three files\r\n"
+                b"there: RUVOROZE.EXE, RUZUZARU.EXE and QUILLON.BAT, replacing earlier ones.\r\n")
+
+
+def no_port(quote):
+    """The refusal of an IW.INI whose key's line names no port the tools can
+    read; quote: what of the line it shows."""
+    return b'Error: IW.INI holds "%s": the port must be 1 to 3 hex digits.\r\n' % quote
+
+
+def line_feeds(quote):
+    """The refusal of an IW.INI whose lines end in LF alone."""
+    return b'Error: IW.INI line "%s" ends in LF: save IW.INI with CR LF.\r\n' % quote
+
+
 FINDING = b"Finding CODEC base port..."
 UNABLE = b"Unable to locate VoduzEdadu CODEC base port...\r\n"
 CLOSING = (b"\r\nPlease read QUILLON.DOC for more information.\r\n"
@@ -232,10 +260,12 @@ def batch(port):
             b"IF NOT EXIST %ULTRADIR%\\REZORA.EXE GOTO SORRY\r\n"
             b"%ULTRADIR%\\REZORA\r\n"
             b"SET ULTRA16=" + port + b",0,0,1,0\r\n"
-            b"%ULTRADIR%\\RUVOROZE\r\n"
+            b"%ULTRADIR%\\RUVOROZE %1 %2 %3 %4 %5 %6 %7 %8 %9\r\n"
             b"IF ERRORLEVEL 1 GOTO FAILED\r\n"
             b"IF NOT EXIST %ULTRADIR%\\RUVOROZE.EXE GOTO FAILED\r\n"
             b"%ULTRADIR%\\RUZUZARU -q\r\n"
+            b"IF ERRORLEVEL 1 GOTO FAILED\r\n"
+            b"IF NOT EXIST %ULTRADIR%\\RUZUZARU.EXE GOTO FAILED\r\n"
             b"ECHO VoduzEdadu MAX mode activated.\r\n"
             b"GOTO END\r\n"
             b":FAILED\r\n"
@@ -266,9 +296,23 @@ def tools_after(folder=DIR, port=b"534"):
             at + "QUILLON.BAT": batch(port)}
 
 
+# The line after the report, in words, by error number.
+EXPLANATIONS = {
+    2: b"File not found: check that IW.INI is in the directory ULTRADIR names.",
+    3: b"Path not found: check that the directory ULTRADIR names exists.",
+    5: b"Access denied: a file is read-only (ATTRIB -R removes that).",
+    101: b"The disk is full, or kept less than was written: make room on it.",
+    150: b"The disk is write-protected: remove the write protection.",
+    152: b"The drive is not ready: put the disk in and close the drive.",
+    162: b"The drive did not answer (no diskette in it?): check the drive.",
+}
+OTHER_ERROR = b"DOS refused the file operation: see section 8 of QUILLON.DOC."
+
+
 def error(number, step, operation):
-    """The installer's report of a failed file call."""
-    return b"Runtime error %03d at %04X:%04X.\r\n" % (number, step, operation)
+    """The installer's report of a failed file call, and the line after it."""
+    return (b"Runtime error %03d at %04X:%04X.\r\n" % (number, step, operation) +
+            EXPLANATIONS.get(number, OTHER_ERROR) + b"\r\n")
 
 
 # ---------------------------------------------------------------- QUILLON.BAT

@@ -106,6 +106,11 @@ def files_afterwards(before, after):
 
 # ---------------------------------------------------------------- the installer
 
+def said(report):
+    """The installer's report and the line after it, as one cell."""
+    return " ".join(report.decode().split("\r\n")).strip()
+
+
 def installer_rows():
     ruvoroze, ruzuzaru = dos_exe("RUVOROZE.EXE"), dos_exe("RUZUZARU.EXE")
     batch = expected.batch(b"534")
@@ -127,11 +132,17 @@ def installer_rows():
          expected.installed_screen(prefix)[:-len(b"\r\n" + expected.CLOSING)]),
     ]
     rows = []
+    # DOS's plain answers mean REZORA.EXE is not there; a drive that does not
+    # answer stops the run.
     for failure in CAN_MEET["attr"]:
+        number = FAILURES[failure][1]
+        stop = number >= 150
+        report = expected.error(number, at.STEP_CHECK_REZORA, at.OP_LOOK_UP) if stop else b""
         rows.append(dict(program="quillset", operation="attributes of REZORA.EXE", failure=failure,
                          faults=rule("attr", "REZORA.EXE", failure), files=start,
-                         screen=expected.INSTALL_BANNER + expected.SORRY, stdout=b"", exit=0, after={},
-                         message="Sorry, but QUILLON will only work with an VoduzEdadu PnP soundcard."))
+                         screen=expected.INSTALL_BANNER + (b"" if stop else expected.SORRY), stdout=report,
+                         exit=number if stop else 0, after={},
+                         message=said(report) if stop else expected.SORRY.decode().strip()))
     for op, operation, code in (("open", "open IW.INI", at.OP_OPEN), ("read", "read IW.INI", at.OP_READ),
                                 ("close-read", "close IW.INI", at.OP_CLOSE)):
         for failure in CAN_MEET[op]:
@@ -140,7 +151,7 @@ def installer_rows():
             rows.append(dict(program="quillset", operation=operation, failure=failure,
                              faults=rule(op, "IW.INI", failure), files=start,
                              screen=expected.INSTALL_BANNER + expected.FINDING, stdout=report, exit=number, after={},
-                             message=report.decode().strip()))
+                             message=said(report)))
     # Each file is written, closed, and read back through a fresh open; a
     # tool file not made whole is removed, the batch file stays as far as it
     # got.
@@ -176,7 +187,7 @@ def installer_rows():
                     shown = "`%s=N`, N = 100 + the size of %s" % (faults.partition("=")[0], " and ".join(disk_shown))
                 rows.append(dict(program="quillset", operation=operation % name, failure=failure,
                                  faults=faults, shown=shown, files=start, screen=screen, stdout=report,
-                                 exit=number, after=after, message=report.decode().strip()))
+                                 exit=number, after=after, message=said(report)))
         written[DIR + "\\" + name] = payload
         disk_used += len(payload)
         disk_shown.append(name)

@@ -10,9 +10,10 @@ The drives of a run, each an image made for it in a folder of its own:
       their attributes, and room= bytes of room left on it if the case says so
   D:  a hard disk with our program, the case's tools, RUN.BAT and ENDRUN.EXE;
       the program's standard output goes to D:\\OUT.TXT
-AUTOEXEC.BAT calls RUN.BAT: the case's SET lines, then its program, batch
-file or command lines, the exit code found with IF ERRORLEVEL lines, and
-ENDRUN, which flushes DOS's buffers, hands the exit code and the text screen
+AUTOEXEC.BAT calls RUN.BAT: the case's SET lines, then its program or its
+command lines (FreeCOM shows what a batch file's lines print on the screen,
+its output redirected or not: a batch file is run by the case's commands),
+the exit code kept in a variable, and ENDRUN, which flushes DOS's buffers, hands the exit code and the text screen
 to the host on QEMU's debug console and leaves QEMU. A run that does not get
 there is stopped at the timeout, its screen read from video memory over
 QEMU's monitor. The files are read back from the images once QEMU has ended:
@@ -47,7 +48,7 @@ MTOOLS_ENV = dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLS_NO_VFAT="1", MTOOLS_
 FLOPPY_MODES = ("write-protected", "no diskette")
 
 
-class Missing(Exception):
+class Missing(harness.CannotPlay):
     """A tool the runner needs is not installed."""
 
 
@@ -139,26 +140,48 @@ def copy_out(image, folder):
                             stdin=subprocess.DEVNULL, capture_output=True)
     if copied.returncode != 0 and b"not found" not in copied.stderr:  # an empty disk has nothing to copy
         raise RuntimeError("mcopy: " + copied.stderr.decode(errors="replace"))
+    # mtools gives a name's bytes above 127 as code page 850's letters in
+    # UTF-8; the host folder keeps the bytes themselves, as the other runners'
+    # drives do.
+    for parent, folders, names in os.walk(folder, topdown=False):
+        for name in folders + names:
+            if not name.isascii():
+                os.rename(os.path.join(parent, name), os.path.join(os.fsencode(parent), name.encode("cp850")))
 
 
-def layout(image):
-    """The FAT16 partition's (path, offset in sectors, sectors a cluster,
-    first data sector, FAT bytes, clusters) from its boot sector."""
-    path, offset = image.split("@@")
-    offset = int(offset) // SECTOR
-    with open(path, "rb") as f:
-        f.seek(offset * SECTOR)
-        boot = f.read(SECTOR)
-        per_cluster = boot[13]
-        reserved = int.from_bytes(boot[14:16], "little")
-        fats = boot[16]
-        fat_sectors = int.from_bytes(boot[22:24], "little")
-        sectors = int.from_bytes(boot[19:21], "little") or int.from_bytes(boot[32:36], "little")
-        roots = int.from_bytes(boot[17:19], "little") * 32 // SECTOR
-        data = reserved + fats * fat_sectors + roots
-        f.seek((offset + reserved) * SECTOR)
-        fat = f.read(fat_sectors * SECTOR)
-    return path, offset, per_cluster, data, fat, (sectors - data) // per_cluster
+class Layout:
+    """Where the FAT16 partition of an image keeps what, from its boot
+    sector; sectors counted from the disk's first."""
+
+    def __init__(self, image):
+        path, offset = image.split("@@")
+        self.path, self.offset = path, int(offset) // SECTOR
+        with open(path, "rb") as f:
+            f.seek(self.offset * SECTOR)
+            boot = f.read(SECTOR)
+            self.per_cluster = boot[13]
+            reserved = int.from_bytes(boot[14:16], "little")
+            self.fats = boot[16]
+            self.fat_sectors = int.from_bytes(boot[22:24], "little")
+            sectors = int.from_bytes(boot[19:21], "little") or int.from_bytes(boot[32:36], "little")
+            roots = int.from_bytes(boot[17:19], "little") * 32 // SECTOR
+            self.first_fat = self.offset + reserved
+            self.data = self.first_fat + self.fats * self.fat_sectors + roots
+            self.clusters = (sectors - (self.data - self.offset)) // self.per_cluster
+            f.seek(self.first_fat * SECTOR)
+            self.fat = bytearray(f.read(self.fat_sectors * SECTOR))
+
+    def free(self):
+        return [n for n in range(2, self.clusters + 2) if self.fat[2 * n:2 * n + 2] == b"\0\0"]
+
+    def sector_of(self, cluster):
+        return self.data + (cluster - 2) * self.per_cluster
+
+    def write_fat(self):
+        with open(self.path, "r+b") as f:
+            for copy in range(self.fats):
+                f.seek((self.first_fat + copy * self.fat_sectors) * SECTOR)
+                f.write(self.fat)
 
 
 def failing_sectors(image, fault):
@@ -166,51 +189,31 @@ def failing_sectors(image, fault):
     (",bad-read=N-M"), sectors counted from the disk's first: "read:PATH"
     the first sector of that file, to be read; "write" every sector of every
     free cluster, to be written."""
-    _, offset, per_cluster, data, fat, clusters = layout(image)
+    disk = Layout(image)
     if fault == "write":
-        kind, wanted = "write", [n for n in range(2, clusters + 2) if fat[2 * n:2 * n + 2] == b"\0\0"]
+        kind, wanted, count = "write", disk.free(), disk.per_cluster
     else:
         shown = subprocess.run([tool("mshowfat"), "-i", image, "::/" + fault.partition(":")[2].replace("\\", "/")],
                                env=MTOOLS_ENV, check=True, capture_output=True).stdout.decode()
-        kind, wanted = "read", [int(shown.split("<")[1].split("-")[0].split(">")[0])]
+        kind, wanted, count = "read", [int(shown.split("<")[1].split("-")[0].split(">")[0])], 1
     ranges = []
     for n in wanted:
-        first = offset + data + (n - 2) * per_cluster
-        last = first + (per_cluster if kind == "write" else 1) - 1
+        first = disk.sector_of(n)
         if ranges and ranges[-1][1] + 1 == first:
-            ranges[-1][1] = last
+            ranges[-1][1] = first + count - 1
         else:
-            ranges.append([first, last])
+            ranges.append([first, first + count - 1])
     return "".join(",bad-%s=%d-%d" % (kind, first, last) for first, last in ranges)
 
 
 def leave_room(image, room):
     """Marks every free cluster of the FAT16 partition bad but enough for
     room bytes, so that DOS finds the disk that full."""
-    path, offset = image.split("@@")
-    offset = int(offset)
-    with open(path, "r+b") as f:
-        f.seek(offset)
-        boot = f.read(SECTOR)
-        per_cluster = boot[13] * SECTOR
-        reserved = int.from_bytes(boot[14:16], "little")
-        fats = boot[16]
-        fat_sectors = int.from_bytes(boot[22:24], "little")
-        sectors = int.from_bytes(boot[19:21], "little") or int.from_bytes(boot[32:36], "little")
-        roots = int.from_bytes(boot[17:19], "little") * 32 // SECTOR
-        clusters = (sectors - reserved - fats * fat_sectors - roots) * SECTOR // per_cluster
-        f.seek(offset + reserved * SECTOR)
-        fat = bytearray(f.read(fat_sectors * SECTOR))
-        keep = -(-room // per_cluster)
-        for n in range(2, clusters + 2):
-            if fat[2 * n:2 * n + 2] == b"\0\0":
-                if keep:
-                    keep -= 1
-                else:
-                    fat[2 * n:2 * n + 2] = b"\xf7\xff"
-        for copy in range(fats):
-            f.seek(offset + (reserved + copy * fat_sectors) * SECTOR)
-            f.write(fat)
+    disk = Layout(image)
+    keep = -(-room // (disk.per_cluster * SECTOR))
+    for n in disk.free()[keep:]:
+        disk.fat[2 * n:2 * n + 2] = b"\xf7\xff"
+    disk.write_fat()
 
 
 # ---------------------------------------------------------------- the run
@@ -237,10 +240,33 @@ def batch_output(screen):
     return b"".join(row + b"\r\n" for row in rows[:end] + [b""] * (len(rows) - end))
 
 
+# The longest line FreeCOM runs from a batch file, and what its command lines
+# cannot carry as text: redirections, pipes, variables and NUL.
+LONGEST_LINE = 255
+SHELL_CHARACTERS = "<>|%\0"
+
+
+def passed_on(name):
+    """Whether a variable of the case's env is set in DOS's (the test PC's
+    and the virtual card's own are not)."""
+    return not name.startswith(("DOSVM_", "VCARD"))
+
+
+def can_play(case):
+    """Whether RUN.BAT can give the case its variables and words as they
+    stand: SET with an empty value would remove the variable, and SET makes
+    a name upper case (commands of the case's own set theirs themselves)."""
+    settings = ["SET %s=%s" % (name, value) for name, value in case.env.items() if passed_on(name)]
+    return all(len(line) <= LONGEST_LINE and not line.endswith("=") for line in settings) and \
+        (case.commands is not None or all(name == name.upper() for name in case.env if passed_on(name))) and \
+        not any(c in SHELL_CHARACTERS for text in settings + case.args for c in text)
+
+
 def exit_code_lines():
-    """Lines that put the exit code into %QRC%: IF ERRORLEVEL n holds for
-    every code from n up, so the first that holds, counting down, names it."""
-    return ['IF ERRORLEVEL %d IF "%%%s%%"=="" SET %s=%d' % (n, CODE, CODE, n) for n in range(255, -1, -1)]
+    """Lines that put the exit code into %QRC%: FreeCOM's %ERRORLEVEL%, held
+    to IF ERRORLEVEL (which holds for every code from the one it names up);
+    256 IF lines would cost a second a run."""
+    return ["SET %s=%%ERRORLEVEL%%" % CODE, "IF NOT ERRORLEVEL %%%s%% SET %s=" % (CODE, CODE)]
 
 
 def config(case):
@@ -252,9 +278,7 @@ def config(case):
 
 def batch(case):
     lines = ["@ECHO OFF", "CLS"]
-    # DOSVM_* and VCARD* describe the machine, not DOS's environment.
-    lines += ["SET %s=%s" % (name, value) for name, value in case.env.items()
-              if not name.startswith(("DOSVM_", "VCARD"))]
+    lines += ["SET %s=%s" % (name, value) for name, value in case.env.items() if passed_on(name)]
     lines.append("C:")
     if case.commands is not None:
         lines += case.commands
@@ -351,9 +375,7 @@ def play(case, drive, machine=boot):
     try:
         boot_floppy(os.path.join(folder, "A.IMG"), config(case), AUTOEXEC)
         c = hard_disk(os.path.join(folder, "C.IMG"))
-        files = c
-        if case.floppy == "write-protected":
-            files = empty_floppy(os.path.join(folder, "B.IMG"))
+        files = empty_floppy(os.path.join(folder, "B.IMG")) if case.floppy == "write-protected" else c
         copy_in(files, drive)
         set_attributes(files, case.attrs)
         if case.room is not None:

@@ -284,8 +284,12 @@ def play_dosbox(case, drive):
 
 def can_freedos(case):
     """No card (where a case says VCARD=none, the PC has none either), no
-    stand-in's faults, no test PC's processor."""
-    return case.state is None and "DOS_FAULTS" not in case.env and "DOSVM_CPU" not in case.env and \
+    stand-in's faults, no test PC's processor, no batch file for the test
+    PC's command interpreter (cases type theirs as commands), no variable
+    or word that FreeCOM's batch lines cannot carry."""
+    import freedos
+    return case.batch is None and case.state is None and "DOS_FAULTS" not in case.env and \
+        "DOSVM_CPU" not in case.env and freedos.can_play(case) and \
         all(not k.startswith("VCARD") or (k, v) == ("VCARD", "none") for k, v in case.env.items())
 
 
@@ -303,9 +307,12 @@ def break_rules(case):
 
 def can_freedos_vm(case):
     """The card is there; the faults are the disks' own (floppy=, room=, a
-    sector's) or Ctrl-Break, not a stand-in's, and the processor is the
-    test PC's 386."""
-    return ("DOS_FAULTS" not in case.env or break_rules(case) or case.sector) and "DOSVM_CPU" not in case.env
+    sector's) or Ctrl-Break, not a stand-in's; the processor is the test
+    PC's 386; and FreeCOM's batch lines can carry the case's variables and
+    words."""
+    import freedos
+    return ("DOS_FAULTS" not in case.env or break_rules(case) or case.sector) and "DOSVM_CPU" not in case.env and \
+        freedos.can_play(case)
 
 
 # The instructions a booted run may take: a run takes 10 to 150 million.
@@ -453,6 +460,11 @@ class Skipped(Exception):
     """A case this machine cannot play, and why."""
 
 
+class CannotPlay(Exception):
+    """A case this machine should play and cannot (a tool that setup installs
+    is missing): a failure, not a skip."""
+
+
 def mount_disk(drive, size):
     """A tmpfs of size bytes on the folder of drive C:."""
     mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % size, "tmpfs", drive],
@@ -537,7 +549,8 @@ def differences(first, second):
 def main(cases, argv):
     """Plays every case that applies to the runner named in argv; prints one
     line per case and a closing tally. The runner "parity" plays each case on
-    the host and on the test PC and compares the two runs."""
+    the host and on the test PC and compares the two runs. On "freedos"
+    several cases play at once (QUILLON_FREEDOS_JOBS, else one per processor)."""
     runner = argv[1] if len(argv) > 1 else "host"
     only = argv[2] if len(argv) > 2 else None
     passed = failed = skipped = 0
@@ -550,6 +563,8 @@ def main(cases, argv):
             return play_parity(case) if runner == "parity" else play(case, runner)
         except Skipped as reason:
             return reason
+        except CannotPlay as reason:
+            return ["cannot play the case: %s" % reason]
     # A run in QEMU mostly waits for one processor of its own: several at once.
     workers = int(os.environ.get("QUILLON_FREEDOS_JOBS") or os.cpu_count() or 1) if runner in ("freedos", "freedos-vm") else 1
     with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:

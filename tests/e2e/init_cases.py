@@ -9,14 +9,16 @@ import harness
 from card import codec_register, count, never, no_port_access, on_card, scalar
 from expected import (BAD_DIREZARO_PORT, BAD_DMA, BAD_IRQ, BAD_PORT, BAK, CANNOT_CREATE, CARD_IW_INI, DIR, FACTORY,
                       FACTORY_MADE, INI, INIT_BANNER, NO_CARD, NO_RECORD, NO_ULTRADIR, NOT_FOUND, RESTORED, SELECTION,
-                      UNKNOWN, USAGE, changed, codec_registers, default_section, entries, mix_control, older_dos_cases,
-                      older_processor_cases, unusable, without)
+                      ULTRA16_NOT_SET, UNKNOWN, USAGE, changed, codec_registers, default_section, entries, mix_control,
+                      older_dos_cases, older_processor_cases, unusable, without)
 from harness import all_of, cases_with
 
 # The default virtual card: revision 0x0a at 0x220, a DirezAro whose CODEC the
 # 16-bit check switches on at 0x32c.
 ENV = {"ULTRADIR": "C:\\ULTRASND", "ULTRASND": "220,1,1,11,5", "ULTRA16": "32C,0,0,1,0"}
 NO_ULTRA16 = without(ENV, "ULTRA16")
+# The probe's message when ULTRA16 is not set: a line that says so first.
+NOT_FOUND_UNSET = ULTRA16_NOT_SET + NOT_FOUND
 # A case of the init tool, on the default card and the runners that have it.
 ruvoroze = cases_with(program="ruvoroze", env=ENV, runners=["host", "dosvm", "freedos-vm"])
 
@@ -130,6 +132,19 @@ def line_cases():
                        check=card_after(irq_latch=latch, masks=after[0] if after else before))
 
 
+# Port 61h as the run leaves it: the I/O channel check (bit 3) cleared, so
+# enabled again, whatever it was at the start; the other bits as they were.
+# The port at the start, and at the end.
+SYSTEM_CONTROL_CASES = [(0x30, 0x30), (0x38, 0x30), (0x3B, 0x33)]
+
+
+def system_control_cases():
+    for before, after in SYSTEM_CONTROL_CASES:
+        yield ruvoroze(name="port 61 at %02x: left at %02x, the I/O channel check on" % (before, after),
+                       state="vcard-state 1\ncard rev=0a\nsystem-control %02x\n" % before, stdout=INIT_BANNER,
+                       exit=0, after=FACTORY_MADE, check=all_of(card_after(), scalar("system-control", after)))
+
+
 def given_back(jumper):
     """A check: the PC's vectors and masks as before the run, nothing left in
     service, and the jumper register as far as the run got (0: not reached)."""
@@ -154,6 +169,7 @@ BREAK_CASES = [
     ("vector:0D#1=break", 255, 0),        # line 11 hooked, line 5's vector read
     ("vector:0D#3=break", 255, 0),        # line 5's vector given back, the last
     ("vector:23#1=break", 0, 0),          # before the hold
+    ("vector:23#4=break", 0, 6),          # after the card's hold was released: the load's hold reads it
     # The load holds it as well, since it may write RUZUZARU.INI: the run
     # ends once the load, which made the file, is done, before the mixer is
     # programmed.
@@ -173,12 +189,12 @@ def break_cases():
 
 
 def no_card(name, stdout, exit=1, **case):
-    """The same run twice: on the host with no card on the bus, in DOSBox,
-    where nothing answers at the card's ports either."""
+    """The same run twice: on the host with no card on the bus, in DOSBox
+    and on FreeDOS in QEMU, where nothing answers at the card's ports either."""
     env = case.pop("env", NO_ULTRA16)
     return [ruvoroze(name=name + " [no card on the bus]", env=dict(env, VCARD="none"), stdout=stdout,
                      exit=exit, **case),
-            ruvoroze(name=name, env=env, stdout=stdout, exit=exit, runners=["dosbox"], **case)]
+            ruvoroze(name=name, env=env, stdout=stdout, exit=exit, runners=["dosbox", "freedos"], **case)]
 
 
 # ---------------------------------------------------------------- cases
@@ -314,7 +330,7 @@ def cases():
         ruvoroze(name="an unknown revision: no mixer", env=dict(NO_ULTRA16, VCARD="rev=40"),
                  stdout=INIT_BANNER + UNKNOWN, exit=1, check=card_after()),
         ruvoroze(name="the DirezAro without ULTRA16: its CODEC stays off, the probe finds no card", env=NO_ULTRA16,
-                 stdout=INIT_BANNER + NOT_FOUND, exit=1, check=card_after()),
+                 stdout=INIT_BANNER + NOT_FOUND_UNSET, exit=1, check=card_after()),
         ruvoroze(name="no ULTRADIR: the mixer is not restored", env=without(ENV, "ULTRADIR"),
                  stdout=INIT_BANNER + NO_ULTRADIR, exit=1, check=card_after()),
         # The latches and the interrupt lines.
@@ -347,17 +363,18 @@ def cases():
                for ultradir, at in (("C:\\", ""), ("C:\\ULTRASND\\", DIR + "\\"))]
     listed += line_cases()
     listed += break_cases()
+    listed += system_control_cases()
     listed += older_processor_cases("ruvoroze", ENV, check=no_port_access)
     listed += older_dos_cases("ruvoroze", listed[0], check=no_port_access)
     for kb in (256, 300, 512, 768):
         listed.append(ruvoroze(name="%d KB of sound memory" % kb, env=dict(ENV, VCARD="rev=0a,ram=%d" % kb),
                                stdout=INIT_BANNER, exit=0, after=FACTORY_MADE, check=card_after(memory=kb)))
     # No card: the same bytes on the host and in DOSBox.
-    listed += no_card("no card", INIT_BANNER + NO_CARD + NOT_FOUND)
-    listed += no_card("no card, no ULTRASND", INIT_BANNER + NO_CARD + NOT_FOUND, env={"ULTRADIR": "C:\\ULTRASND"})
+    listed += no_card("no card", INIT_BANNER + NO_CARD + NOT_FOUND_UNSET)
+    listed += no_card("no card, no ULTRASND", INIT_BANNER + NO_CARD + NOT_FOUND_UNSET, env={"ULTRADIR": "C:\\ULTRASND"})
     listed += no_card("no card, -?: no usage line", INIT_BANNER + NO_CARD, exit=0, args=["-?"])
-    listed += no_card("no card, -dj", INIT_BANNER + NO_CARD + NOT_FOUND, args=["-dj"])
-    listed += no_card("no card, no ULTRADIR", INIT_BANNER + NO_CARD + NOT_FOUND, env={"ULTRASND": "220,1,1,11,5"})
+    listed += no_card("no card, -dj", INIT_BANNER + NO_CARD + NOT_FOUND_UNSET, args=["-dj"])
+    listed += no_card("no card, no ULTRADIR", INIT_BANNER + NO_CARD + NOT_FOUND_UNSET, env={"ULTRASND": "220,1,1,11,5"})
     listed += no_card("no card, a rejected 16-bit port", INIT_BANNER + NO_CARD + BAD_PORT,
                       env=dict(NO_ULTRA16, ULTRA16="388,1,7,2,0"))
     listed += no_card("no card, a DirezAro CODEC port outside 300 to 3f0", INIT_BANNER + NO_CARD + BAD_DIREZARO_PORT,
@@ -369,13 +386,16 @@ def cases():
     # A variable whose name only begins with one the tool reads counts as unset.
     listed += [
         ruvoroze(name="ULTRA16X in place of ULTRA16: the DirezAro's CODEC stays off",
-                 env=dict(NO_ULTRA16, ULTRA16X=ENV["ULTRA16"]), stdout=INIT_BANNER + NOT_FOUND, exit=1,
+                 env=dict(NO_ULTRA16, ULTRA16X=ENV["ULTRA16"]), stdout=INIT_BANNER + NOT_FOUND_UNSET, exit=1,
                  check=card_after()),
+        ruvoroze(name="ULTRA16 set, its daughter card answering, no card at ULTRASND's port: the probe's lines alone",
+                 env=dict(ENV, ULTRASND="240,1,1,11,5", ULTRA16="530,1,7,0,0", VCARD="rev=06,codec=530"),
+                 stdout=INIT_BANNER + NO_CARD + NOT_FOUND, exit=1),
         ruvoroze(name="ULTRADIRX in place of ULTRADIR: the mixer is not restored",
                  env=dict(without(ENV, "ULTRADIR"), ULTRADIRX="C:\\ULTRASND"), stdout=INIT_BANNER + NO_ULTRADIR,
                  exit=1, check=card_after()),
     ]
-    listed += no_card("no card, ULTRA16X in place of ULTRA16", INIT_BANNER + NO_CARD + NOT_FOUND,
+    listed += no_card("no card, ULTRA16X in place of ULTRA16", INIT_BANNER + NO_CARD + NOT_FOUND_UNSET,
                       env=dict(NO_ULTRA16, ULTRA16X="530,1,7,0,0"))
     return [case.but(files=dict({DIR + "\\IW.INI": CARD_IW_INI}, **case.files)) for case in listed]
 

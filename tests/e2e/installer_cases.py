@@ -6,9 +6,10 @@ import sys
 import error_location as at
 import harness
 from card import no_port_access
-from expected import (BLANK_ULTRADIR, CLOSING, DEEP, DIR, FINDING, INSTALL_BANNER, INSTALL_ENV, INSTALL_IW_INI,
-                      LONG_ULTRADIR, REZORA, ROOT_ULTRADIR, SORRY, UNABLE, batch, error, install_folder,
-                      installed_screen, installing, older_dos_cases, older_processor_cases, tools_after)
+from expected import (BLANK_ULTRADIR, CLOSING, DEEP, DIR, FINDING, INSTALL_BANNER, INSTALL_ENV, INSTALL_HELP,
+                      INSTALL_IW_INI, LONG_ULTRADIR, NO_ULTRADIR_SET, REZORA, ROOT_ULTRADIR, SORRY, UNABLE, batch,
+                      error, install_folder, installed_screen, installing, line_feeds, no_port, older_dos_cases,
+                      older_processor_cases, tools_after)
 from harness import cases_with, dos_exe
 
 # A case of the installer, by default over the card's directory as it comes:
@@ -65,11 +66,66 @@ def ultradir_cases():
     ]
 
 
-def tool_screen(name):
+def codec_port_cases():
+    """The port is the hex number right after CODECBASE= (blanks and tabs
+    skipped, an optional 0x, digits up to the first other character, leading
+    zeros left out): each form installs the port it names, as the tools read
+    it. A value that is no number of one to three digits, and lines that end
+    in LF alone (the scan reads the file as one line), stop QUILLSET with one
+    line that quotes IW.INI, exit code 1, nothing written."""
+    stand_ins = ["host", "dosvm"]
+    good = [(b"CODECBASE=0x534", b"534"), (b"CODECBASE=534", b"534"), (b"CODECBASE=32c", b"32C"),
+            (b"CODECBASE=0x0534", b"534"), (b"CODECBASE=0x32C ", b"32C"), (b"CODECBASE=0x32C ;codec", b"32C"),
+            (b"CODECBASE=\t 0X00032c", b"32C"), (b"codecbase=0x5", b"5")]
+    bad = [(b"CODECBASE=", no_port(b"CODECBASE=")), (b"CODECBASE= ", no_port(b"CODECBASE= ")),
+           (b"CODECBASE=0x", no_port(b"CODECBASE=0x")), (b"CODECBASE=0x1534", no_port(b"CODECBASE=0x1534")),
+           (b"CODECBASE=0x000", no_port(b"CODECBASE=0x000")),
+           (b"codecbase=0x32C0 ;the codec", no_port(b"codecbase=0x32C0...")),
+           (b";codecbase=none", no_port(b"codecbase=none"))]
+    lf_file = b"[Resources]\nIRQ=5\nCODECBASE=0x32C\n"
+    return [
+        quillset(name="IW.INI line %r: installs port %s" % (line, port.decode()),
+                 files=install_folder(b"[Resources]\r\n" + line + b"\r\nDMA=1\r\n"),
+                 screen=installed_screen(b"C:\\ULTRASND", port), exit=0, after=tools_after(port=port.lower()),
+                 runners=None if line.endswith(b";codec") else stand_ins)
+        for line, port in good
+    ] + [
+        quillset(name="IW.INI line %r: refused, nothing written, exit 1" % line,
+                 files=install_folder(b"[Resources]\r\n" + line + b"\r\nDMA=1\r\n"),
+                 screen=INSTALL_BANNER + FINDING + b"\r\n" + refusal, exit=1, runners=stand_ins)
+        for line, refusal in bad
+    ] + [
+        quillset(name="IW.INI with lines ended by LF alone: refused, nothing written, exit 1",
+                 files=install_folder(lf_file), screen=INSTALL_BANNER + FINDING + b"\r\n" + line_feeds(b"[Resources]"),
+                 exit=1),
+        quillset(name="IW.INI with lines ended by LF alone, its key past 255 bytes: refused the same",
+                 files=install_folder(b";" + b"x" * 300 + b"\n" + lf_file),
+                 screen=INSTALL_BANNER + FINDING + b"\r\n" + line_feeds(b";xxxxxxxxxxxxxxx..."), exit=1,
+                 runners=stand_ins),
+    ]
+
+
+def help_cases():
+    """/? -? /h -h in either case: the help and exit code 0 before any file
+    call (one would fail here), a QUILLON.BAT of the user's kept."""
+    edited = dict(install_folder(), **{DIR + "\\QUILLON.BAT": b"my own"})
+    no_file_call = "attr:*=critical2,open:*=critical2,create:*=critical2"
+    return [
+        quillset(name="QUILLSET %s shows the help and writes nothing" % word, args=[word], files=edited,
+                 env=dict(INSTALL_ENV, DOS_FAULTS=no_file_call), screen=INSTALL_BANNER + INSTALL_HELP, exit=0)
+        for word in ("/?", "-?", "/h", "-h", "/H", "-H")
+    ] + [
+        quillset(name="QUILLSET x /? shows the help, in DOSBox too", args=["x", "/?"], files=edited,
+                 screen=INSTALL_BANNER + INSTALL_HELP, exit=0),
+        quillset(name="QUILLSET /hx and -x are no help: they are ignored", args=["/hx", "-x"], **installed()),
+    ]
+
+
+def tool_screen(name, prefix=b"C:\\ULTRASND"):
     """The screen up to the Installing line of one of the two tools."""
-    screen = INSTALL_BANNER + FINDING + b"534h\r\n" + installing(b"C:\\ULTRASND\\RUVOROZE.EXE")
+    screen = INSTALL_BANNER + FINDING + b"534h\r\n" + installing(prefix + b"\\RUVOROZE.EXE")
     if name == "RUZUZARU.EXE":
-        screen += b"\r\n" + installing(b"C:\\ULTRASND\\RUZUZARU.EXE")
+        screen += b"\r\n" + installing(prefix + b"\\RUZUZARU.EXE")
     return screen
 
 
@@ -117,6 +173,47 @@ def full_disk_cases():
         screen=tool_screen("RUZUZARU.EXE"), stdout=error(101, at.STEP_WRITE_RUZUZARU, at.OP_WRITE), exit=101,
         after={DIR + "\\RUVOROZE.EXE": dos_exe("RUVOROZE.EXE"), DIR + "\\RUZUZARU.EXE": None}))
     return cases
+
+
+def kernel_disk_cases():
+    """What a disk does to an install on the FreeDOS kernel, in QEMU and on
+    the booted test PC: a write-protected diskette fails the first create (the kernel's
+    critical error, answered Fail by the installer, no prompt); a drive
+    without a diskette gives the kernel's critical error as REZORA.EXE is
+    looked for, which is no missing card; a C: with so many clusters of
+    512 bytes left fills at the tool or the batch file that does not fit,
+    which is removed, or, the batch file, left empty."""
+    on_b = dict(env={"ULTRADIR": "B:\\ULTRASND"}, floppy="write-protected")
+
+    def clusters(*names):
+        return sum(-(-len(dos_exe(name)) // 512) for name in names) * 512
+
+    return [
+        quillset(name="a write-protected diskette fails the create with 150, no prompt", **on_b,
+                 screen=tool_screen("RUVOROZE.EXE", b"B:\\ULTRASND"),
+                 stdout=error(150, at.STEP_WRITE_RUVOROZE, at.OP_OPEN), exit=150),
+    ] + [
+        # The kernel passes on what the BIOS says of a drive without a
+        # diskette: QEMU's BIOS finds no medium, the kernel's general failure
+        # (0Ch); the test PC's answers as the AT BIOS does, with a timeout,
+        # the kernel's drive not ready (02h).
+        quillset(name="B: without a diskette: looking for REZORA.EXE there stops with %d, not Sorry" % code,
+                 env={"ULTRADIR": "B:\\ULTRASND"}, floppy="no diskette", files={}, screen=INSTALL_BANNER,
+                 stdout=error(code, at.STEP_CHECK_REZORA, at.OP_LOOK_UP), exit=code, runners=[runner])
+        for runner, code in (("freedos", 162), ("freedos-vm", 152))
+    ] + [
+        quillset(name="a disk with room for %d bytes: %s removed, 101" % (room, name), room=room,
+                 screen=tool_screen(name), stdout=error(101, step, at.OP_WRITE), exit=101, after=written_before(name))
+        for room, name, step in ((0, "RUVOROZE.EXE", at.STEP_WRITE_RUVOROZE),
+                                 (clusters("RUVOROZE.EXE") - 512, "RUVOROZE.EXE", at.STEP_WRITE_RUVOROZE),
+                                 (clusters("RUVOROZE.EXE"), "RUZUZARU.EXE", at.STEP_WRITE_RUZUZARU),
+                                 (clusters("RUVOROZE.EXE") + 1024, "RUZUZARU.EXE", at.STEP_WRITE_RUZUZARU))
+    ] + [
+        quillset(name="a disk with room for the two tools only: QUILLON.BAT left empty, 101",
+                 room=clusters("RUVOROZE.EXE", "RUZUZARU.EXE"), screen=UP_TO_BATCH,
+                 stdout=error(101, at.STEP_WRITE_BATCH, at.OP_WRITE), exit=101,
+                 after=dict(tools_after(), **{DIR + "\\QUILLON.BAT": b""})),
+    ]
 
 
 def small_disk_cases():
@@ -218,7 +315,8 @@ def cases():
                  **installed(b"", folder="")),
         quillset(name="ULTRADIRX listed before ULTRADIR: ULTRADIR counts",
                  env={"ULTRADIRX": "C:\\NOWHERE", "ULTRADIR": "C:\\ULTRASND"}, **installed()),
-        quillset(name="ULTRADIR unset and no REZORA.EXE in the root", env={}, screen=INSTALL_BANNER + SORRY, exit=0),
+        quillset(name="ULTRADIR unset and no REZORA.EXE in the root: the line before Sorry says so", env={},
+                 screen=INSTALL_BANNER + NO_ULTRADIR_SET + SORRY, exit=0),
     ] + [
         quillset(name="a REZORA.EXE with attributes %02X counts as present" % attr,
                  attrs={DIR + "\\REZORA.EXE": attr}, **installed())
@@ -240,12 +338,26 @@ def cases():
                  env=dict(INSTALL_ENV, DOS_FAULTS="write:RUZUZARU.EXE=critical2"), screen=tool_screen("RUZUZARU.EXE"),
                  stdout=error(152, at.STEP_WRITE_RUZUZARU, at.OP_WRITE), exit=152,
                  after={DIR + "\\RUVOROZE.EXE": ruvoroze}),
+        quillset(name="a path not found at the create stops with 003",
+                 env=dict(INSTALL_ENV, DOS_FAULTS="create:RUVOROZE.EXE=3"),
+                 screen=tool_screen("RUVOROZE.EXE"), stdout=error(3, at.STEP_WRITE_RUVOROZE, at.OP_OPEN), exit=3),
+    ] + [
+        # A drive that does not answer while REZORA.EXE is looked for is no
+        # missing card: FreeDOS answers a drive without a diskette with
+        # general failure (0Ch).
+        quillset(name="critical error %02Xh looking for REZORA.EXE stops with %d, not Sorry" % (code, 150 + code),
+                 env=dict(INSTALL_ENV, DOS_FAULTS="attr:REZORA.EXE=critical%d" % code), screen=INSTALL_BANNER,
+                 stdout=error(150 + code, at.STEP_CHECK_REZORA, at.OP_LOOK_UP), exit=150 + code,
+                 runners=["host", "dosvm"])
+        for code in (0, 2, 0x0C)
+    ] + [
         quillset(name="a read error in IW.INI stops with its code", env=dict(INSTALL_ENV, DOS_FAULTS="read:IW.INI=5"),
                  screen=INSTALL_BANNER + FINDING, stdout=error(5, at.STEP_FIND_CODEC_PORT, at.OP_READ), exit=5),
         quillset(name="a failed close of QUILLON.BAT stops after writing it",
                  env=dict(INSTALL_ENV, DOS_FAULTS="close:QUILLON.BAT=6"), screen=UP_TO_BATCH,
                  stdout=error(6, at.STEP_WRITE_BATCH, at.OP_CLOSE), exit=6, after=tools_after()),
-    ] + full_disk_cases() + small_disk_cases() + break_cases() + short_memory_cases()
+    ] + codec_port_cases() + help_cases() + full_disk_cases() + kernel_disk_cases() + small_disk_cases() + \
+        break_cases() + short_memory_cases()
 
 
 if __name__ == "__main__":

@@ -9,7 +9,8 @@ import harness
 from card import card_set_to, mixer_untouched, no_port_access
 from expected import (BAK, CANNOT_CREATE, CANNOT_RESTORE, CARD_ENV, CARD_IW_INI, DEEP, DIR, FACTORY, FORMAT_ERROR,
                       FROM_BAK, FROM_FACTORY, FROM_NOWHERE, HELP, INI, KEPT_IN_BACKUP, KEYS, LONG_ULTRADIR, NO_ULTRADIR,
-                      NOT_FOUND, NOT_SAVED, READ_ONLY, RESTORED, SELECTION, UNKNOWN, WINDOWS, ZER, changed, codec_table,
+                      NOT_FOUND, NOT_SAVED, READ_ONLY, RESTORED, SELECTION, ULTRA16_NOT_SET, UNKNOWN,
+                      WINDOWS, ZER, changed, codec_table,
                       default_section, entries, illegal, invalid, older_dos_cases, older_processor_cases, saved,
                       without)
 from harness import EVERYWHERE, cases_with, dos_exe
@@ -130,7 +131,7 @@ def case_list():
         ruzuzaru(name="the ZER board: its message and exit code 0, nothing else", args=["-h", "l-5"],
                  env=dict(ENV, VCARD="rev=30"), stdout=ZER, exit=0, check=mixer_untouched),
         ruzuzaru(name="no card: its message and exit code 1", args=["-q"], env=dict(ENV, VCARD="none"),
-                 stdout=NOT_FOUND, exit=1, check=mixer_untouched),
+                 stdout=NOT_FOUND, exit=1, check=mixer_untouched, runners=["host", "dosvm", "freedos"]),
         ruzuzaru(name="no card at the port in ULTRASND", env=NO_CARD_ENV, stdout=NOT_FOUND, exit=1,
                  check=mixer_untouched, runners=EVERYWHERE),
         ruzuzaru(name="ULTRASND unset: no card", env=without(ENV, "ULTRASND"), stdout=NOT_FOUND, exit=1,
@@ -141,12 +142,8 @@ def case_list():
                  env=dict(ENV, windir="C:\\WINDOWS"), stdout=WINDOWS, exit=1, check=no_port_access,
                  files={"WINENV.EXE": winenv()},
                  commands=["C:\\WINENV.EXE windir=C:\\WINDOWS D:\\RUZUZARU.EXE -h > D:\\OUT.TXT"], runners=EVERYWHERE),
-        # A shell's SET takes an empty value for "remove" and makes a name
-        # upper case: only a program's own environment block holds these two
-        # (not the booted kernel's, whose runner sets the case's variables
-        # with SET).
         ruzuzaru(name="windir set with an empty value counts", env=dict(ENV, windir=""), stdout=WINDOWS, exit=1,
-                 check=no_port_access, runners=["host", "dosvm"]),
+                 check=no_port_access),
         ruzuzaru(name="WINDIR in upper case is not Windows", args=["-q"], env=dict(NO_CARD_ENV, WINDIR="C:\\WINDOWS"),
                  stdout=NOT_FOUND, exit=1, runners=EVERYWHERE),
         # A variable whose name only begins with one the tool reads counts as
@@ -163,8 +160,20 @@ def case_list():
         ruzuzaru(name="ULTRADIR unset: its message and exit code 1, no file", env=without(ENV, "ULTRADIR"),
                  stdout=NO_ULTRADIR, exit=1, check=mixer_untouched),
         ruzuzaru(name="ultradir in lower case does not count",
-                 env=dict(without(ENV, "ULTRADIR"), ultradir="C:\\ULTRASND"), stdout=NO_ULTRADIR, exit=1,
-                 runners=["host", "dosvm"]),
+                 env=dict(without(ENV, "ULTRADIR"), ultradir="C:\\ULTRASND"), stdout=NO_ULTRADIR, exit=1),
+        # ULTRA16 not set (QUILLON.BAT's SET found the environment full): a
+        # line says so before the probe's message, only where the probe found
+        # nothing.
+        ruzuzaru(name="ULTRA16 unset on the DirezAro: its CODEC stays off, the line says why",
+                 env=without(ENV, "ULTRA16"), stdout=ULTRA16_NOT_SET + NOT_FOUND, exit=1, check=mixer_untouched),
+        ruzuzaru(name="ULTRA16X in place of ULTRA16: not set", env=dict(without(ENV, "ULTRA16"), ULTRA16X="32C"),
+                 stdout=ULTRA16_NOT_SET + NOT_FOUND, exit=1, check=mixer_untouched),
+        ruzuzaru(name="ULTRA16 unset and no card answers: the line too", env=without(NO_CARD_ENV, "ULTRA16"),
+                 stdout=ULTRA16_NOT_SET + NOT_FOUND, exit=1, runners=EVERYWHERE),
+        ruzuzaru(name="ULTRA16 unset on an unknown board: only its message", env=dict(without(ENV, "ULTRA16"),
+                 VCARD="rev=40"), stdout=UNKNOWN, exit=1, check=mixer_untouched),
+        ruzuzaru(name="ULTRA16 unset on an attenuator board: found, nothing said", args=["-q"],
+                 env=dict(without(ENV, "ULTRA16"), VCARD="rev=06"), stdout=b"", exit=0, after=saved()),
         # Without a card the probe's message comes first, in DOS as on the host.
         ruzuzaru(name="ULTRADIR unset and no card: the probe's message", env=without(NO_CARD_ENV, "ULTRADIR"),
                  stdout=NOT_FOUND, exit=1, runners=EVERYWHERE),
@@ -375,6 +384,14 @@ def held_breaks(mine, mine_file):
         ruzuzaru(name="a Ctrl-Break while the section is appended to RUZUZARU.INI: appended whole", args=["-q"],
                  env=dict(ENV, DOS_FAULTS="write:RUZUZARU.INI#1=break"), files={INI: b"[Other]\r\n"}, stdout=b"",
                  exit=255, after={INI: b"[Other]\r\n" + default_section()}),
+        # Once the load's hold is released, a break ends the run as DOS does
+        # (return code 0): the fourth call at int 23h is the update's hold
+        # reading it, after the card was set and before anything is saved.
+        # (Not on the FreeDOS kernel, which looks for Ctrl-Break at no get
+        # or set of a vector: init_cases.py's break cases say so too.)
+        ruzuzaru(name="a Ctrl-Break after the load's hold was released: DOS ends the run, nothing saved",
+                 args=["-q", "l5"], env=dict(ENV, DOS_FAULTS="vector:23#4=break"), files={INI: mine_file},
+                 stdout=b"", exit=0, check=card_set_to(typed), runners=["host", "dosvm"]),
     ]
 
 

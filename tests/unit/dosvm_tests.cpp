@@ -792,7 +792,8 @@ TEST_F(TestPc, HandsTheVectorTableToTheCardsPcWithDosDefaultsBackInPlace)
 class TestBatch : public TestPc {
 protected:
     // Runs C:\TEST.BAT with C:\EXIT.COM ending with exitCode; what it said.
-    std::string RunBatch(const std::string& text, uint8_t exitCode, std::string* failure)
+    std::string RunBatch(const std::string& text, uint8_t exitCode, std::string* failure,
+                         const std::vector<std::string>& args = {})
     {
         std::ofstream(drive + "/TEST.BAT", std::ios::binary) << text;
         Bytes exit = Com({0xB8, exitCode, 0x4C, 0xCD, 0x21});  // mov ax,4Cxxh; int 21h
@@ -803,7 +804,7 @@ protected:
         dosvm::Batch batch(
             disk, card, {"PATH=C:\\"}, [](const char*, size_t) {},
             [&said](const char* bytes, size_t count) { said.append(bytes, count); }, LIMIT);
-        *failure = batch.Run("C:\\TEST.BAT");
+        *failure = batch.Run("C:\\TEST.BAT", args);
         return said;
     }
 };
@@ -841,6 +842,42 @@ TEST_F(TestBatch, IfErrorlevelHoldsForTheNumberAndEveryCodeAbove)
         EXPECT_EQ(RunBatch(text, c.exitCode, &failure), c.said) << "exit code " << int{c.exitCode};
         EXPECT_EQ(failure, "") << "exit code " << int{c.exitCode};
     }
+}
+
+// A program that is not there: the shell says so and ERRORLEVEL keeps the
+// code of the program before it, as COMMAND.COM and FreeCOM leave it.
+// QUILLON.BAT tests for its tools' files for that reason.
+TEST_F(TestBatch, AMissingProgramLeavesErrorlevelAsItWas)
+{
+    const std::string text =
+        "@ECHO OFF\r\n"
+        "C:\\EXIT.COM\r\n"
+        "C:\\GONE\r\n"
+        "IF ERRORLEVEL 1 ECHO 1 or more\r\n"
+        "IF NOT ERRORLEVEL 1 ECHO 0\r\n";
+    struct {
+        uint8_t exitCode;
+        const char* said;
+    } cases[] = {
+        {1, "Bad command or file name\r\n1 or more\r\n"},
+        {0, "Bad command or file name\r\n0\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::string failure;
+        EXPECT_EQ(RunBatch(text, c.exitCode, &failure), c.said) << "exit code " << int{c.exitCode};
+        EXPECT_EQ(failure, "");
+    }
+}
+
+// %0 is the batch file's name as given, %1 to %9 its arguments, nothing past
+// the last one; %% is one %.
+TEST_F(TestBatch, ParametersBecomeTheNameAndTheArguments)
+{
+    std::string failure;
+    EXPECT_EQ(RunBatch("@ECHO OFF\r\nECHO [%0] [%1] [%2] [%3] [%9] %%1 [%PATH%]\r\n", 0, &failure, {"-dj", "x"}),
+              "[C:\\TEST.BAT] [-dj] [x] [] [] %1 [C:\\]\r\n");
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(RunBatch("@ECHO OFF\r\nECHO [%1]\r\n", 0, &failure), "[]\r\n");
 }
 
 TEST_F(TestBatch, RefusesWhatDosWouldNotRun)

@@ -36,6 +36,9 @@ const std::string BANNER = "\n\rVoduzEdadu Initialization. Version 2.28a\n\n\r";
 const std::string NOT_LOCATED =
     "\r\nCould not locate an VoduzEdadu at the port(s) specified in the environment.\r\n"
     "Please run SETUP from your VoduzEdadu directory to correct this problem.\r\n";
+// The same when ULTRA16 is not set: a line says so first.
+const std::string NOT_LOCATED_UNSET =
+    "\r\nULTRA16 is not set: QUILLON.BAT sets it before it runs the tools.\r\n" + NOT_LOCATED;
 const std::string USAGE = "Usage: ruvoroze [-dj|-ej]\n\r";
 
 template <typename Call>
@@ -360,10 +363,10 @@ TEST_F(InitTest, RunsThatEndBeforeTheMixer)
         std::string out;
         int exit;
     } const CASES[] = {
-        {"no card", "none", "220,1,1,11,5", nullptr, BANNER + "No card found\n\r" + NOT_LOCATED, 1},
-        {"no card, no ULTRASND", "none", nullptr, nullptr, BANNER + "No card found\n\r" + NOT_LOCATED, 1},
-        {"a card elsewhere", "rev=06,base=240", nullptr, nullptr, BANNER + "No card found\n\r" + NOT_LOCATED, 1},
-        {"the DirezAro without its CODEC", "rev=0a", "220,1,1,11,5", nullptr, BANNER + NOT_LOCATED, 1},
+        {"no card", "none", "220,1,1,11,5", nullptr, BANNER + "No card found\n\r" + NOT_LOCATED_UNSET, 1},
+        {"no card, no ULTRASND", "none", nullptr, nullptr, BANNER + "No card found\n\r" + NOT_LOCATED_UNSET, 1},
+        {"a card elsewhere", "rev=06,base=240", nullptr, nullptr, BANNER + "No card found\n\r" + NOT_LOCATED_UNSET, 1},
+        {"the DirezAro without its CODEC", "rev=0a", "220,1,1,11,5", nullptr, BANNER + NOT_LOCATED_UNSET, 1},
         {"an unknown revision", "rev=40", "220,1,1,11,5", nullptr,
          BANNER + "\r\nUnknown VoduzEdadu detected: Cannot set mixer.\r\n", 1},
         {"a rejected 16-bit port", "rev=0a", "220,1,1,11,5", "388,1,7,2,0", BANNER + BAD_PORT, 1},

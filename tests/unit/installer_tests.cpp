@@ -141,50 +141,80 @@ TEST_F(DriveTest, FileExistsCountsFilesOfEveryAttributeButNotFolders)
 struct ScanCase {
     const char* what;
     std::string file;
-    std::string port;
+    std::string port;     // shown, and kept for QUILLON.BAT
+    const char* refusal;  // or a part of the line that says why it was refused
 };
 
 void PrintTo(const ScanCase& c, std::ostream* out) { *out << c.what; }
 
 class CodecPortScan : public DriveTest, public ::testing::WithParamInterface<ScanCase> {};
 
-TEST_P(CodecPortScan, FindsThePortAndShowsIt)
+TEST_P(CodecPortScan, FindsThePortAndShowsItOrStops)
 {
     Write("ULTRASND/IW.INI", GetParam().file);
     UltraDir = S("C:\\ULTRASND");
     testing::internal::CaptureStderr();
-    FindCodecPort();
+    bool taken = FindCodecPort();
     std::string screen = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Text(CodecPort), GetParam().port);
     std::string shown = GetParam().port.empty() ? "" : GetParam().port + "h";
+    if (GetParam().refusal) {
+        EXPECT_FALSE(taken);
+        EXPECT_EQ(screen.rfind("Finding CODEC base port...\r\nError: IW.INI ", 0), 0u) << screen;
+        EXPECT_NE(screen.find(GetParam().refusal), std::string::npos) << screen;
+        return;
+    }
+    EXPECT_TRUE(taken);
     EXPECT_EQ(screen, "Finding CODEC base port..." + shown + "\r\n");
 }
 
-const std::string LONG_KEY_LINE = "CODECBASE=" + std::string(242, '1') + "ABC" + std::string(40, '2');
+const char* const NO_PORT = "the port must be 1 to 3 hex digits";
+const char* const LINE_FEEDS = "ends in LF: save IW.INI with CR LF";
+// The 255th character of the line read is the value's last digit: the line
+// goes on (more digits may follow), or it ends there.
+const std::string DIGITS_AT_THE_CUT = std::string(242, 'X') + "CODECBASE=5345\r\n";
+const std::string DIGITS_AT_THE_END = std::string(242, 'X') + "CODECBASE=534\r\n";
 
-INSTANTIATE_TEST_SUITE_P(IwIni, CodecPortScan,
-                         ::testing::Values(ScanCase{"hex prefix", "[Card]\r\nCODECBASE=0x534\r\nIRQ=5\r\n", "534"},
-                                           ScanCase{"lower case, no line end", "codecbase=32c", "32C"},
-                                           ScanCase{"anywhere in a line", "; codecbase=530 here\r\n", "ERE"},
-                                           ScanCase{"inside a longer key", "XCODECBASE=530\r\n", "530"},
-                                           ScanCase{"first match wins", "CODECBASE=111\r\nCODECBASE=222\r\n", "111"},
-                                           ScanCase{"bare LF lines are one line", "A=1\nCODECBASE=534\nB=2\n", "=2\n"},
-                                           ScanCase{"CR alone ends a line", "A\rCODECBASE=534\rB", "534"},
-                                           ScanCase{"only the first 255 characters", LONG_KEY_LINE, "ABC"},
-                                           ScanCase{"a key beyond the 255th character",
-                                                    std::string(250, ' ') + "CODECBASE=534\r\n", ""},
-                                           ScanCase{"Ctrl-Z ends the file",
-                                                    "X\r\n\x1a"
-                                                    "CODECBASE=534\r\n",
-                                                    ""},
-                                           ScanCase{"empty file", "", ""}, ScanCase{"empty lines only", "\r\n\r\n", ""},
-                                           ScanCase{"a line that ends in a blank", "CODECBASE=53 \r\n", "53 "},
-                                           ScanCase{"the key alone", "CODECBASE=\r\n", "SE="}),
-                         [](const ::testing::TestParamInfo<ScanCase>& info) {
-                             std::string name;
-                             for (char c : std::string(info.param.what))
-                                 name += isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    IwIni, CodecPortScan,
+    ::testing::Values(
+        ScanCase{"hex prefix", "[Card]\r\nCODECBASE=0x534\r\nIRQ=5\r\n", "534", nullptr},
+        ScanCase{"capital prefix", "CODECBASE=0X534\r\n", "534", nullptr},
+        ScanCase{"no prefix", "CODECBASE=534\r\n", "534", nullptr},
+        ScanCase{"lower case, no line end", "codecbase=32c", "32C", nullptr},
+        ScanCase{"leading zeros", "CODECBASE=0x0534\r\n", "534", nullptr},
+        ScanCase{"leading zeros without prefix", "CODECBASE=00032c\r\n", "32C", nullptr},
+        ScanCase{"one digit", "CODECBASE=0x5\r\n", "5", nullptr},
+        ScanCase{"blanks and tabs before", "CODECBASE= \t 0x534\r\n", "534", nullptr},
+        ScanCase{"a blank at the end", "CODECBASE=0x32C \r\n", "32C", nullptr},
+        ScanCase{"a comment after", "CODECBASE=0x32C ;codec\r\n", "32C", nullptr},
+        ScanCase{"anywhere in a line", "; codecbase=530 here\r\n", "530", nullptr},
+        ScanCase{"inside a longer key", "XCODECBASE=530\r\n", "530", nullptr},
+        ScanCase{"first match wins", "CODECBASE=111\r\nCODECBASE=222\r\n", "111", nullptr},
+        ScanCase{"CR alone ends a line", "A\rCODECBASE=534\rB", "534", nullptr},
+        ScanCase{"a long line read in part", "CODECBASE=0x534 ;" + std::string(300, 'x'), "534", nullptr},
+        ScanCase{"a key beyond the 255th character", std::string(250, ' ') + "CODECBASE=534\r\n", "", nullptr},
+        ScanCase{"Ctrl-Z ends the file",
+                 "X\r\n\x1a"
+                 "CODECBASE=534\r\n",
+                 "", nullptr},
+        ScanCase{"empty file", "", "", nullptr}, ScanCase{"empty lines only", "\r\n\r\n", "", nullptr},
+        ScanCase{"the key alone", "CODECBASE=\r\n", "", NO_PORT},
+        ScanCase{"a blank alone", "CODECBASE= \r\n", "", NO_PORT},
+        ScanCase{"the prefix alone", "CODECBASE=0x\r\n", "", NO_PORT},
+        ScanCase{"four digits", "CODECBASE=0x1534\r\n", "", NO_PORT},
+        ScanCase{"zero", "CODECBASE=0x000\r\n", "", NO_PORT}, ScanCase{"a word", "CODECBASE=port\r\n", "", NO_PORT},
+        ScanCase{"a sign", "CODECBASE=-534\r\n", "", NO_PORT},
+        ScanCase{"digits that reach the cut", DIGITS_AT_THE_CUT, "", NO_PORT},
+        ScanCase{"digits that end a line of 255 bytes", DIGITS_AT_THE_END, "534", nullptr},
+        ScanCase{"bare LF lines are one line", "A=1\nCODECBASE=534\nB=2\n", "", LINE_FEEDS},
+        ScanCase{"a bare LF past the 255th byte", ";" + std::string(300, 'x') + "\nCODECBASE=534\n", "", LINE_FEEDS},
+        ScanCase{"a bare LF before the key's line", "[Card]\r\nA=1\nB=2\r\nCODECBASE=534\r\n", "", LINE_FEEDS}),
+    [](const ::testing::TestParamInfo<ScanCase>& info) {
+        std::string name;
+        for (char c : std::string(info.param.what))
+            name += isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
 
 }  // namespace

@@ -121,12 +121,16 @@ void SetBoardOptions(uint16_t base, bool joystickEnabled)
     EnableInterrupts();
 }
 
-// The board found decides whether the mixer is restored.
-int RestoreMixer(const CardConfig& config)
+// The board found decides whether the mixer is restored. Without ULTRA16 a
+// card whose CODEC only ULTRA16 switches on is not found: the usual cause is
+// a QUILLON.BAT whose SET found the environment full, and a line says so.
+int RestoreMixer(const CardConfig& config, bool hasUltra16)
 {
     BoardKind kind = ProbeCard(config);
     switch (kind) {
     case BOARD_NOT_FOUND:
+        if (!hasUltra16)
+            Print("\nULTRA16 is not set: QUILLON.BAT sets it before it runs the tools.\n");
         Print("\nCould not locate an VoduzEdadu at the port(s) specified in the environment.\n");
         Print("Please run SETUP from your VoduzEdadu directory to correct this problem.\n");
         return EXIT_STOPPED;
@@ -181,5 +185,5 @@ int ProgramMain(int argc, char** argv)
 
     CardConfig config;
     BuildCardConfig(ultrasnd, ultra16, hasUltra16, config);
-    return RestoreMixer(config);
+    return RestoreMixer(config, hasUltra16);
 }

@@ -130,6 +130,11 @@ int ProgramMain(int argc, char** argv)
     LoadCardConfig(config);
     BoardKind kind = ProbeCard(config);
     if (const BoardStop* stop = FindStop(kind)) {
+        // Without ULTRA16 a card whose CODEC only ULTRA16 switches on is not
+        // found: the usual cause is a QUILLON.BAT whose SET found the
+        // environment full, and a line says so.
+        if (kind == BOARD_NOT_FOUND && EnvGet("ULTRA16", nullptr, 0) < 0)
+            Print("\nULTRA16 is not set: QUILLON.BAT sets it before it runs the tools.\n");
         Print("%s", stop->message);
         return stop->exitCode;
     }
