@@ -241,13 +241,20 @@ def read_or_none(path):
         return f.read().decode("latin-1")
 
 
-def run_host(case, drive, command):
+def card_files(case, drive):
+    """The card's trace and state files for a run, the state as the case
+    gives it."""
     card = card_folder(drive)
     os.makedirs(card, exist_ok=True)
     trace, state = os.path.join(card, "trace.txt"), os.path.join(card, "state.txt")
     if case.state is not None:
         with open(state, "w") as f:
             f.write(case.state)
+    return trace, state
+
+
+def run_host(case, drive, command):
+    trace, state = card_files(case, drive)
     env = {"PATH": os.environ.get("PATH", ""), "DOS_DRIVE_C": drive,
            "VCARD_TRACE": trace, "VCARD_STATE": state}
     env.update(case.env)
@@ -326,12 +333,7 @@ def play_freedos_vm(case, drive):
     standard output, files, the card's trace and saved state, the screen."""
     import dosbox
     import freedos
-    card = card_folder(drive)
-    os.makedirs(card, exist_ok=True)
-    trace, state = os.path.join(card, "trace.txt"), os.path.join(card, "state.txt")
-    if case.state is not None:
-        with open(state, "w") as f:
-            f.write(case.state)
+    trace, state = card_files(case, drive)
     failures = []
 
     def machine(folder, case):
