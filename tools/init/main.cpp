@@ -204,15 +204,20 @@ void SetBoardOptions(uint16_t base, bool joystickEnabled)
     EnableInterrupts();
 }
 
-// Without ULTRA16 a card whose CODEC only ULTRA16 switches on is not found:
-// the usual cause is a QUILLON.BAT whose SET found the environment full, and
-// a line says so.
-void PrintNotLocated(bool hasUltra16)
+// The board at the environment's ports; when none answers, the lines that
+// say so. Without ULTRA16 a card whose CODEC only ULTRA16 switches on is not
+// found: the usual cause is a QUILLON.BAT whose SET found the environment
+// full, and a line says so.
+BoardKind Probe(const CardConfig& config, bool hasUltra16)
 {
+    BoardKind kind = ProbeCard(config);
+    if (kind != BOARD_NOT_FOUND)
+        return kind;
     if (!hasUltra16)
         Print("\nULTRA16 is not set: QUILLON.BAT sets it before it runs the tools.\n");
     Print("\nCould not locate an VoduzEdadu at the port(s) specified in the environment.\n");
     Print("Please run SETUP from your VoduzEdadu directory to correct this problem.\n");
+    return kind;
 }
 
 // Not under Windows, which owns the card then, nor without a card.
@@ -222,22 +227,17 @@ int RunSoundCheck(const CardConfig& config, bool hasUltra16)
         Print("\nThe sound check does not run under Windows: run it from DOS.\n");
         return EXIT_STOPPED;
     }
-    BoardKind kind = ProbeCard(config);
-    if (kind == BOARD_NOT_FOUND) {
-        PrintNotLocated(hasUltra16);
-        return EXIT_STOPPED;
-    }
-    return SoundCheck(config, kind);
+    BoardKind kind = Probe(config, hasUltra16);
+    return kind == BOARD_NOT_FOUND ? EXIT_STOPPED : SoundCheck(config, kind);
 }
 
 // The board found decides whether the mixer is restored.
 int RestoreMixer(const CardConfig& config, bool hasUltra16, RunReport& report)
 {
-    BoardKind kind = ProbeCard(config);
+    BoardKind kind = Probe(config, hasUltra16);
     report.kind = kind;
     switch (kind) {
     case BOARD_NOT_FOUND:
-        PrintNotLocated(hasUltra16);
         return EXIT_STOPPED;
     case BOARD_UNKNOWN:
         Print("\nUnknown VoduzEdadu detected: Cannot set mixer.\n");
@@ -273,10 +273,9 @@ int ProgramMain(int argc, char** argv)
     uint16_t base = static_cast<uint16_t>(ultrasnd.port);
     bool hasUltra16 = ReadUltra16(ultrasnd, ultra16);
     CardConfig config;
-    if (LetterGiven(argc, argv, 't')) {  // the sound check, on the card as it is
-        BuildCardConfig(ultrasnd, ultra16, hasUltra16, config);
+    BuildCardConfig(ultrasnd, ultra16, hasUltra16, config);
+    if (LetterGiven(argc, argv, 't'))  // the sound check, on the card as it is
         return RunSoundCheck(config, hasUltra16);
-    }
     RunReport report = {PortIn(base + CardPorts::BOARD), BOARD_NOT_FOUND, 0, false, false, SETTINGS_UNREAD};
     bool zerBoard = report.revision == ZER_REVISION;
 
@@ -297,7 +296,6 @@ int ProgramMain(int argc, char** argv)
     report.joystickSet = true;
     report.joystickEnabled = options.joystickEnabled;
 
-    BuildCardConfig(ultrasnd, ultra16, hasUltra16, config);
     if (hasUltra16)
         report.codecPort = config.port16;
     int code = RestoreMixer(config, hasUltra16, report);
