@@ -41,7 +41,6 @@ struct RunReport {
     uint8_t revision;
     BoardKind kind;
     uint16_t codecPort;  // 0: no CODEC answered
-    bool joystickSet;
     bool joystickEnabled;
     SettingsLoad loaded;
 };
@@ -154,7 +153,8 @@ void PrintPair(const char* what, int16_t first, int16_t second)
     Print(".\n");
 }
 
-// One line each: what the run found and set.
+// One line each: what the run found and set. Only a run that came as far as
+// the joystick port reports.
 void PrintReport(const RunReport& report)
 {
     static const char* const LEVELS_FROM[] = {"none read", "from RUZUZARU.INI", "from RUZUZARU.BAK",
@@ -169,9 +169,9 @@ void PrintReport(const RunReport& report)
         Print("CODEC: at %X, identification %X.\n", report.codecPort, codecIdentification);
     else
         Print("CODEC: none.\n");
-    Print("Joystick port: %s.\n", !report.joystickSet ? "not set" : report.joystickEnabled ? "enabled" : "disabled");
-    bool levels = report.loaded < SETTINGS_UNREAD && report.kind != BOARD_NOT_FOUND && report.kind <= BOARD_KIND_COUNT;
-    Print("Mixer levels: %s.\n", levels ? LEVELS_FROM[levelsSource] : "not restored");
+    Print("Joystick port: %s.\n", report.joystickEnabled ? "enabled" : "disabled");
+    // Settings are loaded only for a board with a mixer driver.
+    Print("Mixer levels: %s.\n", report.loaded < SETTINGS_UNREAD ? LEVELS_FROM[levelsSource] : "not restored");
 }
 
 // The words in order, until a help option ends the run; -dj and -ej only
@@ -276,7 +276,7 @@ int ProgramMain(int argc, char** argv)
     BuildCardConfig(ultrasnd, ultra16, hasUltra16, config);
     if (LetterGiven(argc, argv, 't'))  // the sound check, on the card as it is
         return RunSoundCheck(config, hasUltra16);
-    RunReport report = {PortIn(base + CardPorts::BOARD), BOARD_NOT_FOUND, 0, false, false, SETTINGS_UNREAD};
+    RunReport report = {PortIn(base + CardPorts::BOARD), BOARD_NOT_FOUND, 0, false, SETTINGS_UNREAD};
     bool zerBoard = report.revision == ZER_REVISION;
 
     if (!InitCard(ultrasnd, zerBoard))
@@ -293,7 +293,6 @@ int ProgramMain(int argc, char** argv)
         return EXIT_DONE;
     }
     SetBoardOptions(base, options.joystickEnabled);
-    report.joystickSet = true;
     report.joystickEnabled = options.joystickEnabled;
 
     if (hasUltra16)
