@@ -40,7 +40,7 @@ struct InitOptions {
 struct RunReport {
     uint8_t revision;
     BoardKind kind;
-    uint16_t codecPort;  // 0: no CODEC answered
+    uint16_t codecPort;  // 0: no CODEC, ULTRA16 not set
     bool joystickEnabled;
     SettingsLoad loaded;
 };
@@ -160,8 +160,8 @@ void PrintReport(const RunReport& report)
     static const char* const LEVELS_FROM[] = {"none read", "from RUZUZARU.INI", "from RUZUZARU.BAK",
                                               "the factory levels"};
     const char* board = report.kind <= BOARD_KIND_COUNT ? BOARD_NAMES[report.kind] : "unknown";
-    Print("\nBoard: %s (kind %u), revision register %02X.\n", board, report.kind, report.revision);
-    Print("Base port: %X.\n", gf1State.basePort);
+    Print("\nBoard: %s (kind %u), revision register %02X.\nBase port: %X.\n", board, report.kind, report.revision,
+          gf1State.basePort);
     PrintPair("IRQs", gf1State.irq1, gf1State.irq2);
     PrintPair("DMA channels", gf1State.dma1, gf1State.dma2);
     Print("Sound memory: %u KB.\n", gf1State.memoryKb);
@@ -169,9 +169,9 @@ void PrintReport(const RunReport& report)
         Print("CODEC: at %X, identification %X.\n", report.codecPort, codecIdentification);
     else
         Print("CODEC: none.\n");
-    Print("Joystick port: %s.\n", report.joystickEnabled ? "enabled" : "disabled");
     // Settings are loaded only for a board with a mixer driver.
-    Print("Mixer levels: %s.\n", report.loaded < SETTINGS_UNREAD ? LEVELS_FROM[levelsSource] : "not restored");
+    Print("Joystick port: %s.\nMixer levels: %s.\n", report.joystickEnabled ? "enabled" : "disabled",
+          report.loaded < SETTINGS_UNREAD ? LEVELS_FROM[levelsSource] : "not restored");
 }
 
 // The words in order, until a help option ends the run; -dj and -ej only
@@ -276,7 +276,8 @@ int ProgramMain(int argc, char** argv)
     BuildCardConfig(ultrasnd, ultra16, hasUltra16, config);
     if (LetterGiven(argc, argv, 't'))  // the sound check, on the card as it is
         return RunSoundCheck(config, hasUltra16);
-    RunReport report = {PortIn(base + CardPorts::BOARD), BOARD_NOT_FOUND, 0, false, SETTINGS_UNREAD};
+    // A run that reports with ULTRA16 set has found the CODEC at its port.
+    RunReport report = {PortIn(base + CardPorts::BOARD), BOARD_NOT_FOUND, config.port16, false, SETTINGS_UNREAD};
     bool zerBoard = report.revision == ZER_REVISION;
 
     if (!InitCard(ultrasnd, zerBoard))
@@ -295,8 +296,6 @@ int ProgramMain(int argc, char** argv)
     SetBoardOptions(base, options.joystickEnabled);
     report.joystickEnabled = options.joystickEnabled;
 
-    if (hasUltra16)
-        report.codecPort = config.port16;
     int code = RestoreMixer(config, hasUltra16, report);
     if (code != EXIT_BREAK && LetterGiven(argc, argv, 'v'))
         PrintReport(report);
