@@ -63,28 +63,23 @@ struct SavedVoice {
     uint16_t value[Gf1Register::VOLUME_CONTROL + 1];
 };
 
-struct VoiceSetting {
-    uint8_t reg;
-    uint16_t value;
-};
-
 // Silent first, then stopped: a stopped voice at a volume still sounds the
 // sample it stopped at.
-constexpr VoiceSetting SILENCED[] = {
+constexpr Gf1VoiceSetting SILENCED[] = {
     {Gf1Register::VOLUME, 0},
     {Gf1Register::VOICE_CONTROL, Gf1VoiceControl::STOP},
     {Gf1Register::VOLUME_CONTROL, Gf1VolumeControl::STOP},
 };
 constexpr uint8_t SILENCED_VOICE_ONLY = 2;  // the volume ramp left as it is
 
-constexpr VoiceSetting STOPPED[] = {
+constexpr Gf1VoiceSetting STOPPED[] = {
     {Gf1Register::VOICE_CONTROL, Gf1VoiceControl::STOP},
     {Gf1Register::VOLUME_CONTROL, Gf1VolumeControl::STOP},
     {Gf1Register::VOLUME, 0},
 };
 
 // The period looped from its start.
-constexpr VoiceSetting LOOP[] = {
+constexpr Gf1VoiceSetting LOOP[] = {
     {Gf1Register::START_HIGH, AddressHigh(WAVE_ADDRESS)},
     {Gf1Register::START_LOW, AddressLow(WAVE_ADDRESS)},
     {Gf1Register::END_HIGH, AddressHigh(WAVE_ADDRESS + WAVE_PERIOD)},
@@ -92,13 +87,6 @@ constexpr VoiceSetting LOOP[] = {
     {Gf1Register::CURRENT_HIGH, AddressHigh(WAVE_ADDRESS)},
     {Gf1Register::CURRENT_LOW, AddressLow(WAVE_ADDRESS)},
 };
-
-// To the selected voice, in order.
-void WriteSettings(const VoiceSetting* settings, uint8_t count)
-{
-    for (uint8_t i = 0; i < count; i++)
-        GF1WriteVoiceRegister(settings[i].reg, settings[i].value);
-}
 
 void SaveVoice(uint8_t voice, SavedVoice* saved)
 {
@@ -116,7 +104,7 @@ void RestoreVoice(uint8_t voice, const SavedVoice& saved)
 {
     InterruptGuard interruptsOff;
     GF1SelectVoice(voice);
-    WriteSettings(SILENCED, sizeof SILENCED / sizeof SILENCED[0]);
+    GF1WriteVoiceSettings(SILENCED, sizeof SILENCED / sizeof SILENCED[0]);
     for (uint8_t reg = Gf1Register::FREQUENCY; reg < Gf1Register::VOLUME_CONTROL; reg++)
         GF1WriteVoiceRegister(reg, saved.value[reg]);
     // Bit 7 reads back an interrupt pending; it is no control.
@@ -130,16 +118,16 @@ void SetUpVoice(uint8_t voice, uint8_t activeVoices)
     uint16_t step = static_cast<uint16_t>((activeVoices * STEP_PER_VOICE_THOUSANDTHS + 500) / 1000);
     InterruptGuard interruptsOff;
     GF1SelectVoice(voice);
-    WriteSettings(STOPPED, sizeof STOPPED / sizeof STOPPED[0]);
+    GF1WriteVoiceSettings(STOPPED, sizeof STOPPED / sizeof STOPPED[0]);
     GF1WriteWord(Gf1Register::FREQUENCY, static_cast<uint16_t>(step << 1));
-    WriteSettings(LOOP, sizeof LOOP / sizeof LOOP[0]);
+    GF1WriteVoiceSettings(LOOP, sizeof LOOP / sizeof LOOP[0]);
 }
 
 void Silence(uint8_t voice)
 {
     InterruptGuard interruptsOff;
     GF1SelectVoice(voice);
-    WriteSettings(SILENCED, SILENCED_VOICE_ONLY);
+    GF1WriteVoiceSettings(SILENCED, SILENCED_VOICE_ONLY);
 }
 
 void Sound(uint8_t voice, uint8_t pan)

@@ -87,6 +87,12 @@ void GF1WriteVoiceRegister(uint8_t reg, uint16_t value)
         GF1WriteWord(reg, value);
 }
 
+void GF1WriteVoiceSettings(const Gf1VoiceSetting* settings, uint8_t count)
+{
+    for (uint8_t i = 0; i < count; i++)
+        GF1WriteVoiceRegister(settings[i].reg, settings[i].value);
+}
+
 void GF1Delay()
 {
     for (uint8_t i = 0; i < DELAY_READS; i++)

@@ -18,7 +18,7 @@ constexpr uint8_t MIX_AFTER_LATCHES = MixControl::LINE_IN_OFF | MixControl::LATC
 // each base+0x0B write lands; both latches are written twice.
 enum LatchValue : uint8_t { V_ZERO, V_CLEAR, V_MIX, V_MIX_IRQ, V_MIX_AFTER, V_DMA, V_DMA_FIRST, V_IRQ, V_COUNT };
 
-struct LatchStep {
+struct __attribute__((packed)) LatchStep {  // three bytes in a table
     uint16_t offset;
     LatchValue value;
 };

@@ -11,12 +11,7 @@ constexpr uint8_t RESET_DELAYS = 10;
 
 // What every voice is set to, in the order the registers are written: the
 // voice and volume controls stop it first, then the rest come to rest values.
-struct VoiceRegister {
-    uint8_t reg;
-    uint16_t value;
-};
-
-constexpr VoiceRegister VOICE_REST[] = {
+constexpr Gf1VoiceSetting VOICE_REST[] = {
     {Gf1Register::VOICE_CONTROL, Gf1VoiceControl::STOP},
     {Gf1Register::VOLUME_CONTROL, Gf1VolumeControl::STOP},
     {Gf1Register::FREQUENCY, 0x0400},
@@ -38,8 +33,8 @@ constexpr uint8_t VOICE_STOP_REGISTERS = 2;  // written, then a delay, then the 
 // read whose value is not looked at.
 constexpr uint16_t READ_STEP = 0x8000;
 
-struct PortStep {
-    uint16_t offset;  // READ_STEP set: read the port
+struct __attribute__((packed)) PortStep {  // three bytes in a table
+    uint16_t offset;                       // READ_STEP set: read the port
     uint8_t value;
 };
 
@@ -107,11 +102,10 @@ void DrainPending()
 void RestVoice(uint8_t voice)
 {
     GF1SelectVoice(voice);
-    for (uint8_t i = 0; i < sizeof VOICE_REST / sizeof VOICE_REST[0]; i++) {
-        if (i == VOICE_STOP_REGISTERS)
-            GF1Delay();
-        GF1WriteVoiceRegister(VOICE_REST[i].reg, VOICE_REST[i].value);
-    }
+    GF1WriteVoiceSettings(VOICE_REST, VOICE_STOP_REGISTERS);
+    GF1Delay();
+    GF1WriteVoiceSettings(VOICE_REST + VOICE_STOP_REGISTERS,
+                          sizeof VOICE_REST / sizeof VOICE_REST[0] - VOICE_STOP_REGISTERS);
 }
 
 // A number the tables cover, or 0: no line or channel.
