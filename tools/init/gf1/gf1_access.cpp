@@ -81,10 +81,11 @@ bool GF1IsByteRegister(uint8_t reg)
 
 void GF1WriteVoiceRegister(uint8_t reg, uint16_t value)
 {
+    PortOut(Port(PORT_REGISTER_SELECT), reg);
     if (GF1IsByteRegister(reg))
-        GF1WriteByte(reg, static_cast<uint8_t>(value));
+        PortOut(Port(PORT_DATA_HIGH), static_cast<uint8_t>(value));
     else
-        GF1WriteWord(reg, value);
+        PortOutWord(Port(PORT_DATA_LOW), value);
 }
 
 void GF1WriteVoiceSettings(const Gf1VoiceSetting* settings, uint8_t count)
