@@ -38,7 +38,6 @@ constexpr uint16_t AddressLow(uint32_t address) { return static_cast<uint16_t>((
 // About 12 dB below full volume (bits 15-4 on a log scale of 256 steps an
 // octave): moderate on any amplifier.
 constexpr uint16_t TONE_VOLUME = 0xE000;
-constexpr uint8_t PANS[] = {0, 15};  // full left, then full right
 // Nine ticks of the BIOS's 18.2 a second: about half a second.
 constexpr uint8_t TICKS_A_SIDE = 9;
 // The frequency control for 440 Hz over a 64-sample period: (value >> 1) / 512
@@ -130,13 +129,21 @@ void Silence(uint8_t voice)
     GF1WriteVoiceSettings(SILENCED, SILENCED_VOICE_ONLY);
 }
 
-void Sound(uint8_t voice, uint8_t pan)
+// The tone on each side, full left, then full right: the pan, the volume,
+// then the voice started.
+constexpr uint8_t SOUNDING_SETTINGS = 3;
+constexpr Gf1VoiceSetting SIDES[][SOUNDING_SETTINGS] = {
+    {{Gf1Register::PAN, 0}, {Gf1Register::VOLUME, TONE_VOLUME}, {Gf1Register::VOICE_CONTROL, Gf1VoiceControl::LOOPING}},
+    {{Gf1Register::PAN, 15},
+     {Gf1Register::VOLUME, TONE_VOLUME},
+     {Gf1Register::VOICE_CONTROL, Gf1VoiceControl::LOOPING}},
+};
+
+void Sound(uint8_t voice, const Gf1VoiceSetting* side)
 {
     InterruptGuard interruptsOff;
     GF1SelectVoice(voice);
-    GF1WriteByte(Gf1Register::PAN, pan);
-    GF1WriteWord(Gf1Register::VOLUME, TONE_VOLUME);
-    GF1WriteByte(Gf1Register::VOICE_CONTROL, Gf1VoiceControl::LOOPING);
+    GF1WriteVoiceSettings(side, SOUNDING_SETTINGS);
 }
 
 // The ticks counted as the BIOS's count moves on, DOS asked at each whether
@@ -200,8 +207,8 @@ bool PlayTone(uint8_t voice, uint8_t activeVoices)
 {
     SetUpVoice(voice, activeVoices);
     bool whole = true;
-    for (uint8_t pan : PANS) {
-        Sound(voice, pan);
+    for (const Gf1VoiceSetting* side : SIDES) {
+        Sound(voice, side);
         whole = WaitTicks(TICKS_A_SIDE);
         Silence(voice);
         if (!whole)
