@@ -40,8 +40,7 @@ struct InitOptions {
 struct RunReport {
     uint8_t revision;
     BoardKind kind;
-    uint16_t codecPort;  // 0: no CODEC answered
-    bool joystickSet;
+    uint16_t codecPort;  // 0: no CODEC, ULTRA16 not set
     bool joystickEnabled;
     SettingsLoad loaded;
 };
@@ -147,14 +146,15 @@ void PrintPair(const char* what, int16_t first, int16_t second)
     Print(".\n");
 }
 
-// One line each: what the run found and set.
+// One line each: what the run found and set. Only a run that came as far as
+// the joystick port reports.
 void PrintReport(const RunReport& report)
 {
     static const char* const LEVELS_FROM[] = {"none read", "from RUZUZARU.INI", "from RUZUZARU.BAK",
                                               "the factory levels"};
     const char* board = report.kind <= BOARD_KIND_COUNT ? BOARD_NAMES.byKind[report.kind] : "unknown";
-    Print("\nBoard: %s (kind %u), revision register %02X.\n", board, report.kind, report.revision);
-    Print("Base port: %X.\n", gf1State.basePort);
+    Print("\nBoard: %s (kind %u), revision register %02X.\nBase port: %X.\n", board, report.kind, report.revision,
+          gf1State.basePort);
     PrintPair("IRQs", gf1State.irq1, gf1State.irq2);
     PrintPair("DMA channels", gf1State.dma1, gf1State.dma2);
     Print("Sound memory: %u KB.\n", gf1State.memoryKb);
@@ -162,9 +162,9 @@ void PrintReport(const RunReport& report)
         Print("CODEC: at %X, identification %X.\n", report.codecPort, codecIdentification);
     else
         Print("CODEC: none.\n");
-    Print("Joystick port: %s.\n", !report.joystickSet ? "not set" : report.joystickEnabled ? "enabled" : "disabled");
-    bool levels = report.loaded < SETTINGS_UNREAD && report.kind != BOARD_NOT_FOUND && report.kind <= BOARD_KIND_COUNT;
-    Print("Mixer levels: %s.\n", levels ? LEVELS_FROM[levelsSource] : "not restored");
+    // Settings are loaded only for a board with a mixer driver.
+    Print("Joystick port: %s.\nMixer levels: %s.\n", report.joystickEnabled ? "enabled" : "disabled",
+          report.loaded < SETTINGS_UNREAD ? LEVELS_FROM[levelsSource] : "not restored");
 }
 
 // The words in order, until a help option ends the run; -dj and -ej only
@@ -197,15 +197,20 @@ void SetBoardOptions(uint16_t base, bool joystickEnabled)
     EnableInterrupts();
 }
 
-// Without ULTRA16 a card whose CODEC only ULTRA16 switches on is not found:
-// the usual cause is a QUILLON.BAT whose SET found the environment full, and
-// a line says so.
-void PrintNotLocated(bool hasUltra16)
+// The board at the environment's ports; when none answers, the lines that
+// say so. Without ULTRA16 a card whose CODEC only ULTRA16 switches on is not
+// found: the usual cause is a QUILLON.BAT whose SET found the environment
+// full, and a line says so.
+BoardKind Probe(const CardConfig& config, bool hasUltra16)
 {
+    BoardKind kind = ProbeCard(config);
+    if (kind != BOARD_NOT_FOUND)
+        return kind;
     if (!hasUltra16)
         Print("\nULTRA16 is not set: QUILLON.BAT sets it before it runs the tools.\n");
     Print("\nCould not locate an VoduzEdadu at the port(s) specified in the environment.\n");
     Print("Please run SETUP from your VoduzEdadu directory to correct this problem.\n");
+    return kind;
 }
 
 // Not under Windows, which owns the card then, nor without a card.
@@ -215,22 +220,17 @@ int RunSoundCheck(const CardConfig& config, bool hasUltra16)
         Print("\nThe sound check does not run under Windows: run it from DOS.\n");
         return EXIT_STOPPED;
     }
-    BoardKind kind = ProbeCard(config);
-    if (kind == BOARD_NOT_FOUND) {
-        PrintNotLocated(hasUltra16);
-        return EXIT_STOPPED;
-    }
-    return SoundCheck(config, kind);
+    BoardKind kind = Probe(config, hasUltra16);
+    return kind == BOARD_NOT_FOUND ? EXIT_STOPPED : SoundCheck(config, kind);
 }
 
 // The board found decides whether the mixer is restored.
 int RestoreMixer(const CardConfig& config, bool hasUltra16, RunReport& report)
 {
-    BoardKind kind = ProbeCard(config);
+    BoardKind kind = Probe(config, hasUltra16);
     report.kind = kind;
     switch (kind) {
     case BOARD_NOT_FOUND:
-        PrintNotLocated(hasUltra16);
         return EXIT_STOPPED;
     case BOARD_UNKNOWN:
         Print("\nUnknown VoduzEdadu detected: Cannot set mixer.\n");
@@ -266,11 +266,11 @@ int ProgramMain(int argc, char** argv)
     uint16_t base = static_cast<uint16_t>(ultrasnd.port);
     bool hasUltra16 = ReadUltra16(ultrasnd, ultra16);
     CardConfig config;
-    if (LetterGiven(argc, argv, 't')) {  // the sound check, on the card as it is
-        BuildCardConfig(ultrasnd, ultra16, hasUltra16, config);
+    BuildCardConfig(ultrasnd, ultra16, hasUltra16, config);
+    if (LetterGiven(argc, argv, 't'))  // the sound check, on the card as it is
         return RunSoundCheck(config, hasUltra16);
-    }
-    RunReport report = {PortIn(base + CardPorts::BOARD), BOARD_NOT_FOUND, 0, false, false, SETTINGS_UNREAD};
+    // A run that reports with ULTRA16 set has found the CODEC at its port.
+    RunReport report = {PortIn(base + CardPorts::BOARD), BOARD_NOT_FOUND, config.port16, false, SETTINGS_UNREAD};
     bool zerBoard = report.revision == ZER_REVISION;
 
     if (!InitCard(ultrasnd, zerBoard))
@@ -287,12 +287,8 @@ int ProgramMain(int argc, char** argv)
         return EXIT_DONE;
     }
     SetBoardOptions(base, options.joystickEnabled);
-    report.joystickSet = true;
     report.joystickEnabled = options.joystickEnabled;
 
-    BuildCardConfig(ultrasnd, ultra16, hasUltra16, config);
-    if (hasUltra16)
-        report.codecPort = config.port16;
     int code = RestoreMixer(config, hasUltra16, report);
     if (code != EXIT_BREAK && LetterGiven(argc, argv, 'v'))
         PrintReport(report);

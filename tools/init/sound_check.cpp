@@ -38,7 +38,6 @@ constexpr uint16_t AddressLow(uint32_t address) { return static_cast<uint16_t>((
 // About 12 dB below full volume (bits 15-4 on a log scale of 256 steps an
 // octave): moderate on any amplifier.
 constexpr uint16_t TONE_VOLUME = 0xE000;
-constexpr uint8_t PANS[] = {0, 15};  // full left, then full right
 // Nine ticks of the BIOS's 18.2 a second: about half a second.
 constexpr uint8_t TICKS_A_SIDE = 9;
 // The frequency control for 440 Hz over a 64-sample period: (value >> 1) / 512
@@ -49,19 +48,13 @@ constexpr uint32_t STEP_PER_VOICE_THOUSANDTHS = 23353;
 constexpr uint8_t RESET_PLAYING = Gf1ResetRegister::RUN | Gf1ResetRegister::DAC_ON;
 constexpr uint8_t ACTIVE_VOICES_READ = Gf1Register::ACTIVE_VOICES | Gf1Register::READ;
 
+// The second and fourth quarters run the table backwards, the third and
+// fourth are negative.
 int8_t WaveSample(uint8_t i)
 {
     uint8_t k = i & 15;
-    switch (i >> 4 & 3) {
-    case 0:
-        return QUARTER_WAVE[k];
-    case 1:
-        return QUARTER_WAVE[16 - k];
-    case 2:
-        return static_cast<int8_t>(-QUARTER_WAVE[k]);
-    default:
-        return static_cast<int8_t>(-QUARTER_WAVE[16 - k]);
-    }
+    int8_t sample = QUARTER_WAVE[i & 16 ? 16 - k : k];
+    return static_cast<int8_t>(i & 32 ? -sample : sample);
 }
 
 // The voice's fourteen registers, read back to be written back.
@@ -69,19 +62,30 @@ struct SavedVoice {
     uint16_t value[Gf1Register::VOLUME_CONTROL + 1];
 };
 
-bool IsByteRegister(uint8_t reg)
-{
-    return reg == Gf1Register::VOICE_CONTROL || reg == Gf1Register::PAN || reg == Gf1Register::VOLUME_CONTROL ||
-           (reg >= Gf1Register::RAMP_RATE && reg <= Gf1Register::RAMP_END);
-}
+// Silent first, then stopped: a stopped voice at a volume still sounds the
+// sample it stopped at.
+constexpr Gf1VoiceSetting SILENCED[] = {
+    {Gf1Register::VOLUME, 0},
+    {Gf1Register::VOICE_CONTROL, Gf1VoiceControl::STOP},
+    {Gf1Register::VOLUME_CONTROL, Gf1VolumeControl::STOP},
+};
+constexpr uint8_t SILENCED_VOICE_ONLY = 2;  // the volume ramp left as it is
 
-void WriteVoiceRegister(uint8_t reg, uint16_t value)
-{
-    if (IsByteRegister(reg))
-        GF1WriteByte(reg, static_cast<uint8_t>(value));
-    else
-        GF1WriteWord(reg, value);
-}
+constexpr Gf1VoiceSetting STOPPED[] = {
+    {Gf1Register::VOICE_CONTROL, Gf1VoiceControl::STOP},
+    {Gf1Register::VOLUME_CONTROL, Gf1VolumeControl::STOP},
+    {Gf1Register::VOLUME, 0},
+};
+
+// The period looped from its start.
+constexpr Gf1VoiceSetting LOOP[] = {
+    {Gf1Register::START_HIGH, AddressHigh(WAVE_ADDRESS)},
+    {Gf1Register::START_LOW, AddressLow(WAVE_ADDRESS)},
+    {Gf1Register::END_HIGH, AddressHigh(WAVE_ADDRESS + WAVE_PERIOD)},
+    {Gf1Register::END_LOW, AddressLow(WAVE_ADDRESS + WAVE_PERIOD)},
+    {Gf1Register::CURRENT_HIGH, AddressHigh(WAVE_ADDRESS)},
+    {Gf1Register::CURRENT_LOW, AddressLow(WAVE_ADDRESS)},
+};
 
 void SaveVoice(uint8_t voice, SavedVoice* saved)
 {
@@ -89,7 +93,7 @@ void SaveVoice(uint8_t voice, SavedVoice* saved)
     GF1SelectVoice(voice);
     for (uint8_t reg = 0; reg <= Gf1Register::VOLUME_CONTROL; reg++) {
         uint8_t read = reg | Gf1Register::READ;
-        saved->value[reg] = IsByteRegister(reg) ? GF1Read(read) : GF1ReadWord(read);
+        saved->value[reg] = GF1IsByteRegister(reg) ? GF1Read(read) : GF1ReadWord(read);
     }
 }
 
@@ -99,14 +103,12 @@ void RestoreVoice(uint8_t voice, const SavedVoice& saved)
 {
     InterruptGuard interruptsOff;
     GF1SelectVoice(voice);
-    GF1WriteWord(Gf1Register::VOLUME, 0);
-    GF1WriteByte(Gf1Register::VOICE_CONTROL, Gf1VoiceControl::STOP);
-    GF1WriteByte(Gf1Register::VOLUME_CONTROL, Gf1VolumeControl::STOP);
+    GF1WriteVoiceSettings(SILENCED, sizeof SILENCED / sizeof SILENCED[0]);
     for (uint8_t reg = Gf1Register::FREQUENCY; reg < Gf1Register::VOLUME_CONTROL; reg++)
-        WriteVoiceRegister(reg, saved.value[reg]);
+        GF1WriteVoiceRegister(reg, saved.value[reg]);
     // Bit 7 reads back an interrupt pending; it is no control.
-    WriteVoiceRegister(Gf1Register::VOLUME_CONTROL, saved.value[Gf1Register::VOLUME_CONTROL] & 0x7F);
-    WriteVoiceRegister(Gf1Register::VOICE_CONTROL, saved.value[Gf1Register::VOICE_CONTROL] & 0x7F);
+    GF1WriteByte(Gf1Register::VOLUME_CONTROL, saved.value[Gf1Register::VOLUME_CONTROL] & 0x7F);
+    GF1WriteByte(Gf1Register::VOICE_CONTROL, saved.value[Gf1Register::VOICE_CONTROL] & 0x7F);
 }
 
 // The voice set to loop the period from its start, silent and stopped.
@@ -115,35 +117,33 @@ void SetUpVoice(uint8_t voice, uint8_t activeVoices)
     uint16_t step = static_cast<uint16_t>((activeVoices * STEP_PER_VOICE_THOUSANDTHS + 500) / 1000);
     InterruptGuard interruptsOff;
     GF1SelectVoice(voice);
-    GF1WriteByte(Gf1Register::VOICE_CONTROL, Gf1VoiceControl::STOP);
-    GF1WriteByte(Gf1Register::VOLUME_CONTROL, Gf1VolumeControl::STOP);
-    GF1WriteWord(Gf1Register::VOLUME, 0);
+    GF1WriteVoiceSettings(STOPPED, sizeof STOPPED / sizeof STOPPED[0]);
     GF1WriteWord(Gf1Register::FREQUENCY, static_cast<uint16_t>(step << 1));
-    GF1WriteWord(Gf1Register::START_HIGH, AddressHigh(WAVE_ADDRESS));
-    GF1WriteWord(Gf1Register::START_LOW, AddressLow(WAVE_ADDRESS));
-    GF1WriteWord(Gf1Register::END_HIGH, AddressHigh(WAVE_ADDRESS + WAVE_PERIOD));
-    GF1WriteWord(Gf1Register::END_LOW, AddressLow(WAVE_ADDRESS + WAVE_PERIOD));
-    GF1WriteWord(Gf1Register::CURRENT_HIGH, AddressHigh(WAVE_ADDRESS));
-    GF1WriteWord(Gf1Register::CURRENT_LOW, AddressLow(WAVE_ADDRESS));
+    GF1WriteVoiceSettings(LOOP, sizeof LOOP / sizeof LOOP[0]);
 }
 
-// Volume first, then the voice: a stopped voice at a volume still sounds
-// the sample it stopped at.
 void Silence(uint8_t voice)
 {
     InterruptGuard interruptsOff;
     GF1SelectVoice(voice);
-    GF1WriteWord(Gf1Register::VOLUME, 0);
-    GF1WriteByte(Gf1Register::VOICE_CONTROL, Gf1VoiceControl::STOP);
+    GF1WriteVoiceSettings(SILENCED, SILENCED_VOICE_ONLY);
 }
 
-void Sound(uint8_t voice, uint8_t pan)
+// The tone on each side, full left, then full right: the pan, the volume,
+// then the voice started.
+constexpr uint8_t SOUNDING_SETTINGS = 3;
+constexpr Gf1VoiceSetting SIDES[][SOUNDING_SETTINGS] = {
+    {{Gf1Register::PAN, 0}, {Gf1Register::VOLUME, TONE_VOLUME}, {Gf1Register::VOICE_CONTROL, Gf1VoiceControl::LOOPING}},
+    {{Gf1Register::PAN, 15},
+     {Gf1Register::VOLUME, TONE_VOLUME},
+     {Gf1Register::VOICE_CONTROL, Gf1VoiceControl::LOOPING}},
+};
+
+void Sound(uint8_t voice, const Gf1VoiceSetting* side)
 {
     InterruptGuard interruptsOff;
     GF1SelectVoice(voice);
-    GF1WriteByte(Gf1Register::PAN, pan);
-    GF1WriteWord(Gf1Register::VOLUME, TONE_VOLUME);
-    GF1WriteByte(Gf1Register::VOICE_CONTROL, Gf1VoiceControl::LOOPING);
+    GF1WriteVoiceSettings(side, SOUNDING_SETTINGS);
 }
 
 // The ticks counted as the BIOS's count moves on, DOS asked at each whether
@@ -207,8 +207,8 @@ bool PlayTone(uint8_t voice, uint8_t activeVoices)
 {
     SetUpVoice(voice, activeVoices);
     bool whole = true;
-    for (uint8_t pan : PANS) {
-        Sound(voice, pan);
+    for (const Gf1VoiceSetting* side : SIDES) {
+        Sound(voice, side);
         whole = WaitTicks(TICKS_A_SIDE);
         Silence(voice);
         if (!whole)

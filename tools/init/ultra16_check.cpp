@@ -8,21 +8,13 @@ CodecShadow codecShadow = CODEC_SHADOW_START;
 
 namespace {
 
-constexpr uint16_t DAUGHTER_PORTS[] = {0x530, 0x604, 0xE80, 0xF40};
+constexpr int16_t DAUGHTER_PORTS[] = {0x530, 0x604, 0xE80, 0xF40};
 constexpr int16_t DAUGHTER_IRQS[] = {3, 4, 5, 6, 7, 9};
 constexpr int16_t DAUGHTER_DMAS[] = {1, 2, 3};
 
 constexpr uint16_t BOARD_CONTROL_SETTLE = 100;
 constexpr uint16_t CODEC_ATTEMPTS = 1000;
 constexpr uint16_t SPIN_STEPS = 1000;
-
-bool InPortList(uint16_t port)
-{
-    for (uint16_t listed : DAUGHTER_PORTS)
-        if (port == listed)
-            return true;
-    return false;
-}
 
 bool InList(const int16_t* list, uint8_t count, int16_t value)
 {
@@ -44,7 +36,7 @@ bool Reject(const char* message, const char* hint)
 bool PortPasses(const Ultra16Settings& ultra16)
 {
     uint16_t port = static_cast<uint16_t>(ultra16.port);
-    if (InPortList(port))
+    if (InList(DAUGHTER_PORTS, sizeof DAUGHTER_PORTS / sizeof DAUGHTER_PORTS[0], ultra16.port))
         return true;
     if (ultra16.cardType == CARD_TYPE_BOARD_CODEC)
         return BoardControl::InCodecWindow(port) ||

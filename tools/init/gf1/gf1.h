@@ -105,6 +105,18 @@ void GF1WriteWord(uint8_t reg, uint16_t value);
 uint8_t GF1Read(uint8_t reg);
 uint16_t GF1ReadWord(uint8_t reg);
 void GF1SelectVoice(uint8_t voice);
+// One of the selected voice's registers 0x00 to 0x0D, as wide as it is: the
+// controls, the pan and the ramp registers take a byte, the rest a word.
+bool GF1IsByteRegister(uint8_t reg);
+void GF1WriteVoiceRegister(uint8_t reg, uint16_t value);
+// A register of the selected voice and the value it gets, three bytes in a
+// table.
+struct __attribute__((packed)) Gf1VoiceSetting {
+    uint8_t reg;
+    uint16_t value;
+};
+// The settings in order, each as wide as its register.
+void GF1WriteVoiceSettings(const Gf1VoiceSetting* settings, uint8_t count);
 
 // Ten reads of the voice select port: the settling time the GF1 needs.
 void GF1Delay();

@@ -73,6 +73,27 @@ uint16_t GF1ReadWord(uint8_t reg)
 
 void GF1SelectVoice(uint8_t voice) { PortOut(Port(PORT_VOICE_SELECT), voice); }
 
+bool GF1IsByteRegister(uint8_t reg)
+{
+    return reg == Gf1Register::VOICE_CONTROL || reg == Gf1Register::PAN || reg == Gf1Register::VOLUME_CONTROL ||
+           (reg >= Gf1Register::RAMP_RATE && reg <= Gf1Register::RAMP_END);
+}
+
+void GF1WriteVoiceRegister(uint8_t reg, uint16_t value)
+{
+    PortOut(Port(PORT_REGISTER_SELECT), reg);
+    if (GF1IsByteRegister(reg))
+        PortOut(Port(PORT_DATA_HIGH), static_cast<uint8_t>(value));
+    else
+        PortOutWord(Port(PORT_DATA_LOW), value);
+}
+
+void GF1WriteVoiceSettings(const Gf1VoiceSetting* settings, uint8_t count)
+{
+    for (uint8_t i = 0; i < count; i++)
+        GF1WriteVoiceRegister(settings[i].reg, settings[i].value);
+}
+
 void GF1Delay()
 {
     for (uint8_t i = 0; i < DELAY_READS; i++)

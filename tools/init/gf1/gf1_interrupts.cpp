@@ -18,7 +18,7 @@ constexpr uint8_t MIX_AFTER_LATCHES = MixControl::LINE_IN_OFF | MixControl::LATC
 // each base+0x0B write lands; both latches are written twice.
 enum LatchValue : uint8_t { V_ZERO, V_CLEAR, V_MIX, V_MIX_IRQ, V_MIX_AFTER, V_DMA, V_DMA_FIRST, V_IRQ, V_COUNT };
 
-struct LatchStep {
+struct __attribute__((packed)) LatchStep {  // three bytes in a table
     uint16_t offset;
     LatchValue value;
 };
@@ -128,23 +128,26 @@ void WriteTwice(uint8_t reg, uint8_t value)
     PortOut(gf1State.ports[PORT_DATA_HIGH], value);
 }
 
+// A control register of the selected voice read, and written back twice
+// with these bits cleared and set.
+void RewriteControl(uint8_t reg, uint8_t clear, uint8_t set)
+{
+    WriteTwice(reg, (GF1Read(Gf1Register::READ | reg) & static_cast<uint8_t>(~clear)) | set);
+}
+
 void StopVoice(uint8_t voice)
 {
     InterruptGuard interruptsOff;
     GF1SelectVoice(voice);
-    WriteTwice(Gf1Register::VOLUME_CONTROL, GF1Read(Gf1Register::READ | Gf1Register::VOLUME_CONTROL) &
-                                                static_cast<uint8_t>(~Gf1VolumeControl::ROLLOVER));
-    WriteTwice(Gf1Register::VOICE_CONTROL, (GF1Read(Gf1Register::READ | Gf1Register::VOICE_CONTROL) &
-                                            static_cast<uint8_t>(~Gf1VoiceControl::IRQ_ON)) |
-                                               Gf1VoiceControl::STOP);
+    RewriteControl(Gf1Register::VOLUME_CONTROL, Gf1VolumeControl::ROLLOVER, 0);
+    RewriteControl(Gf1Register::VOICE_CONTROL, Gf1VoiceControl::IRQ_ON, Gf1VoiceControl::STOP);
 }
 
 void StopRamp(uint8_t voice)
 {
     InterruptGuard interruptsOff;
     GF1SelectVoice(voice);
-    WriteTwice(Gf1Register::VOLUME_CONTROL,
-               GF1Read(Gf1Register::READ | Gf1Register::VOLUME_CONTROL) | Gf1VolumeControl::STOP);
+    RewriteControl(Gf1Register::VOLUME_CONTROL, 0, Gf1VolumeControl::STOP);
 }
 
 void ServiceVoices()

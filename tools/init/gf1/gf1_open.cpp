@@ -11,27 +11,21 @@ constexpr uint8_t RESET_DELAYS = 10;
 
 // What every voice is set to, in the order the registers are written: the
 // voice and volume controls stop it first, then the rest come to rest values.
-struct VoiceRegister {
-    uint8_t reg;
-    bool word;
-    uint16_t value;
-};
-
-constexpr VoiceRegister VOICE_REST[] = {
-    {Gf1Register::VOICE_CONTROL, false, Gf1VoiceControl::STOP},
-    {Gf1Register::VOLUME_CONTROL, false, Gf1VolumeControl::STOP},
-    {Gf1Register::FREQUENCY, true, 0x0400},
-    {Gf1Register::START_HIGH, true, 0},
-    {Gf1Register::START_LOW, true, 0},
-    {Gf1Register::END_HIGH, true, 0},
-    {Gf1Register::END_LOW, true, 0},
-    {Gf1Register::RAMP_RATE, false, 1},
-    {Gf1Register::RAMP_START, false, 0x10},
-    {Gf1Register::RAMP_END, false, 0xE0},
-    {Gf1Register::VOLUME, true, 0},
-    {Gf1Register::CURRENT_HIGH, true, 0},
-    {Gf1Register::CURRENT_LOW, true, 0},
-    {Gf1Register::PAN, false, 7},  // centre
+constexpr Gf1VoiceSetting VOICE_REST[] = {
+    {Gf1Register::VOICE_CONTROL, Gf1VoiceControl::STOP},
+    {Gf1Register::VOLUME_CONTROL, Gf1VolumeControl::STOP},
+    {Gf1Register::FREQUENCY, 0x0400},
+    {Gf1Register::START_HIGH, 0},
+    {Gf1Register::START_LOW, 0},
+    {Gf1Register::END_HIGH, 0},
+    {Gf1Register::END_LOW, 0},
+    {Gf1Register::RAMP_RATE, 1},
+    {Gf1Register::RAMP_START, 0x10},
+    {Gf1Register::RAMP_END, 0xE0},
+    {Gf1Register::VOLUME, 0},
+    {Gf1Register::CURRENT_HIGH, 0},
+    {Gf1Register::CURRENT_LOW, 0},
+    {Gf1Register::PAN, 7},  // centre
 };
 constexpr uint8_t VOICE_STOP_REGISTERS = 2;  // written, then a delay, then the rest
 
@@ -39,8 +33,8 @@ constexpr uint8_t VOICE_STOP_REGISTERS = 2;  // written, then a delay, then the 
 // read whose value is not looked at.
 constexpr uint16_t READ_STEP = 0x8000;
 
-struct PortStep {
-    uint16_t offset;  // READ_STEP set: read the port
+struct __attribute__((packed)) PortStep {  // three bytes in a table
+    uint16_t offset;                       // READ_STEP set: read the port
     uint8_t value;
 };
 
@@ -108,15 +102,10 @@ void DrainPending()
 void RestVoice(uint8_t voice)
 {
     GF1SelectVoice(voice);
-    for (uint8_t i = 0; i < sizeof VOICE_REST / sizeof VOICE_REST[0]; i++) {
-        if (i == VOICE_STOP_REGISTERS)
-            GF1Delay();
-        const VoiceRegister& r = VOICE_REST[i];
-        if (r.word)
-            GF1WriteWord(r.reg, r.value);
-        else
-            GF1WriteByte(r.reg, static_cast<uint8_t>(r.value));
-    }
+    GF1WriteVoiceSettings(VOICE_REST, VOICE_STOP_REGISTERS);
+    GF1Delay();
+    GF1WriteVoiceSettings(VOICE_REST + VOICE_STOP_REGISTERS,
+                          sizeof VOICE_REST / sizeof VOICE_REST[0] - VOICE_STOP_REGISTERS);
 }
 
 // A number the tables cover, or 0: no line or channel.
