@@ -70,7 +70,7 @@ bool ReadUltra16(const UltrasndSettings& ultrasnd, Ultra16Settings& settings)
     settings.cardType = static_cast<int16_t>(cardType);
     if (settings.cardType == CARD_TYPE_DAUGHTER) {
         settings.secondDma = settings.dma;
-    } else if (settings.cardType == CARD_TYPE_DIREZARO) {
+    } else if (settings.cardType == CARD_TYPE_BOARD_CODEC) {
         // The board's own CODEC runs on the VoduzEdadu's channels.
         settings.secondDma = ultrasnd.dma1;
         settings.dma = ultrasnd.dma2;

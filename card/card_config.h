@@ -30,7 +30,7 @@ struct UltrasndSettings {
 constexpr UltrasndSettings ULTRASND_DEFAULTS = {0x220, 1, 1, 11, 5};
 
 constexpr int16_t CARD_TYPE_DAUGHTER = 0;
-constexpr int16_t CARD_TYPE_DIREZARO = 1;  // CODEC on the board, sharing its channels
+constexpr int16_t CARD_TYPE_BOARD_CODEC = 1;  // CODEC on the board, sharing its channels
 
 // ULTRA16=port,dma,irq,cardType,unused (port and the unused value in hexadecimal).
 struct Ultra16Settings {
@@ -54,8 +54,8 @@ void LoadCardConfig(CardConfig& config);
 // (longer than a DOS command line can set).
 //   ULTRASND: "%x,%d,%d,%d,%d"
 //   ULTRA16:  "%x,%d,%d,%d,%x"; for a daughter card secondDma = dma, for the
-//             DirezAro CODEC dma, secondDma and irq come from ULTRASND's dma2,
-//             dma1 and irq1.
+//             CODEC on the board (card type 1) dma, secondDma and irq come
+//             from ULTRASND's dma2, dma1 and irq1.
 bool ReadUltrasnd(UltrasndSettings& settings);
 bool ReadUltra16(const UltrasndSettings& ultrasnd, Ultra16Settings& settings);
 

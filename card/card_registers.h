@@ -28,13 +28,13 @@ constexpr uint16_t VOICE_SELECT =
 constexpr uint16_t REGISTER_SELECT = 0x103;  // write: the Gf1Register number that DATA_LOW and DATA_HIGH reach
 constexpr uint16_t DATA_LOW = 0x104;   // word write: a 16-bit GF1 register (low byte here, high byte at DATA_HIGH)
 constexpr uint16_t DATA_HIGH = 0x105;  // write and read: an 8-bit GF1 register
-// Read: the board's revision byte, on every board. Write: the board control
-// register on revisions 9 to 11 (BoardControl), the attenuator's data on
-// revisions 5 to 7, the step mixer's register number on 0x60 to 0x6F.
+// Read: the board's revision byte, on every board. Write, as the board's row
+// of BOARDS (card/boards.h) says: its board control register (BoardControl),
+// the attenuator's data, or the step mixer's register number.
 constexpr uint16_t BOARD = 0x106;
 constexpr uint16_t SOUND_MEMORY = 0x107;  // write and read: the byte at the GF1's sound-memory address
-// Write: the attenuator's register number on revisions 5 to 7, the step
-// mixer's data on 0x60 to 0x6F.
+// Write: the attenuator's register number, or the step mixer's data, on the
+// boards whose row of BOARDS names that driver.
 constexpr uint16_t MIXER = 0x506;
 }  // namespace CardPorts
 
@@ -120,7 +120,8 @@ constexpr uint8_t TRANSMIT = 0x01;  // ready for the next byte
 constexpr uint8_t RECEIVE = 0x02;   // a byte waits at CardPorts::MIDI_DATA
 }  // namespace MidiStatus
 
-// Board control (CardPorts::BOARD on revisions 9 to 11, write-only): the
+// Board control (CardPorts::BOARD on the boards whose row of BOARDS has
+// boardControl, write-only): the
 // CODEC on the board switched on at a port from 0x30C in steps of 0x10, and
 // the width of its two DMA channels.
 namespace BoardControl {
@@ -196,7 +197,7 @@ constexpr uint8_t ID_MASK = 0x0F;
 
 // ---------------------------------------------------------------- the board mixers
 
-// The attenuator (revisions 5 to 7): register number at CardPorts::MIXER,
+// The attenuator (DRIVER_ATTENUATOR): register number at CardPorts::MIXER,
 // value at CardPorts::BOARD. Each channel has four registers from its group
 // number on: left and right control, then left and right attenuation.
 namespace Attenuator {
@@ -208,7 +209,7 @@ constexpr uint8_t RIGHT_ON = 2;
 constexpr uint8_t AT_0_DB = 127;  // attenuation, two units per dB below it
 }  // namespace Attenuator
 
-// The step mixer (revisions 0x60 to 0x6F): register number at CardPorts::BOARD,
+// The step mixer (DRIVER_STEP_MIXER): register number at CardPorts::BOARD,
 // value at CardPorts::MIXER. A channel register holds the left step in bits
 // 5 to 7 and the right step in bits 1 to 3; the microphone's one step sits in
 // bits 1 and 2.
@@ -258,6 +259,7 @@ constexpr uint8_t IRQ_SOURCE = 0x8F;        // read-only: Gf1IrqSource
 namespace Gf1ResetRegister {
 constexpr uint8_t HOLD = 0;  // the GF1 held in reset
 constexpr uint8_t RUN = 0x01;
+constexpr uint8_t DAC_ON = 0x02;
 constexpr uint8_t RUNNING = 0x07;  // running, DAC on, the GF1's interrupts out
 }  // namespace Gf1ResetRegister
 

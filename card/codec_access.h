@@ -1,5 +1,6 @@
 // The one path to the CODEC at the 16-bit port (CodecPorts, CodecIndex and
-// CodecRegister in card/card_registers.h), for every module that drives it.
+// CodecRegister in card/card_registers.h), for every module that drives it:
+// its index, data and status ports are reached only through these.
 //
 // A register is selected at the index port and then reached at the data port.
 // An interrupt between the two could select another register, and the value
@@ -20,6 +21,14 @@
 inline uint8_t CodecIndexRead(uint16_t codecPort) { return PortIn(codecPort); }
 
 inline bool CodecBusy(uint16_t codecPort) { return CodecIndexRead(codecPort) & CodecIndex::BUSY; }
+
+// The status port read and cleared: a read, then a write of 0. Single
+// accesses, no register selected: interrupts as they are.
+inline void CodecClearStatus(uint16_t codecPort)
+{
+    PortIn(codecPort + CodecPorts::STATUS);
+    PortOut(codecPort + CodecPorts::STATUS, 0);
+}
 
 // A register number written to the index port, with no data access (the
 // probe's presence test reads it back from the index port).

@@ -12,50 +12,41 @@ constexpr uint16_t CODEC_BUSY_READS = 30000;
 constexpr uint8_t CODEC_TEST_INDEX = 1;
 constexpr uint8_t CODEC_SETTLE_ROUNDS = 16;
 
-// What the revision byte says, with and without a CODEC at port16; the first
-// row that holds the revision counts.
+// A row of BOARDS as the probe needs it, made when this file is compiled.
 struct RevisionClass {
     uint8_t first;
     uint8_t last;
-    BoardKind withCodec;
-    BoardKind withoutCodec;
+    uint8_t kind;
+    uint8_t boardControl;
 };
 
-constexpr RevisionClass REVISION_CLASSES[] = {
-    {10, 11, BOARD_CODEC, BOARD_NOT_FOUND},  // DirezAro: its CODEC must answer
-    {9, 9, BOARD_MAX_REV_9, BOARD_NOT_FOUND},
-    {0xFF, 0xFF, BOARD_CODEC, BOARD_REV_NONE},
-    {5, 5, BOARD_CODEC, BOARD_REV_5},
-    {6, 6, BOARD_CODEC, BOARD_REV_6},
-    {7, 7, BOARD_CODEC, BOARD_REV_7},
-    // The whole range is the ZER here. The init tool's own start-up test
-    // takes revision 0x30 alone (tools/init/main.cpp), on purpose: that test
-    // decides the emulation set-up and the joystick options, this one only
-    // that the board has no mixer.
-    {0x30, 0x3F, BOARD_CODEC, BOARD_ZER},
-    {0x60, 0x6F, BOARD_CODEC, BOARD_REV_6X},
+struct RevisionClasses {
+    RevisionClass rows[BOARD_KIND_COUNT];
 };
 
-// Every board kind is the result of some row (BOARD_CODEC at least of those
-// with a CODEC), and no row gives a kind beyond the count.
-constexpr bool ClassifiesEveryKind()
+constexpr RevisionClasses ClassesOfBoards()
 {
+    RevisionClasses classes{};
     for (BoardKind kind = 1; kind <= BOARD_KIND_COUNT; kind++) {
-        bool found = false;
-        for (const RevisionClass& row : REVISION_CLASSES)
-            found = found || row.withCodec == kind || row.withoutCodec == kind;
-        if (!found)
-            return false;
+        const Board& board = BoardOf(kind);
+        classes.rows[kind - 1] = {board.firstRevision, board.lastRevision, static_cast<uint8_t>(kind),
+                                  board.boardControl};
     }
-    for (const RevisionClass& row : REVISION_CLASSES) {
-        if (row.withCodec > BOARD_KIND_COUNT || row.withoutCodec > BOARD_KIND_COUNT)
-            return false;
-    }
-    return true;
+    return classes;
 }
-static_assert(ClassifiesEveryKind(), "REVISION_CLASSES gives every board kind 1 to BOARD_KIND_COUNT, and no other");
 
-bool IsDirezAro(uint8_t revision) { return revision >= 9 && revision <= 11; }
+static_assert(BOARD_KIND_COUNT <= 0xFF, "a kind fits the byte it is kept in");
+constexpr RevisionClasses REVISION_CLASSES = ClassesOfBoards();
+
+// The row that holds the revision; nullptr when none does.
+const RevisionClass* ClassOf(uint8_t revision)
+{
+    for (const RevisionClass& row : REVISION_CLASSES.rows) {
+        if (revision >= row.first && revision <= row.last)
+            return &row;
+    }
+    return nullptr;
+}
 
 bool CardAnswers(uint16_t basePort)
 {
@@ -67,9 +58,10 @@ bool CardAnswers(uint16_t basePort)
     return true;
 }
 
-// Switches the DirezAro's CODEC on at port16 and gives it a bounded time to
-// come out of its busy state; a CODEC that stays busy does not fail the probe.
-void EnableDirezAroCodec(const CardConfig& config)
+// Switches the board's CODEC on at port16 through its board control register
+// and gives it a bounded time to come out of its busy state; a CODEC that
+// stays busy does not fail the probe.
+void EnableBoardCodec(const CardConfig& config)
 {
     if (!BoardControl::InCodecWindow(config.port16))
         return;
@@ -92,30 +84,32 @@ bool CodecAnswers(const InterruptGuard& interruptsOff, uint16_t port16)
     return true;
 }
 
-BoardKind Classify(uint8_t revision, bool codecFound)
+// A board with a board control register is found only with its CODEC; on
+// any other board (or a revision no row holds) a CODEC that answers decides.
+BoardKind Classify(const RevisionClass* board, bool codecFound)
 {
-    for (const RevisionClass& row : REVISION_CLASSES) {
-        if (revision >= row.first && revision <= row.last)
-            return codecFound ? row.withCodec : row.withoutCodec;
-    }
-    return codecFound ? BOARD_CODEC : BOARD_UNKNOWN;
+    if (board && board->boardControl)
+        return codecFound ? board->kind : BOARD_NOT_FOUND;
+    if (codecFound)
+        return BOARD_OF_A_CODEC;
+    return board ? board->kind : BOARD_UNKNOWN;
 }
 
 }  // namespace
 
 BoardKind ProbeCard(const CardConfig& config)
 {
-    uint8_t revision;
+    const RevisionClass* board;
     bool codecFound = false;
     {
         InterruptGuard interruptsOff;
         if (!CardAnswers(config.basePort))
             return BOARD_NOT_FOUND;
-        revision = PortIn(config.basePort + CardPorts::BOARD);
-        if (IsDirezAro(revision))
-            EnableDirezAroCodec(config);
+        board = ClassOf(PortIn(config.basePort + CardPorts::BOARD));
+        if (board && board->boardControl)
+            EnableBoardCodec(config);
         if (config.port16 != 0)
             codecFound = CodecAnswers(interruptsOff, config.port16);
     }
-    return Classify(revision, codecFound);
+    return Classify(board, codecFound);
 }

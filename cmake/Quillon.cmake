@@ -98,22 +98,26 @@ function(quillon_dos_unpack_stub)
   set_property(GLOBAL PROPERTY QUILLON_UNPACK_STUB ${elf})
 endfunction()
 
-# quillon_dos_program(NAME MODULES mod ... [PACK] [PAYLOADS EXE ...] [DIR dir])
+# quillon_dos_program(NAME MODULES mod ... [PACK] [PAYLOADS EXE ...] [DIR dir] [START mod])
 # Links build/dos/NAME.EXE (or DIR/NAME.EXE); PAYLOADS are DOS executables carried ahead of the
 # program image (mkexe places them and points CS:IP past them). mkexe takes the
 # image and the memory the program needs from the linked ELF file. PACK ships
 # the image packed behind the decoder stub, and puts the same program unpacked
-# in build/dos/plain/NAME.EXE (the bench compares the two).
+# in build/dos/plain/NAME.EXE (the bench compares the two). START names a
+# module with a start of its own in place of the programs' (platform/dos).
 function(quillon_dos_program name)
   if(QUILLON_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(P "PACK" "DIR" "MODULES;PAYLOADS;PAYLOAD_TARGETS" ${ARGN})
+  cmake_parse_arguments(P "PACK" "DIR;START" "MODULES;PAYLOADS;PAYLOAD_TARGETS" ${ARGN})
   if(NOT P_DIR)
     set(P_DIR ${QUILLON_DOS_DIR})
   endif()
+  if(NOT P_START)
+    set(P_START platform_dos_start)
+  endif()
   file(MAKE_DIRECTORY ${P_DIR})
-  quillon_collect_dos_objects(objs platform_dos_start ${P_MODULES})
+  quillon_collect_dos_objects(objs ${P_START} ${P_MODULES})
   set(elf ${CMAKE_CURRENT_BINARY_DIR}/${name}.elf)
   set(exe ${P_DIR}/${name}.EXE)
   set(script ${PROJECT_SOURCE_DIR}/platform/dos/tiny.ld)

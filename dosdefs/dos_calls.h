@@ -30,6 +30,7 @@ DOS_NUMBER(uint8_t, DOS_CRITICAL_VECTOR, 0x24)
 // ---------------------------------------------------------------- int 21h functions
 
 DOS_NUMBER(uint8_t, DOS_FN_PRINT_STRING, 0x09)  // DS:DX, up to a "$"
+DOS_NUMBER(uint8_t, DOS_FN_INPUT_STATUS, 0x0B)  // AL 0FFh when a key waits; DOS meets Ctrl-Break here
 DOS_NUMBER(uint8_t, DOS_FN_SET_VECTOR, 0x25)    // vector AL to DS:DX
 DOS_NUMBER(uint8_t, DOS_FN_VERSION, 0x30)       // AL the major version, AH the minor
 DOS_NUMBER(uint8_t, DOS_FN_GET_VECTOR, 0x35)    // vector AL into ES:BX
@@ -45,6 +46,12 @@ DOS_NUMBER(uint8_t, DOS_FN_EXIT, 0x4C)    // return code AL
 DOS_NUMBER(uint8_t, DOS_FN_RENAME, 0x56)  // from DS:DX to ES:DI
 
 DOS_NUMBER(uint16_t, DOS_STDOUT, 1)  // the handle of standard output
+
+// ---------------------------------------------------------------- the BIOS data area
+
+// The timer ticks since midnight (a 32-bit count, 18.2 a second) at 0040:006C.
+DOS_NUMBER(uint16_t, BIOS_DATA_SEGMENT, 0x40)
+DOS_NUMBER(uint16_t, BIOS_TICKS, 0x6C)
 
 // ---------------------------------------------------------------- the PSP
 //

@@ -10,7 +10,8 @@ namespace dosfs {
 namespace {
 
 // The ops a rule may name.
-constexpr const char* OPS[] = {"open", "create", "read", "write", "close", "rename", "delete", "attr", "vector"};
+constexpr const char* OPS[] = {"open",   "create", "read", "write",  "close",
+                               "rename", "delete", "attr", "vector", "status"};
 
 // The critical-error codes DOS hands int 24h, 0 (write-protected) to 15.
 constexpr uint32_t MAX_CRITICAL_CODE = 15;
@@ -98,8 +99,8 @@ bool Faults::Parse(const std::string& rules, std::string* error)
             good = good && Number(right, UINT8_MAX, &code) && code > 0;
             rule.fault.error = static_cast<uint16_t>(code);
         }
-        // A vector call only meets Ctrl-Break.
-        good = good && (rule.fault.ctrlBreak || rule.op != "vector");
+        // A vector call and the keyboard's status only meet Ctrl-Break.
+        good = good && (rule.fault.ctrlBreak || (rule.op != "vector" && rule.op != "status"));
         if (!good) {
             *error = "bad fault rule: " + item;
             return false;

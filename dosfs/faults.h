@@ -21,10 +21,13 @@ struct Fault {
 //   OP:NAME=ERROR    OP one of open, create, read, write, close, rename, delete,
 //                    attr; NAME the last part of the DOS name (any case) or *;
 //                    ERROR a DOS error number, "critical" and the critical-error
-//                    code (critical0 write-protected, critical2 drive not ready),
-//                    or "break".
+//                    code (critical0 write-protected, critical2 drive not ready,
+//                    critical12 general failure: what the FreeDOS kernel meets
+//                    on a drive without a diskette under QEMU's BIOS), or "break".
 //   vector:NN=break  Ctrl-Break during DOS's get or set of interrupt vector
 //                    NN (two hex digits) or *.
+//   status:CON=break Ctrl-Break during DOS's check of the keyboard's status
+//                    (int 21h AH=0Bh); CON or *.
 //   OP:NAME#K=ERROR  only the K-th such call fails or breaks (counted from 1).
 //   diskfull=N       the disk takes N more bytes; later writes come up short.
 //                    A file's bytes are room taken (a write over bytes it

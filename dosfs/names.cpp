@@ -20,7 +20,7 @@ constexpr size_t BASE_LENGTH = 8;
 constexpr size_t EXTENSION_LENGTH = 3;
 // Characters no part of a name may hold, besides control characters; the
 // wildcards belong to the directory search, never to a name.
-constexpr const char* REFUSED_CHARACTERS = "\"*,:;<=>?[]|";
+constexpr const char* REFUSED_CHARACTERS = "\"*+,:;<=>?[]|";
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -28,8 +28,8 @@ bool Refused(char c) { return static_cast<unsigned char>(c) < 0x20 || std::strch
 
 // One part as DOS keeps it: without spaces, the name cut to 8 characters and
 // the extension to 3, a dot with nothing after it no extension, in capitals.
-// A second dot is a name DOS cannot spell: no such file in the last part, no
-// such path in a folder part.
+// A second dot, or an extension without a name, is a name DOS cannot spell:
+// no such file in the last part, no such path in a folder part.
 uint16_t CutPart(const std::string& part, bool last, std::string* cut)
 {
     std::string base, extension;
@@ -49,6 +49,8 @@ uint16_t CutPart(const std::string& part, bool last, std::string* cut)
             base += c;
         }
     }
+    if (base.empty())
+        return last ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
     base = Upper(base.substr(0, BASE_LENGTH));
     extension = Upper(extension.substr(0, EXTENSION_LENGTH));
     *cut = extension.empty() ? base : base + "." + extension;
@@ -118,8 +120,9 @@ uint16_t ParseDosName(const char* dosName, DosName* parsed)
     for (size_t i = 0; i < pieces.size(); i++) {
         const std::string& piece = pieces[i];
         if (piece == "..") {
-            if (!parsed->parts.empty())
-                parsed->parts.pop_back();
+            if (parsed->parts.empty())
+                return DOS_PATH_NOT_FOUND;  // no folder above the root
+            parsed->parts.pop_back();
             continue;
         }
         if (piece.empty() || piece == ".")

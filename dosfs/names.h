@@ -20,13 +20,17 @@ struct DosName {
 // drive, counted as given (before the parts are cut and ".." is taken back,
 // dots and spaces included). Each part: spaces dropped, the name cut to 8
 // characters and the extension to 3, a trailing dot meaning no extension;
-// " * , : ; < = > ? [ ] | and control characters refused; bytes above 127
+// " * + , : ; < = > ? [ ] | and control characters refused; bytes above 127
 // taken. "\" and "/" both part the folders; two of them at the start, or
 // right after the drive, make a network name, refused (3). Returns 0, or the
 // DOS error a name gives before any directory is searched: 3 for a name too
-// long, a refused character, a network name or a second dot in a folder
-// part; 2 for an empty name or a second dot in the last part.
-// (tests/e2e/name_cases.py plays the rules in DOSBox and on the stand-ins.)
+// long, a refused character, a network name, ".." at the root, or a second
+// dot or an extension without a name in a folder part; 2 for an empty name,
+// or a second dot or an extension without a name in the last part. Where
+// DOS kernels part, the stricter answer (the FreeDOS kernel refuses the plus
+// sign, ".X" and ".." at the root).
+// (tests/e2e/name_cases.py plays the rules in DOSBox, on FreeDOS and on the
+// stand-ins.)
 uint16_t ParseDosName(const char* dosName, DosName* parsed);
 
 // The host path of a DOS name. Drive X: is the folder named by DOS_DRIVE_X

@@ -225,6 +225,7 @@ Cpu::Event Cpu::Run()
     if (stopped_) {
         switch (event_.stop) {
         case Stop::LIMIT:
+        case Stop::ALARM:
         case Stop::IRQ_WINDOW:
         case Stop::NOT_ON_PROCESSOR:
             SetIpAt(stopAddress_);
@@ -383,6 +384,11 @@ void Cpu::OnCode(uc_struct*, uint64_t address, uint32_t size, void* self)
     if (cpu->steps_ >= cpu->limit_) {
         cpu->stopAddress_ = address;
         cpu->StopWith(Stop::LIMIT);
+        return;
+    }
+    if (cpu->steps_ >= cpu->alarm_) {
+        cpu->stopAddress_ = address;
+        cpu->StopWith(Stop::ALARM);
         return;
     }
     if (cpu->interruptRequest_ && cpu->InterruptsEnabled() && !cpu->InInterruptShadow()) {

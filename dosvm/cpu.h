@@ -53,6 +53,7 @@ public:
         IRQ_WINDOW,        // an interrupt request is pending and the CPU would take it now
         HALT,              // HLT executed
         LIMIT,             // the instruction bound was reached
+        ALARM,             // the step the alarm was set to was reached; IP is at the next instruction
         INVALID,           // an instruction the CPU does not know
         OUTSIDE_MEMORY,    // a fetch, read or write beyond the PC's memory
         PORT_WIDTH,        // a 32-bit IN or OUT, which no device here answers
@@ -102,6 +103,8 @@ public:
     // which the CPU accepts an external interrupt.
     void SetInterruptRequest(bool pending) { interruptRequest_ = pending; }
     void SetInstructionLimit(uint64_t limit) { limit_ = limit; }
+    // Run() stops with ALARM before the step of this number (Steps()).
+    void SetAlarm(uint64_t step) { alarm_ = step; }
     void SetModel(CpuModel model) { model_ = model; }
     // While set, every memory write is shown to the watch first (its linear
     // address and size); a reason it gives ends the run with WATCH. The
@@ -115,6 +118,8 @@ public:
     // bound counts each of its steps, so that none runs past it.
     uint64_t Instructions() const { return instructions_; }
     uint64_t PortAccesses() const { return portAccesses_; }
+    // Every step of a repeated string instruction counted: the time it takes.
+    uint64_t Steps() const { return steps_; }
     // The linear addresses of the last instructions executed, oldest first:
     // how a run that went astray got where it is.
     std::vector<uint32_t> RecentAddresses() const;
@@ -142,6 +147,7 @@ private:
     CpuModel model_ = CpuModel::I386;
     bool flagsPushed_ = false;  // the last instruction was PUSHF
     uint64_t limit_ = UINT64_MAX;
+    uint64_t alarm_ = UINT64_MAX;
     uint64_t steps_ = 0;
     uint64_t instructions_ = 0;
     uint64_t portAccesses_ = 0;

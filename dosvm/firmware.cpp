@@ -34,19 +34,24 @@ uint8_t Low(uint16_t value) { return static_cast<uint8_t>(value); }
 
 // The DOS calls that Ctrl-Break can come at, by their op in the fault rules
 // and what the rule's name is matched with.
-enum BreakSubject : uint8_t { BY_VECTOR, BY_NAME, BY_HANDLE };
+enum BreakSubject : uint8_t { BY_VECTOR, BY_NAME, BY_HANDLE, BY_CONSOLE };
 struct BreakableCall {
     uint8_t function;
     const char* op;
     BreakSubject subject;
 };
 constexpr BreakableCall BREAKABLE_CALLS[] = {
-    {DOS_FN_SET_VECTOR, "vector", BY_VECTOR}, {DOS_FN_GET_VECTOR, "vector", BY_VECTOR},
-    {DOS_FN_CREATE, "create", BY_NAME},       {DOS_FN_OPEN, "open", BY_NAME},
-    {DOS_FN_CLOSE, "close", BY_HANDLE},       {DOS_FN_READ, "read", BY_HANDLE},
-    {DOS_FN_WRITE, "write", BY_HANDLE},       {DOS_FN_DELETE, "delete", BY_NAME},
-    {DOS_FN_ATTRIBUTES, "attr", BY_NAME},     {DOS_FN_RENAME, "rename", BY_NAME},
+    {DOS_FN_SET_VECTOR, "vector", BY_VECTOR},    {DOS_FN_GET_VECTOR, "vector", BY_VECTOR},
+    {DOS_FN_CREATE, "create", BY_NAME},          {DOS_FN_OPEN, "open", BY_NAME},
+    {DOS_FN_CLOSE, "close", BY_HANDLE},          {DOS_FN_READ, "read", BY_HANDLE},
+    {DOS_FN_WRITE, "write", BY_HANDLE},          {DOS_FN_DELETE, "delete", BY_NAME},
+    {DOS_FN_ATTRIBUTES, "attr", BY_NAME},        {DOS_FN_RENAME, "rename", BY_NAME},
+    {DOS_FN_INPUT_STATUS, "status", BY_CONSOLE},
 };
+
+// The BIOS's tick count wraps at midnight, and says so at 0040:0070.
+constexpr uint32_t TICKS_A_DAY = 0x1800B0;
+constexpr uint16_t BIOS_MIDNIGHT = 0x70;
 
 uint8_t DriveOf(const std::string& name)
 {
@@ -183,9 +188,29 @@ void Firmware::UnexpectedInterrupt(int irq)
         Unsupported(static_cast<uint8_t>(chip.vectorBase + (irq & 7)));
         return;
     }
+    if (irq == 0) {
+        TimerTick();
+        return;
+    }
     int next = bios::UnhookedIrq(irq, [this](uint16_t port, uint8_t value) { card_.Out(port, value, false); });
     if (next >= 0)
         cpu_.Interrupt(static_cast<uint8_t>(card_.Controllers().Chip(0).vectorBase + next));
+}
+
+// The BIOS's timer handler: one tick more at 0040:006C, and the end of the
+// interrupt, which is not the program's access and stays off the trace.
+// (The BIOS's int 1Ch, which nothing here hooks, is left out.)
+void Firmware::TimerTick()
+{
+    uint32_t at = Linear(BIOS_DATA_SEGMENT, BIOS_TICKS);
+    uint32_t ticks = (uint32_t{cpu_.Peek16(at + 2)} << 16 | cpu_.Peek16(at)) + 1;
+    if (ticks >= TICKS_A_DAY) {
+        ticks = 0;
+        cpu_.Poke(Linear(BIOS_DATA_SEGMENT, BIOS_MIDNIGHT), 1);
+    }
+    cpu_.Poke16(at, static_cast<uint16_t>(ticks));
+    cpu_.Poke16(at + 2, static_cast<uint16_t>(ticks >> 16));
+    card_.EndTimerInterrupt();
 }
 
 // ---------------------------------------------------------------- int 10h
@@ -271,6 +296,9 @@ void Firmware::Dos()
         cpu_.Set(Reg::AX, static_cast<uint16_t>((ax & 0xFF00) | '$'));
         return;
     }
+    case DOS_FN_INPUT_STATUS:  // no keyboard on this PC: no key waits
+        cpu_.Set(Reg::AX, static_cast<uint16_t>(ax & 0xFF00));
+        return;
     case DOS_FN_SET_VECTOR:  // AL to DS:DX
         cpu_.Poke16(al * 4u, dx);
         cpu_.Poke16(al * 4u + 2, ds);
@@ -446,9 +474,10 @@ bool Firmware::BreakAtEntry(uint8_t function, uint8_t al, uint16_t bx, const std
     for (const BreakableCall& call : BREAKABLE_CALLS) {
         if (call.function != function)
             continue;
-        bool breaks = call.subject == BY_HANDLE   ? disk_.BreakDuring(call.op, bx)
-                      : call.subject == BY_VECTOR ? disk_.BreakDuring(call.op, Format("%02X", al).c_str())
-                                                  : disk_.BreakDuring(call.op, name.c_str());
+        bool breaks = call.subject == BY_HANDLE    ? disk_.BreakDuring(call.op, bx)
+                      : call.subject == BY_VECTOR  ? disk_.BreakDuring(call.op, Format("%02X", al).c_str())
+                      : call.subject == BY_CONSOLE ? disk_.BreakDuring(call.op, "CON")
+                                                   : disk_.BreakDuring(call.op, name.c_str());
         if (breaks)
             RaiseBreak();
         return breaks;

@@ -94,6 +94,7 @@ private:
     void Video();
     void Dos();
     void UnexpectedInterrupt(int irq);
+    void TimerTick();
     void Unsupported(uint8_t vector);
     void Exit(uint8_t code);
 

@@ -30,6 +30,13 @@ const char* ExceptionName(uint8_t vector)
     return vector < sizeof NAMES / sizeof NAMES[0] ? NAMES[vector] : "exception";
 }
 
+// The PC's speed: a 386 of about four million instructions a second, each
+// access on the bus about a microsecond more; the clock is moved on at
+// least every millisecond of the program's.
+constexpr uint64_t STEPS_PER_MICROSECOND = 4;
+constexpr uint64_t CLOCK_SLICE_STEPS = 4096;
+constexpr uint64_t ACCESS_MICROSECONDS = 1;
+
 }  // namespace
 
 Pc::Pc(dosfs::Disk& disk, VirtualCard& card) : card_(card), firmware_(cpu_, card, disk)
@@ -93,9 +100,12 @@ RunResult Pc::Run(uint64_t maxInstructions)
 {
     cpu_.SetInstructionLimit(maxInstructions);
     while (!firmware_.Ended()) {
-        UpdateRequest();
+        SyncClock();
+        cpu_.SetAlarm(cpu_.Steps() + CLOCK_SLICE_STEPS);
         Cpu::Event event = cpu_.Run();
         switch (event.stop) {
+        case Cpu::Stop::ALARM:
+            break;
         case Cpu::Stop::INTERRUPT:
             OnInterrupt(event.vector);
             break;
@@ -191,11 +201,23 @@ void Pc::TakeInterrupt()
         cpu_.Interrupt(static_cast<uint8_t>(vector));
 }
 
+void Pc::SyncClock()
+{
+    uint64_t microseconds = (cpu_.Steps() - clockSteps_) / STEPS_PER_MICROSECOND;
+    clockSteps_ += microseconds * STEPS_PER_MICROSECOND;
+    if (microseconds)
+        card_.Elapse(microseconds);
+    UpdateRequest();
+}
+
 // ---------------------------------------------------------------- the bus
 
-// Any access can change what the card's lines and the controllers present.
+// Any access can change what the card's lines and the controllers present;
+// the card meets it at its time.
 uint8_t Pc::In(uint16_t port, bool interruptsEnabled)
 {
+    SyncClock();
+    card_.Elapse(ACCESS_MICROSECONDS);
     uint8_t value = card_.In(port, interruptsEnabled);
     UpdateRequest();
     return value;
@@ -203,12 +225,16 @@ uint8_t Pc::In(uint16_t port, bool interruptsEnabled)
 
 void Pc::Out(uint16_t port, uint8_t value, bool interruptsEnabled)
 {
+    SyncClock();
+    card_.Elapse(ACCESS_MICROSECONDS);
     card_.Out(port, value, interruptsEnabled);
     UpdateRequest();
 }
 
 void Pc::OutWord(uint16_t port, uint16_t value, bool interruptsEnabled)
 {
+    SyncClock();
+    card_.Elapse(ACCESS_MICROSECONDS);
     card_.OutWord(port, value, interruptsEnabled);
     UpdateRequest();
 }

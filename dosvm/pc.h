@@ -51,6 +51,8 @@ private:
     bool InterruptPending() const;
     void TakeInterrupt();
     void UpdateRequest() { cpu_.SetInterruptRequest(InterruptPending()); }
+    // The card's PC and its timer up to the steps the processor has taken.
+    void SyncClock();
     void CheckMemoryPastBlock();
     std::string Here() const;
     std::string BytesHere() const;
@@ -59,7 +61,8 @@ private:
     Cpu cpu_;
     VirtualCard& card_;
     Firmware firmware_;
-    uint32_t blockEnd_ = 0;  // linear: the first paragraph past the program's memory block
+    uint32_t blockEnd_ = 0;    // linear: the first paragraph past the program's memory block
+    uint64_t clockSteps_ = 0;  // the steps the card's clock has been moved on for
 };
 
 }  // namespace dosvm

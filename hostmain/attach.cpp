@@ -15,21 +15,44 @@ VirtualCard* attachedCard = nullptr;
 // exit hook finishes it, and no static destructor may run before that.
 CardSession* session = nullptr;
 
+// An access on the PC's bus takes about a microsecond: the host's programs
+// have no other clock.
+constexpr uint32_t ACCESS_MICROSECONDS = 1;
+
 uint8_t BusIn(uint16_t port, bool interruptsEnabled)
 {
-    return attachedCard ? attachedCard->In(port, interruptsEnabled) : vcard::NO_ANSWER;
+    if (!attachedCard)
+        return vcard::NO_ANSWER;
+    attachedCard->Elapse(ACCESS_MICROSECONDS);
+    return attachedCard->In(port, interruptsEnabled);
 }
 
 void BusOut(uint16_t port, uint8_t value, bool interruptsEnabled)
 {
-    if (attachedCard)
-        attachedCard->Out(port, value, interruptsEnabled);
+    if (!attachedCard)
+        return;
+    attachedCard->Elapse(ACCESS_MICROSECONDS);
+    attachedCard->Out(port, value, interruptsEnabled);
 }
 
 void BusOutWord(uint16_t port, uint16_t value, bool interruptsEnabled)
 {
+    if (!attachedCard)
+        return;
+    attachedCard->Elapse(ACCESS_MICROSECONDS);
+    attachedCard->OutWord(port, value, interruptsEnabled);
+}
+
+void BusElapse(uint32_t microseconds)
+{
     if (attachedCard)
-        attachedCard->OutWord(port, value, interruptsEnabled);
+        attachedCard->Elapse(microseconds);
+}
+
+void BusEndTimerInterrupt()
+{
+    if (attachedCard)
+        attachedCard->EndTimerInterrupt();
 }
 
 int BusAcknowledge() { return attachedCard ? attachedCard->Acknowledge() : -1; }
@@ -46,7 +69,8 @@ void BusSetVector(uint8_t number, FarPointer vector)
         attachedCard->SetVector(number, static_cast<uint32_t>(vector.segment) << 16 | vector.offset);
 }
 
-const PortBus CARD_BUS = {BusIn, BusOut, BusOutWord, BusAcknowledge, BusGetVector, BusSetVector};
+const PortBus CARD_BUS = {BusIn,        BusOut,       BusOutWord, BusAcknowledge,
+                          BusGetVector, BusSetVector, BusElapse,  BusEndTimerInterrupt};
 
 void FinishSession()
 {

@@ -16,29 +16,48 @@ struct BoardMixer {
     void (*initSetup)();  // the init tool's extra writes at selection, if any
 };
 
-// Indexed by BoardKind: a row for each kind 1 to BOARD_KIND_COUNT.
-constexpr BoardMixer BOARD_MIXERS[] = {
-    {nullptr, nullptr, 0, nullptr},                           // BOARD_NOT_FOUND
-    {&ENABLE_ONLY_DRIVER, ENABLE_ONLY_CONTROLS, 0, nullptr},  // BOARD_REV_NONE
-    {&ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 1, nullptr},    // BOARD_REV_5
-    {&ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 0, nullptr},    // BOARD_REV_6
-    {&CODEC_DRIVER, CODEC_CONTROLS, 0, nullptr},              // BOARD_CODEC
-    {&NULL_DRIVER, nullptr, 0, nullptr},                      // BOARD_ZER
-    {&ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 0, nullptr},    // BOARD_REV_7
-    {&STEP_MIXER_DRIVER, STEP_CONTROLS, 0, StepMixerInit},    // BOARD_REV_6X
-    {&CODEC_ONLY_DRIVER, CODEC_ONLY_CONTROLS, 0, nullptr},    // BOARD_MAX_REV_9
+// The drivers by MixerDriverKind, with the init tool's extra writes.
+struct DriverRow {
+    const MixerDriver* driver;
+    void (*initSetup)();
 };
 
-constexpr BoardKind BOARD_MIXER_COUNT = sizeof BOARD_MIXERS / sizeof BOARD_MIXERS[0];
-static_assert(BOARD_MIXER_COUNT == BOARD_KIND_COUNT + 1, "BOARD_MIXERS has a row for every board kind");
+constexpr DriverRow DRIVERS[] = {
+    {&ENABLE_ONLY_DRIVER, nullptr},       // DRIVER_ENABLE_ONLY
+    {&ATTENUATOR_DRIVER, nullptr},        // DRIVER_ATTENUATOR
+    {&CODEC_DRIVER, nullptr},             // DRIVER_CODEC
+    {&CODEC_ONLY_DRIVER, nullptr},        // DRIVER_CODEC_ONLY
+    {&STEP_MIXER_DRIVER, StepMixerInit},  // DRIVER_STEP_MIXER
+    {&NULL_DRIVER, nullptr},              // DRIVER_NULL
+};
+static_assert(sizeof DRIVERS / sizeof DRIVERS[0] == DRIVER_KIND_COUNT, "DRIVERS has a row for every MixerDriverKind");
+
+// Indexed by BoardKind, made from BOARDS when this file is compiled; row 0,
+// BOARD_NOT_FOUND, has no driver.
+struct BoardMixers {
+    BoardMixer rows[BOARD_KIND_COUNT + 1];
+};
+
+constexpr BoardMixers MixersOfBoards()
+{
+    BoardMixers mixers{};
+    for (BoardKind kind = 1; kind <= BOARD_KIND_COUNT; kind++) {
+        const Board& board = BoardOf(kind);
+        const DriverRow& driver = DRIVERS[board.driver];
+        mixers.rows[kind] = {driver.driver, board.controls, board.swapControls, driver.initSetup};
+    }
+    return mixers;
+}
+
+constexpr BoardMixers BOARD_MIXERS = MixersOfBoards();
 
 constexpr ChannelSettings SELECTION_SETTINGS = {0, 0, 1, 1};  // 0 dB, muted until the settings file says otherwise
 
 const BoardMixer* FindBoardMixer(BoardKind kind)
 {
-    if (kind >= BOARD_MIXER_COUNT || !BOARD_MIXERS[kind].driver)
+    if (kind > BOARD_KIND_COUNT || !BOARD_MIXERS.rows[kind].driver)
         return nullptr;
-    return &BOARD_MIXERS[kind];
+    return &BOARD_MIXERS.rows[kind];
 }
 
 }  // namespace
@@ -66,8 +85,8 @@ uint8_t SelectMixerDriverForInit(const CardConfig& config, BoardKind kind)
 {
     if (SelectMixerDriver(config, kind) != 0)
         return 1;
-    if (BOARD_MIXERS[kind].initSetup)
-        BOARD_MIXERS[kind].initSetup();
+    if (BOARD_MIXERS.rows[kind].initSetup)
+        BOARD_MIXERS.rows[kind].initSetup();
     return 0;
 }
 

@@ -1,4 +1,5 @@
-// The table of six board-specific mixer operations, filled once per run.
+// The table of six board-specific mixer operations, filled once per run from
+// the board's row of BOARDS (card/boards.h), which also gives ControlKind.
 #pragma once
 
 #include <stdint.h>
@@ -6,12 +7,6 @@
 #include "card/card_config.h"
 #include "card/probe.h"
 #include "mixer/channels.h"
-
-typedef uint16_t ControlKind;
-
-constexpr ControlKind CONTROL_NONE = 1;
-constexpr ControlKind CONTROL_SINGLE = 2;
-constexpr ControlKind CONTROL_STEREO = 4;
 
 // As a left or right argument of SetLevel or SetMute: leave that side alone.
 constexpr int16_t VALUE_UNCHANGED = 1000;
@@ -30,13 +25,11 @@ struct MixerDriver {
 struct HardwarePorts {
     uint16_t basePort;
     uint16_t port16;
-    uint8_t swapControls;  // revision 5 exchanges two channels' control values
+    uint8_t swapControls;  // the board's row of BOARDS: two channels' control values exchanged
 };
 
-struct ChannelControls;  // mixer/drivers/driver_support.h
-
 // The board's mixer for the whole run: its six operations, what it offers per
-// channel, and the ports and shadows its drivers share. Selection assigns it
+// channel (its row of BOARDS), and the ports and shadows its drivers share. Selection assigns it
 // whole, once.
 struct SelectedMixer {
     MixerDriver driver;

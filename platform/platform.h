@@ -47,6 +47,15 @@ private:
     InterruptState saved;
 };
 
+// ---------------------------------------------------------------- the PC's clock
+
+// The low word of the BIOS's timer tick count (0040:006C), which the PC's
+// timer interrupt moves on 18.2 times a second while interrupts are enabled.
+uint16_t BiosTicks();
+// A DOS call that DOS meets a Ctrl-Break at, whatever BREAK is set to: the
+// keyboard's status (int 21h AH=0Bh), its answer not looked at.
+void CheckBreak();
+
 // ---------------------------------------------------------------- interrupt vectors
 
 // An interrupt vector as the PC keeps it: segment and offset of the handler.

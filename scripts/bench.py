@@ -18,7 +18,8 @@ The scenarios:
                    it (REZORA stand-in, RUVOROZE making RUZUZARU.INI,
                    RUZUZARU -q), on the default card; the sums of its programs
   RUZUZARU <board> no arguments, RUZUZARU.INI there, on a card of each board
-                   kind, with ULTRA16 as QUILLON.BAT sets it
+                   kind (card/boards.h) at its first revision, with ULTRA16
+                   as QUILLON.BAT sets it
   RUVOROZE <KB>    no arguments, RUZUZARU.INI there, on the default card with
                    that much sound memory
 
@@ -34,11 +35,19 @@ access more or fewer in the shipped executables) or the model no longer
 describes it; either way one of the two is to be mended, so that "required"
 stays a count made apart from the code.
 
-Two options make it a test (CTest runs both, label dosvm):
+Three options make it a test (CTest runs them, label dosvm):
   --check-ports   fails when a run's port accesses differ from the model
-  --check-readme  fails when README.md's table is not this build's figures
-Each checks too that its list of boards (BOARDS) has one row for each board
-kind of card/probe.h, in the kinds' order."""
+  --check-readme  fails when README.md's table is not this build's figures,
+                  or its table of boards not card/boards.h's (make bench
+                  writes both)
+  --check-budget  fails when a program passes its size budget (BUDGET, on
+                  disk and in memory) or README.md's Goals paragraph does not
+                  state the budget; it runs nothing
+The boards come from the tools' table, BOARDS in card/boards.h: a scenario
+for each row, the probe's board control register and each board's driver
+and controls from it; the model counts what each driver writes for what a
+board offers (apply_all), so that a new kind needs no row here, and a new
+driver its count."""
 
 import difflib
 import os
@@ -59,7 +68,13 @@ WORK = os.path.join(BUILD, "bench")  # make bench's; each check runs in a tempor
 README = os.path.join(ROOT, "README.md")
 TABLE_START = "<!-- make bench writes the table below -->"
 TABLE_END = "<!-- end of the bench's table -->"
-PROBE_H = os.path.join(ROOT, "card", "probe.h")
+BOARDS_START = "<!-- make bench writes the table of boards below, from card/boards.h -->"
+BOARDS_END = "<!-- end of the table of boards -->"
+BOARDS_H = os.path.join(ROOT, "card", "boards.h")
+
+# The size goals: bytes on disk and bytes of memory (the load image and the
+# header's minimum allocation), for each program.
+BUDGET = {"RUVOROZE.EXE": (12288, 24576), "RUZUZARU.EXE": (12288, 24576), "QUILLSET.EXE": (28672, None)}
 
 DELIVERED = {"RUVOROZE.EXE": 29680, "RUZUZARU.EXE": 24018}
 IW_INI = (b"[Setup]\r\nCardName=VoduzEdadu PnP\r\n\r\n"
@@ -72,8 +87,8 @@ ULTRA16 = "32c,0,0,1,0"  # as QUILLON.BAT sets it for the CODEC at 0x32C
 
 # ---------------------------------------------------------------- the model
 #
-# The port accesses that the sequences make, counted for a card of revision
-# `rev`, with or without a CODEC at the 16-bit port, `ram` KB of sound memory,
+# The port accesses that the sequences make, counted for a board with or
+# without a board control register, with or without a CODEC at the 16-bit port, `ram` KB of sound memory,
 # a CODEC that answers at once (the virtual card's default) and no card
 # interrupt arriving while the init tool's handlers are live.
 
@@ -88,72 +103,85 @@ def memory_byte():
     return 5  # GF1Peek / GF1Poke: 0x43, the word, 0x44, the byte, the data port
 
 
-def probe_card(rev, codec, port16):
+def probe_card(board_control, codec, port16):
     n = 2 + 2 + 1  # 0xAA and 0x55 to 0x388, each read back; the revision
-    if rev in (9, 10, 11) and 0x300 <= port16 <= 0x3F0:
+    if board_control and 0x300 <= port16 <= 0x3F0:
         n += 1 + (1 if codec else 30000)  # board control, then the busy poll
     if port16:
         n += 4 if codec else 2  # the presence test: index 1 written and read, twice
     return n
 
 
-# ApplyAllChannels: SetLevel, then SetMute, of the six channels, by driver.
-APPLY_ALL = {
-    # the mix control register for Line, Mic and Output
-    "enable only": 3,
-    # 5 channels (no Codec): 2 select-and-data pairs for the levels and 2 for
-    # the controls; the mix control register for Line, Mic and Output
-    "attenuator": 5 * (4 + 4) + 3,
-    # 4 stereo channels (Line, CD, GF1, Codec) and Mic's one register, written
-    # for the levels and again for the mutes; the mix control register for
-    # Line, Mic and Output
-    "codec": 2 * (4 * 4 + 2) + 3,
-    # the same without the mix control register
-    "codec only": 2 * (4 * 4 + 2),
-    # 5 channels (no Codec), one index-and-data pair for the levels and one
-    # for the mutes; the mix control register for Line, Mic and Output
-    "step": 5 * (2 + 2) + 3,
-    "none": 0,
-}
-
-BOARDS = [  # name, VCARD, revision, CODEC at 0x32C, BoardKind, driver
-    ("revision FF", "rev=ff", 0xFF, False, "BOARD_REV_NONE", "enable only"),
-    ("revision 5", "rev=5", 5, False, "BOARD_REV_5", "attenuator"),
-    ("revision 6", "rev=6", 6, False, "BOARD_REV_6", "attenuator"),
-    ("CODEC (0A)", "rev=a", 0x0A, True, "BOARD_CODEC", "codec"),
-    ("ZER (30)", "rev=30", 0x30, False, "BOARD_ZER", "none"),
-    ("revision 7", "rev=7", 7, False, "BOARD_REV_7", "attenuator"),
-    ("step (60)", "rev=60", 0x60, False, "BOARD_REV_6X", "step"),
-    ("revision 9", "rev=9", 9, True, "BOARD_MAX_REV_9", "codec only"),
-]
+def apply_all(driver, controls):
+    """ApplyAllChannels, SetLevel then SetMute of the six channels: what each
+    driver writes for a channel, by what the board offers there."""
+    sides = {"CONTROL_NONE": 0, "CONTROL_SINGLE": 1, "CONTROL_STEREO": 2}
+    n = 0
+    for level, mute, rule in controls:
+        if rule != "MUTE_RULE_NONE":
+            n += 1  # the mix control register, at SetMute
+        if driver == "DRIVER_ATTENUATOR":
+            # a select-and-data pair for each side's attenuation, then for
+            # each side's control
+            n += (4 if level != "CONTROL_NONE" else 0) + (4 if mute != "CONTROL_NONE" else 0)
+        elif driver in ("DRIVER_CODEC", "DRIVER_CODEC_ONLY"):
+            # index and data for each side's level register, written for the
+            # levels and again for the mutes, which sit in the same registers
+            n += 2 * 2 * sides[level]
+        elif driver == "DRIVER_STEP_MIXER":
+            n += 2 * 2 if level != "CONTROL_NONE" else 0  # one index-and-data pair, for levels and mutes
+        elif driver not in ("DRIVER_ENABLE_ONLY", "DRIVER_NULL"):
+            raise SystemExit("bench.py: no model of %s's writes" % driver)
+    return n
 
 
-def board_kinds():
-    """The board kinds 1 to BOARD_KIND_COUNT by name, in their order, as
-    card/probe.h defines them."""
-    values = {}
-    for name, value in re.findall(r"constexpr BoardKind (BOARD_\w+) = (\w+);", open(PROBE_H).read()):
-        values[name] = int(value, 0) if value[0].isdigit() else values[value]
-    count = values.pop("BOARD_KIND_COUNT")
-    by_value = {value: name for name, value in values.items()}
-    return [by_value.get(kind, "kind %d" % kind) for kind in range(1, count + 1)]
+def board_table(ranges=False):
+    """The rows of BOARDS in card/boards.h, in kind order: (kind, name, first
+    and last revision, board control register, driver, controls), the controls
+    as (level kind, mute kind, mute rule) per channel, None without a mixer;
+    with ranges, (level kind, mute kind, minimum, maximum) instead."""
+    text = open(BOARDS_H).read()
+    tables = {"nullptr": None}
+    for name, body in re.findall(r"ChannelControls (\w+)\[CHANNEL_COUNT\] = \{(.*?)\n\};", text, re.S):
+        rows = []
+        for line in body.strip().split("\n"):
+            cell = line.split("//")[0].strip().rstrip(",")
+            if cell == "NO_CONTROL":
+                cell = "{CONTROL_NONE, 0, 0, CONTROL_NONE, MUTE_RULE_NONE}"
+            level, minimum, maximum, mute, rule = [part.strip() for part in cell.strip("{}").split(",")]
+            rows.append((level, mute, int(minimum), int(maximum)) if ranges else (level, mute, rule))
+        tables[name] = rows
+    kinds = {name: int(value, 0) for name, value in re.findall(r"constexpr BoardKind (BOARD_\w+) = (0x[0-9A-Fa-f]+|\d+);", text)}
+    body = " ".join(re.search(r"inline constexpr Board BOARDS\[\] = \{(.*?)\n\};", text, re.S).group(1).split())
+    row = re.compile(r'\{(BOARD_\w+), "([^"]+)", (0x[0-9A-Fa-f]+), (0x[0-9A-Fa-f]+), (true|false), (DRIVER_\w+), '
+                     r'(?:true|false), (\w+)\}')
+    rows = row.findall(body)
+    if len(rows) != body.count("{BOARD_"):
+        raise SystemExit("bench.py: a row of BOARDS in card/boards.h it cannot read: " + body)
+    boards = []
+    for kind, name, first, last, control, driver, controls in rows:
+        if controls not in tables:
+            raise SystemExit("bench.py: %s names controls %s, not found in card/boards.h" % (kind, controls))
+        boards.append((kind, name, int(first, 16), int(last, 16), control == "true", driver, tables[controls]))
+    if [kinds.get(b[0]) for b in boards] != list(range(1, len(boards) + 1)):
+        raise SystemExit("bench.py: BOARDS in card/boards.h is not kinds 1 to %d in order" % len(boards))
+    return boards
 
 
-def check_boards():
-    kinds = board_kinds()
-    listed = [row[4] for row in BOARDS]
-    if listed != kinds:
-        raise SystemExit("bench.py: BOARDS lists %s; card/probe.h has the board kinds %s: a row for each, in "
-                         "that order" % (", ".join(listed), ", ".join(kinds)))
+def board_of(revision):
+    return next(b for b in board_table() if b[2] <= revision <= b[3])
 
 
-def mixer_tool(rev, codec, driver, settings_made=False):
-    n = probe_card(rev, codec, int(ULTRA16.split(",")[0], 16))
-    if driver == "none":
-        return n  # the ZER: no mixer, the run stops after the probe
+def mixer_tool(board, settings_made=False):
+    """RUZUZARU without arguments on a card at the board's first revision,
+    the CODEC on the board where it has a board control register."""
+    _, _, _, _, board_control, driver, controls = board
+    n = probe_card(board_control, board_control, int(ULTRA16.split(",")[0], 16))
+    if controls is None:
+        return n  # no mixer: the run stops after the probe
     if settings_made:
-        n += APPLY_ALL[driver]  # ResetChannelDefaults
-    return n + APPLY_ALL[driver]
+        n += apply_all(driver, controls)  # ResetChannelDefaults
+    return n + apply_all(driver, controls)
 
 
 def gf1_present():
@@ -214,10 +242,11 @@ def init_tool(kb, settings_made=False):
     n += 16  # EmulationSetup
     n += 1 + 2 + 1 + 3 + 3  # ProbeCodec: board control, status, one attempt, register 9
     n += 2 + 4  # the register control test, SetBoardOptions
-    n += probe_card(0x0A, True, 0x32C)
+    _, _, _, _, board_control, driver, controls = board_of(0x0A)  # the default card
+    n += probe_card(board_control, True, 0x32C)
     if settings_made:
-        n += APPLY_ALL["codec"]  # ResetChannelDefaults
-    return n + APPLY_ALL["codec"]
+        n += apply_all(driver, controls)  # ResetChannelDefaults
+    return n + apply_all(driver, controls)
 
 
 # ---------------------------------------------------------------- the runs
@@ -303,22 +332,58 @@ def scenarios(source):
         for name in ("RUVOROZE.EXE", "RUZUZARU.EXE"):
             shutil.copy(os.path.join(source, name), folder)
     add("QUILLON.BAT", "QUILLON.BAT, default card", ["C:\\ULTRASND\\QUILLON.BAT"],
-        init_tool(1024, settings_made=True) + mixer_tool(0x0A, True, "codec"), ultra16=None)
+        init_tool(1024, settings_made=True) + mixer_tool(board_of(0x0A)), ultra16=None)
     ruzuzaru = os.path.join(folder, "RUZUZARU.EXE")
     settings = os.path.join(folder, "RUZUZARU.INI")
-    for name, card, rev, codec, _, driver in BOARDS:
+    for board in board_table():
         if os.path.exists(settings):  # each board makes its own
             os.remove(settings)
-        add("RUZUZARU.EXE", "no arguments, " + name, [ruzuzaru], mixer_tool(rev, codec, driver), card,
-            repeat=True)
+        add("RUZUZARU.EXE", "no arguments, %s (%02X)" % (board[1], board[2]), [ruzuzaru], mixer_tool(board),
+            "rev=%x" % board[2], repeat=True)
     ruvoroze = os.path.join(folder, "RUVOROZE.EXE")
     for kb in (256, 1024):
         add("RUVOROZE.EXE", "%d KB card" % kb, [ruvoroze], init_tool(kb), "rev=a,ram=%d" % kb, repeat=True)
     return rows
 
 
+def goals_sentence():
+    """The size goals as the README's Goals paragraph states them."""
+    parts = []
+    for program in PROGRAMS:
+        disk, memory = BUDGET[program]
+        part = "`%s` at most %s bytes on disk" % (program, format(disk, ","))
+        if memory:
+            part += " and %s bytes of memory" % format(memory, ",")
+        parts.append(part)
+    return "; ".join(parts) + "."
+
+
+def over_budget():
+    """What passes its budget, in words; nothing when every program keeps to it."""
+    over = []
+    for program in PROGRAMS:
+        disk, memory = BUDGET[program]
+        file_size, program_memory = exe_memory(os.path.join(DOS, program))
+        if file_size > disk:
+            over.append("%s: %d bytes on disk, the budget is %d" % (program, file_size, disk))
+        if memory and program_memory > memory:
+            over.append("%s: %d bytes of memory, the budget is %d" % (program, program_memory, memory))
+    return over
+
+
+def check_budget():
+    over = over_budget()
+    readme = " ".join(open(README, encoding="utf-8").read().split())
+    if goals_sentence() not in readme:
+        over.append("README.md's Goals paragraph does not say: " + goals_sentence())
+    for line in over:
+        print("FAIL " + line, file=sys.stderr)
+    if not over:
+        print("every program keeps to its budget: " + goals_sentence())
+    return 1 if over else 0
+
+
 def measure():
-    check_boards()
     plain = scenarios(PLAIN)
     packed = scenarios(DOS)
 
@@ -350,17 +415,30 @@ def report_differences(differ):
     return 1 if differ else 0
 
 
-def readme_table(readme):
+def readme_table(readme, start_marker=TABLE_START, end_marker=TABLE_END):
     """README.md's lines between the markers, and the text around them."""
     lines = readme.split("\n")
-    start, end = lines.index(TABLE_START), lines.index(TABLE_END)
+    start, end = lines.index(start_marker), lines.index(end_marker)
     return lines[:start + 1], lines[start + 1:end], lines[end:]
+
+
+def boards_table():
+    """Which name goes with which revision: the README's table of boards."""
+    rows = [("kind", "name", "revisions", "board control register", "driver")]
+    for kind, name, first, last, board_control, driver, _ in board_table():
+        revisions = "%02X" % first if first == last else "%02X to %02X" % (first, last)
+        rows.append(("`%s`" % kind, name, revisions, "yes" if board_control else "", "`%s`" % driver))
+    widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
+    line = lambda row: "| " + " | ".join(cell.ljust(w) for cell, w in zip(row, widths)) + " |"
+    return [line(rows[0]), "|" + "|".join("-" * (w + 2) for w in widths) + "|"] + [line(row) for row in rows[1:]]
 
 
 def main(argv):
     mode = argv[1] if len(argv) > 1 else None
-    if mode not in (None, "--check-ports", "--check-readme"):
-        raise SystemExit("usage: bench.py [--check-ports | --check-readme]")
+    if mode not in (None, "--check-ports", "--check-readme", "--check-budget"):
+        raise SystemExit("usage: bench.py [--check-ports | --check-readme | --check-budget]")
+    if mode == "--check-budget":
+        return check_budget()
     global WORK
     if mode:
         WORK = tempfile.mkdtemp(prefix="quillon-bench-")
@@ -370,28 +448,39 @@ def main(argv):
         if mode:
             shutil.rmtree(WORK, ignore_errors=True)
     readme = open(README, encoding="utf-8").read()
+    before, listed_boards, after = readme_table(readme, BOARDS_START, BOARDS_END)
+    boards = boards_table()
+    readme = "\n".join(before + boards + after)
     before, listed, after = readme_table(readme)
     if mode == "--check-ports":
         if not differ:
             print("every run's port accesses are what the model counts")
         return report_differences(differ)
     if mode == "--check-readme":
+        if listed_boards != boards:
+            sys.stderr.writelines(difflib.unified_diff([l + "\n" for l in listed_boards], [l + "\n" for l in boards],
+                                                       "README.md", "card/boards.h"))
+            print("README.md's table of boards is not card/boards.h's: run make bench, which writes it",
+                  file=sys.stderr)
+            return 1
         if listed == table:
-            print("README.md's table is this build's")
+            print("README.md's tables are this build's")
             return 0
         sys.stderr.writelines(difflib.unified_diff([l + "\n" for l in listed], [l + "\n" for l in table],
                                                    "README.md", "this build"))
         print("README.md's table is not this build's figures: run make bench, which writes it", file=sys.stderr)
         return 1
     print("\n".join(table))
-    if listed != table:
+    if listed != table or listed_boards != boards:
         with open(README, "w", encoding="utf-8") as f:
             f.write("\n".join(before + table + after))
         print("\n(written into README.md)")
-    print("\nGoals: RUVOROZE.EXE and RUZUZARU.EXE <= 10240 bytes each on disk and <= 20480 of memory, "
-          "QUILLSET.EXE <= 24576 on disk; no port access beyond the sequences; <= 12 instructions per port "
-          "access for RUVOROZE on a 1024 KB card.")
-    return report_differences(differ)
+    print("\nGoals: " + goals_sentence() + " No port access beyond the sequences; at most 12 instructions per "
+          "port access for RUVOROZE on a 1024 KB card.")
+    over = over_budget()
+    for line in over:
+        print("FAIL " + line, file=sys.stderr)
+    return report_differences(differ) or (1 if over else 0)
 
 
 if __name__ == "__main__":

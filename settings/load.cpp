@@ -7,6 +7,8 @@
 #include "runtime/text.h"
 #include "settings/settings_file.h"
 
+LevelsSource levelsSource = LEVELS_NONE;
+
 namespace {
 
 constexpr uint8_t FIRST_MUTE_FIELD = 2;  // muteLeft and muteRight follow the two levels
@@ -45,6 +47,13 @@ void WriteDefaultSection(LfTextFile* file)
     TextPrint(file, "\n%s\n", SECTION_HEADER);
     for (uint8_t key = 0; key < SETTINGS_KEY_COUNT; key++)
         WriteEntry(file, key);
+}
+
+// The factory levels into force, on the card too.
+void FactoryLevels()
+{
+    ResetChannelDefaults();
+    levelsSource = LEVELS_FACTORY;
 }
 
 SettingsLoad CannotCreate(SettingsLoad loaded)
@@ -102,6 +111,8 @@ BackupRead ReadBackup(const char* backupName, uint32_t* end)
     *end = TextOffset(&file);
     if (CloseRead(&file, SETTINGS_LOADED) != SETTINGS_LOADED)
         return BACKUP_UNREAD;
+    if (found)
+        levelsSource = LEVELS_BACKUP;
     return found ? BACKUP_LEVELS : BACKUP_NO_LEVELS;
 }
 
@@ -110,7 +121,7 @@ BackupRead ReadBackup(const char* backupName, uint32_t* end)
 SettingsLoad BackupUnread()
 {
     Print("Error reading RUZUZARU.BAK ...\n");
-    ResetChannelDefaults();
+    FactoryLevels();
     return SETTINGS_FACTORY;
 }
 
@@ -168,7 +179,7 @@ SettingsLoad MakeSettingsFile(const char* name, const char* backupName, uint32_t
     if (read == BACKUP_UNREAD)
         return BackupUnread();
     if (read != BACKUP_LEVELS)
-        ResetChannelDefaults();
+        FactoryLevels();
     MadeFile made = {{WriteMade}, name, end, true};
     if (restoring)
         made = {{WriteMade}, backupName, read == BACKUP_LEVELS ? WHOLE_FILE : backupEnd, read != BACKUP_LEVELS};
@@ -191,8 +202,10 @@ SettingsLoad LoadFrom(const char* name, const char* backupName)
     LfTextFile file;
     DosError error = TextOpen(&file, name, TEXT_UPDATE);
     if (error == DOS_OK) {
-        if (ReadSection(&file) || file.error)
+        if (ReadSection(&file) || file.error) {
+            levelsSource = LEVELS_FILE;
             return CloseSettings(&file, SETTINGS_LOADED);
+        }
         TextClose(&file);
         bool text = file.readBefore + file.filled != 0;
         return MakeSettingsFile(name, backupName, TextOffset(&file), !text);
@@ -201,6 +214,7 @@ SettingsLoad LoadFrom(const char* name, const char* backupName)
         return MakeSettingsFile(name, backupName, 0, true);
     if (error != DOS_ACCESS_DENIED || TextOpen(&file, name, TEXT_READ) != DOS_OK)
         return CannotCreate(SETTINGS_UNREAD);
+    levelsSource = LEVELS_FILE;
     bool found = ReadSection(&file);
     SettingsLoad loaded = CloseSettings(&file, SETTINGS_READ_ONLY);
     if (found || loaded != SETTINGS_READ_ONLY)
@@ -212,7 +226,7 @@ SettingsLoad LoadFrom(const char* name, const char* backupName)
     case BACKUP_UNREAD:
         return BackupUnread();
     default:
-        ResetChannelDefaults();
+        FactoryLevels();
         return SETTINGS_READ_ONLY;
     }
 }
@@ -235,4 +249,14 @@ SettingsLoad LoadMixerSettings()
     char backupName[SETTINGS_NAME_SIZE];
     BuildSettingsName(backupName, BACKUP_FILE_NAME);
     return LoadFrom(name, backupName);
+}
+
+bool ReadMixerSettings()
+{
+    char name[SETTINGS_NAME_SIZE];
+    LfTextFile file;
+    if (BuildSettingsName(name, SETTINGS_FILE_NAME) != SETTINGS_NAME_OK || TextOpen(&file, name, TEXT_READ) != DOS_OK)
+        return false;
+    bool found = ReadSection(&file);
+    return CloseRead(&file, SETTINGS_LOADED) == SETTINGS_LOADED && found;
 }

@@ -113,6 +113,20 @@ constexpr bool SettingsEndRun(SettingsLoad loaded) { return loaded >= SETTINGS_N
 // the table of what each failure leaves is in the manual, section 7.
 SettingsLoad LoadMixerSettings();
 
+// Where the levels in force came from, as the last load found them.
+enum LevelsSource : uint8_t {
+    LEVELS_NONE,  // no load, or nothing read through
+    LEVELS_FILE,  // RUZUZARU.INI's section
+    LEVELS_BACKUP,
+    LEVELS_FACTORY,
+};
+extern LevelsSource levelsSource;
+
+// Reads the section of RUZUZARU.INI into channelSettings and writes nothing,
+// neither a file nor the mixer: false when the file or its section is not
+// there or a read failed. For a look at the levels the mixer is set to.
+bool ReadMixerSettings();
+
 // Writes channelSettings back after a load that gave SETTINGS_LOADED, when
 // the file it would write is not the one there byte for byte: RUZUZARU.INI
 // copied line by line, the section's entry lines holding the current values,

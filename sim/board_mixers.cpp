@@ -1,5 +1,7 @@
 #include "sim/board_mixers.h"
 
+#include <cmath>
+
 #include "sim/bus.h"
 #include "sim/report_text.h"
 #include "standin/text.h"
@@ -118,13 +120,10 @@ std::string ReportStepMixer(const State& s, const CardDescription& d)
 
 }  // namespace
 
-// One board kind: the revisions that carry it, and what its two ports do.
-// On the board control board, base+0x106 writes go to the board control
-// register and base+0x506 reaches nothing.
-struct BoardKind {
-    uint8_t firstRevision;
-    uint8_t lastRevision;
-    BoardMixer mixer;
+// What a part's ports do. On the board control register, base+0x106 writes
+// go to the register and base+0x506 reaches nothing.
+struct PartRow {
+    BoardPart part;
     const char* name;
     void (*writeRevisionPort)(State&, uint8_t);
     void (*writeMixerPort)(State&, uint8_t);
@@ -134,45 +133,70 @@ struct BoardKind {
 
 namespace {
 
-// Which revisions carry which registers behind base+0x106 and base+0x506; the
-// last row takes every other revision.
-constexpr BoardKind BOARDS[] = {
-    {0x05, 0x07, BoardMixer::ATTENUATOR, "attenuator mixer", WriteAttenuatorData, WriteAttenuatorSelect, nullptr,
-     ReportAttenuator},
-    {0x09, 0x0B, BoardMixer::BOARD_CONTROL, "board control register, CODEC on the board", nullptr, nullptr, nullptr,
+// Indexed by BoardPart.
+constexpr PartRow PARTS[] = {
+    {BoardPart::NONE, "no mixer of its own", nullptr, nullptr, nullptr, nullptr},
+    {BoardPart::ATTENUATOR, "attenuator mixer", WriteAttenuatorData, WriteAttenuatorSelect, nullptr, ReportAttenuator},
+    {BoardPart::BOARD_CONTROL_REGISTER, "board control register, CODEC on the board", nullptr, nullptr, nullptr,
      ReportBoardControl},
-    {0x60, 0x6F, BoardMixer::STEP, "step mixer", WriteStepIndex, WriteStepData, ReadStepData, ReportStepMixer},
-    {0x00, 0xFF, BoardMixer::NONE, "no mixer of its own", nullptr, nullptr, nullptr, nullptr},
+    {BoardPart::STEP_MIXER, "step mixer", WriteStepIndex, WriteStepData, ReadStepData, ReportStepMixer},
 };
 
-constexpr int BOARD_COUNT = sizeof BOARDS / sizeof BOARDS[0];
-
-// One row per kind of mixer, the catch-all last.
-constexpr bool OneRowEach()
+constexpr bool PartsInOrder()
 {
-    for (int mixer = 0; mixer < BOARD_MIXER_KINDS; mixer++) {
-        int rows = 0;
-        for (const BoardKind& kind : BOARDS)
-            rows += kind.mixer == static_cast<BoardMixer>(mixer);
-        if (rows != 1)
+    for (size_t i = 0; i < sizeof PARTS / sizeof PARTS[0]; i++)
+        if (PARTS[i].part != static_cast<BoardPart>(i))
             return false;
-    }
-    const BoardKind& last = BOARDS[BOARD_COUNT - 1];
-    return BOARD_COUNT == BOARD_MIXER_KINDS && last.firstRevision == 0x00 && last.lastRevision == 0xFF;
+    return true;
 }
-static_assert(OneRowEach(), "BOARDS: a row for each BoardMixer, the one for every other revision last");
+static_assert(PartsInOrder(), "PARTS: row n is BoardPart n");
 
-const BoardKind& KindOf(uint8_t revision)
+constexpr uint8_t ALL_CHANNELS =
+    Channel::LINE | Channel::MIC | Channel::CD | Channel::GF1 | Channel::CODEC | Channel::OUTPUT;
+constexpr uint8_t ALL_BUT_DIGITAL = ALL_CHANNELS & ~Channel::CODEC;
+
+// The boards by revision; the last row takes every other revision. Every
+// board has the mix control register at base+0 as well, which switches the
+// line input, the microphone and the line output.
+constexpr BoardModel BOARD_MODELS[] = {
+    {"revision 5 board", 0x05, 0x05, BoardPart::ATTENUATOR, ALL_BUT_DIGITAL},
+    {"revision 6 board", 0x06, 0x06, BoardPart::ATTENUATOR, ALL_BUT_DIGITAL},
+    {"revision 7 board", 0x07, 0x07, BoardPart::ATTENUATOR, ALL_BUT_DIGITAL},
+    // No control of the overall output on this one.
+    {"MAX board rev. 9", 0x09, 0x09, BoardPart::BOARD_CONTROL_REGISTER, ALL_CHANNELS & ~Channel::OUTPUT},
+    {"MAX board", 0x0A, 0x0B, BoardPart::BOARD_CONTROL_REGISTER, ALL_CHANNELS},
+    {"DuredOdide ZER", 0x30, 0x3F, BoardPart::NONE, 0},
+    {"step mixer board", 0x60, 0x6F, BoardPart::STEP_MIXER, ALL_BUT_DIGITAL},
+    // No revision register: the bus reads ff there; the mix control register
+    // is the whole mixer.
+    {"revision FF board", 0xFF, 0xFF, BoardPart::NONE, Channel::LINE | Channel::MIC | Channel::OUTPUT},
+    {"unknown board", 0x00, 0xFF, BoardPart::NONE, 0},
+};
+
+constexpr size_t BOARD_MODEL_COUNT = sizeof BOARD_MODELS / sizeof BOARD_MODELS[0];
+
+// One board for each revision: the ranges apart, the catch-all last.
+constexpr bool OneBoardEachRevision()
 {
-    for (const BoardKind& kind : BOARDS)
-        if (revision >= kind.firstRevision && revision <= kind.lastRevision)
-            return kind;
-    return BOARDS[BOARD_COUNT - 1];
+    for (size_t i = 0; i + 1 < BOARD_MODEL_COUNT; i++) {
+        if (BOARD_MODELS[i].firstRevision > BOARD_MODELS[i].lastRevision)
+            return false;
+        for (size_t j = 0; j < i; j++)
+            if (BOARD_MODELS[i].firstRevision <= BOARD_MODELS[j].lastRevision &&
+                BOARD_MODELS[j].firstRevision <= BOARD_MODELS[i].lastRevision)
+                return false;
+    }
+    const BoardModel& last = BOARD_MODELS[BOARD_MODEL_COUNT - 1];
+    return last.firstRevision == 0x00 && last.lastRevision == 0xFF && last.part == BoardPart::NONE;
 }
+static_assert(OneBoardEachRevision(), "BOARD_MODELS: one board for each revision, the one for every other last");
+
+constexpr const char* CHANNEL_NAMES[] = {"Line", "Mic", "CD", "GF1", "Codec", "Output"};
 
 }  // namespace
 
-BoardMixers::BoardMixers(const CardDescription& card) : description(card), kind(&KindOf(card.revision))
+BoardMixers::BoardMixers(const CardDescription& card)
+    : description(card), model(&OfRevision(card.revision)), part(&PARTS[static_cast<int>(model->part)])
 {
     if (description.codec == CodecKind::BOARD && description.codecPort != 0) {
         int slot = (description.codecPort - BOARD_CODEC_FIRST_PORT) / BOARD_CODEC_PORT_STEP;
@@ -180,7 +204,37 @@ BoardMixers::BoardMixers(const CardDescription& card) : description(card), kind(
     }
 }
 
-BoardMixer BoardMixers::OfRevision(uint8_t revision) { return KindOf(revision).mixer; }
+const BoardModel& BoardMixers::OfRevision(uint8_t revision)
+{
+    for (const BoardModel& board : BOARD_MODELS)
+        if (revision >= board.firstRevision && revision <= board.lastRevision)
+            return board;
+    return BOARD_MODELS[BOARD_MODEL_COUNT - 1];
+}
+
+std::string RevisionRange(const BoardModel& board)
+{
+    if (board.firstRevision == board.lastRevision)
+        return Format("revision %02x", board.firstRevision);
+    return Format("revisions %02x to %02x", board.firstRevision, board.lastRevision);
+}
+
+const BoardModel* BoardMixers::Models(size_t* count)
+{
+    *count = BOARD_MODEL_COUNT;
+    return BOARD_MODELS;
+}
+
+const char* BoardMixers::PartName(BoardPart part) { return PARTS[static_cast<int>(part)].name; }
+
+std::string BoardMixers::ChannelNames(uint8_t channels)
+{
+    std::string names;
+    for (int channel = 0; channel < 6; channel++)
+        if (channels & (1 << channel))
+            names += (names.empty() ? "" : " ") + std::string(CHANNEL_NAMES[channel]);
+    return names.empty() ? "none" : names;
+}
 
 std::optional<uint16_t> BoardMixers::BoardCodecPort() const
 {
@@ -188,6 +242,29 @@ std::optional<uint16_t> BoardMixers::BoardCodecPort() const
         return std::nullopt;
     return static_cast<uint16_t>(BOARD_CODEC_FIRST_PORT +
                                  BOARD_CODEC_PORT_STEP * (state.boardControl & BOARD_CONTROL_PORT_BITS));
+}
+
+// The attenuator's GF1 group: a side's control 0 is off, its attenuation two
+// units a dB below 127. The step mixer's GF1 register: a side's step 0 is off.
+std::optional<double> BoardMixers::SynthGain(bool right) const
+{
+    constexpr uint8_t ATTENUATOR_GF1 = 0x18;
+    constexpr uint8_t STEP_GF1 = 0x26;
+    constexpr double STEP_DB[8] = {0, -27, -21.5, -16, -11, -6.5, -3, 0};
+    int side = right ? 1 : 0;
+    switch (model->part) {
+    case BoardPart::ATTENUATOR: {
+        if (state.attenuator[ATTENUATOR_GF1 + side] == 0)
+            return 0.0;
+        return std::pow(10.0, (state.attenuator[ATTENUATOR_GF1 + 2 + side] - 127) / 2.0 / 20.0);
+    }
+    case BoardPart::STEP_MIXER: {
+        int step = state.step[STEP_GF1] >> (right ? 1 : 5) & 7;
+        return step == 0 ? 0.0 : std::pow(10.0, STEP_DB[step] / 20.0);
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 bool BoardMixers::TakeCodecRestart()
@@ -211,38 +288,39 @@ uint8_t BoardMixers::Read(uint16_t port)
 {
     if (port - description.basePort == REVISION_OFFSET)
         return description.revision;
-    return kind->readMixerPort ? kind->readMixerPort(state) : NO_ANSWER;
+    return part->readMixerPort ? part->readMixerPort(state) : NO_ANSWER;
 }
 
 void BoardMixers::Write(uint16_t port, uint8_t value)
 {
     if (port - description.basePort == MIXER_PORT_OFFSET) {
-        if (kind->writeMixerPort)
-            kind->writeMixerPort(state, value);
-    } else if (kind->mixer == BoardMixer::BOARD_CONTROL) {
+        if (part->writeMixerPort)
+            part->writeMixerPort(state, value);
+    } else if (part->part == BoardPart::BOARD_CONTROL_REGISTER) {
         // The board restarts its CODEC at every write.
         state.boardControl = value;
         codecRestart = description.codec == CodecKind::BOARD;
-    } else if (kind->writeRevisionPort) {
-        kind->writeRevisionPort(state, value);
+    } else if (part->writeRevisionPort) {
+        part->writeRevisionPort(state, value);
     }
 }
 
 void BoardMixers::Rows(StateRows& rows)
 {
-    BoardMixer mixer = description.hasCard ? kind->mixer : BoardMixer::NONE;
-    rows.Hex("board-control", mixer == BoardMixer::BOARD_CONTROL, state.boardControl);
-    rows.Hex("attenuator-select", mixer == BoardMixer::ATTENUATOR, state.attenuatorSelect);
-    rows.Hex("step-index", mixer == BoardMixer::STEP, state.stepIndex);
-    rows.Registers("attenuator-registers", mixer == BoardMixer::ATTENUATOR, 2, 16, state.attenuator);
-    rows.Registers("step-registers", mixer == BoardMixer::STEP, 2, 16, state.step);
+    BoardPart has = description.hasCard ? model->part : BoardPart::NONE;
+    rows.Hex("board-control", has == BoardPart::BOARD_CONTROL_REGISTER, state.boardControl);
+    rows.Hex("attenuator-select", has == BoardPart::ATTENUATOR, state.attenuatorSelect);
+    rows.Hex("step-index", has == BoardPart::STEP_MIXER, state.stepIndex);
+    rows.Registers("attenuator-registers", has == BoardPart::ATTENUATOR, 2, 16, state.attenuator);
+    rows.Registers("step-registers", has == BoardPart::STEP_MIXER, 2, 16, state.step);
 }
 
 std::string BoardMixers::ReportRevision() const
 {
-    return Format("revision: %02x (%s)\n", description.revision, kind->name);
+    return Format("revision: %02x (%s: %s)\nchannels: %s\n", description.revision, model->name, part->name,
+                  ChannelNames(model->channels).c_str());
 }
 
-std::string BoardMixers::Report() const { return kind->report ? kind->report(state, description) : std::string(); }
+std::string BoardMixers::Report() const { return part->report ? part->report(state, description) : std::string(); }
 
 }  // namespace vcard

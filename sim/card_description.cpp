@@ -286,9 +286,10 @@ bool ResolveCodec(Parsed& parsed, std::string& error)
             uint16_t offset = static_cast<uint16_t>(parsed.codecPort - BOARD_CODEC_FIRST_PORT);
             if (parsed.codecPort < BOARD_CODEC_FIRST_PORT || offset % BOARD_CODEC_PORT_STEP != 0 ||
                 offset / BOARD_CODEC_PORT_STEP >= BOARD_CODEC_PORT_COUNT) {
-                error = "codec=" + Hex(parsed.codecPort) +
-                        ": on revisions 9 to b the CODEC answers only at 30c, 31c, ... 3fc "
-                        "(where the board control register puts it)";
+                const vcard::BoardModel& board = vcard::BoardMixers::OfRevision(card.revision);
+                error = "codec=" + Hex(parsed.codecPort) + ": on the " + board.name + " (" +
+                        vcard::RevisionRange(board) +
+                        ") the CODEC answers only at 30c, 31c, ... 3fc (where the board control register puts it)";
                 return false;
             }
             card.codecPort = parsed.codecPort;
@@ -409,5 +410,5 @@ std::string CardDescription::Format() const
 
 bool CardDescription::HasBoardControl() const
 {
-    return vcard::BoardMixers::OfRevision(revision) == vcard::BoardMixer::BOARD_CONTROL;
+    return vcard::BoardMixers::OfRevision(revision).part == vcard::BoardPart::BOARD_CONTROL_REGISTER;
 }

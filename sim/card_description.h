@@ -7,9 +7,10 @@
 //
 //   rev=HH|none      revision byte (required); none: no card at the base port
 //   base=HEX         base port, default 220
-//   codec=HEX|none   revisions 9 to b: the board CODEC, off until the board
-//                    control register puts it somewhere; a port (30c, 31c, ...
-//                    3fc) switches it on there at power-up; none removes it.
+//   codec=HEX|none   a board with a board control register (vcard's help
+//                    lists the boards): the board CODEC, off until the
+//                    register puts it somewhere; a port (30c, 31c, ... 3fc)
+//                    switches it on there at power-up; none removes it.
 //                    Other boards: a daughter-card CODEC at that fixed port;
 //                    default none.
 //   ram=KB           sound memory in decimal KB, 0 to 1024, default 1024
@@ -95,7 +96,8 @@ struct CardDescription {
     // The shortest description that parses back to this card.
     std::string Format() const;
 
-    // Revisions 9 to 0x0B: the board control register, the CODEC on the board.
+    // The board has a board control register, and its CODEC on the board
+    // (BOARD_MODELS in sim/board_mixers.cpp).
     bool HasBoardControl() const;
     bool HasCodec() const { return codec != CodecKind::NONE; }
 

@@ -27,10 +27,12 @@ CardEnvironment CardEnvironment::FromProcess()
     environment.vcard = Variable("VCARD", false);
     environment.statePath = Variable("VCARD_STATE", true);
     environment.tracePath = Variable("VCARD_TRACE", true);
+    environment.wavPath = Variable("VCARD_WAV", true);
     return environment;
 }
 
-CardSession::CardSession(const CardEnvironment& environment) : statePath(environment.statePath)
+CardSession::CardSession(const CardEnvironment& environment)
+    : statePath(environment.statePath), wavPath(environment.wavPath)
 {
     // A bad VCARD is an error even when the saved card is used instead.
     CardDescription description;
@@ -58,6 +60,16 @@ CardSession::CardSession(const CardEnvironment& environment) : statePath(environ
         card.SetTraceListener(
             [file](const PortAccess& access) { fprintf(file, "%s\n", VirtualCard::FormatTraceLine(access).c_str()); });
     }
+    if (wavPath) {
+        FILE* file = fopen(wavPath->c_str(), "wb");
+        if (!file)
+            throw CardError("VCARD_WAV=" + *wavPath + ": cannot create the file");
+        fclose(file);
+        card.SetAudioListener([this](int16_t left, int16_t right) {
+            audio.push_back(left);
+            audio.push_back(right);
+        });
+    }
 }
 
 CardSession::~CardSession() { CloseTrace(); }
@@ -70,9 +82,12 @@ void CardSession::CloseTrace()
     traceFile = nullptr;
 }
 
+// The card as the program left it is saved; what it plays on after that is
+// only heard.
 void CardSession::Finish()
 {
     CloseTrace();
+    card.TakeTimerRequest();
     if (statePath) {
         try {
             card.SaveState(*statePath);
@@ -80,4 +95,47 @@ void CardSession::Finish()
             throw CardError(std::string("VCARD_STATE: ") + failure.what());
         }
     }
+    if (wavPath) {
+        constexpr uint64_t PLAYS_ON_MICROSECONDS = 250000;
+        card.Elapse(PLAYS_ON_MICROSECONDS);
+        card.SetAudioListener(nullptr);
+        WriteWav();
+    }
+}
+
+namespace {
+
+void PutLittle(std::string& bytes, uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i, value >>= 8)
+        bytes += static_cast<char>(value & 0xFF);
+}
+
+}  // namespace
+
+void CardSession::WriteWav()
+{
+    constexpr uint32_t CHANNELS = 2;
+    constexpr uint32_t BYTES_PER_SAMPLE = 2;
+    uint32_t dataSize = static_cast<uint32_t>(audio.size() * BYTES_PER_SAMPLE);
+    std::string bytes = "RIFF";
+    PutLittle(bytes, 36 + dataSize, 4);
+    bytes += "WAVEfmt ";
+    PutLittle(bytes, 16, 4);
+    PutLittle(bytes, 1, 2);  // PCM
+    PutLittle(bytes, CHANNELS, 2);
+    PutLittle(bytes, VirtualCard::AUDIO_RATE, 4);
+    PutLittle(bytes, VirtualCard::AUDIO_RATE * CHANNELS * BYTES_PER_SAMPLE, 4);
+    PutLittle(bytes, CHANNELS * BYTES_PER_SAMPLE, 2);
+    PutLittle(bytes, BYTES_PER_SAMPLE * 8, 2);
+    bytes += "data";
+    PutLittle(bytes, dataSize, 4);
+    for (int16_t sample : audio)
+        PutLittle(bytes, static_cast<uint16_t>(sample), 2);
+    FILE* file = fopen(wavPath->c_str(), "wb");
+    bool written = file && fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file && fclose(file) != 0)
+        written = false;
+    if (!written)
+        throw CardError("VCARD_WAV=" + *wavPath + ": cannot write the file");
 }

@@ -3,12 +3,17 @@
 //   VCARD_STATE  a file the card is loaded from at start, when it exists, and
 //                saved to at the end, so that separate runs meet the same card
 //   VCARD_TRACE  a file every port access is appended to, one line each
+//   VCARD_WAV    a file the card's line output is written to as it plays:
+//                a WAV of 16-bit stereo at 44,100 frames a second, from the
+//                run's start to a quarter of a second past its end (the
+//                card plays on after the program), made afresh each run
 #pragma once
 
 #include <stdio.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sim/virtual_card.h"
 
@@ -16,6 +21,7 @@ struct CardEnvironment {
     std::optional<std::string> vcard;
     std::optional<std::string> statePath;
     std::optional<std::string> tracePath;
+    std::optional<std::string> wavPath;
 
     // From this process's environment; an empty VCARD_STATE or VCARD_TRACE counts as unset.
     static CardEnvironment FromProcess();
@@ -38,8 +44,11 @@ public:
 
 private:
     void CloseTrace();
+    void WriteWav();
 
     VirtualCard card;
     std::optional<std::string> statePath;
+    std::optional<std::string> wavPath;
+    std::vector<int16_t> audio;  // left, right, left, ...
     FILE* traceFile = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "sim/codec.h"
 
+#include <cmath>
+
 #include "sim/bus.h"
 #include "sim/report_text.h"
 #include "standin/text.h"
@@ -114,6 +116,15 @@ void Codec::WriteData(uint8_t value)
     if (reg == CODEC_INTERFACE_REGISTER && !(state.index & CODEC_MODE_CHANGE))
         return;
     state.registers[reg] = value;
+}
+
+double Codec::SynthGain(bool right) const
+{
+    constexpr uint8_t GF1_LEFT = 0x02;
+    uint8_t value = state.registers[GF1_LEFT + (right ? 1 : 0)];
+    if (value & 0x80)
+        return 0;
+    return std::pow(10.0, CodecTenths(CodecCode::GAIN, value) / 200.0);
 }
 
 void Codec::Rows(StateRows& rows)

@@ -34,6 +34,9 @@ public:
     // The board has restarted it: a slow CODEC is busy again.
     void Restart() { state.busyReadsLeft = description.busyReads; }
 
+    // The gain of its GF1 input on one side, as a factor (0 muted).
+    double SynthGain(bool right) const;
+
     void MapPorts(Bus& bus) override;
     uint8_t Read(uint16_t port) override;
     void Write(uint16_t port, uint8_t value) override;

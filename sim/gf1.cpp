@@ -1,5 +1,7 @@
 #include "sim/gf1.h"
 
+#include <cmath>
+
 #include "sim/bus.h"
 #include "sim/report_text.h"
 #include "standin/text.h"
@@ -16,7 +18,50 @@ constexpr uint16_t GLOBAL_WORD_REGISTERS = 1 << 0x02 | 1 << 0x03;
 bool IsGlobal(uint8_t index) { return index >= GF1_FIRST_GLOBAL && index < GF1_FIRST_GLOBAL + GF1_GLOBALS; }
 
 constexpr uint8_t VOICE_CONTROL = 0x00;
+constexpr uint8_t FREQUENCY = 0x01;
+constexpr uint8_t START_HIGH = 0x02;
+constexpr uint8_t END_HIGH = 0x04;
+constexpr uint8_t VOLUME = 0x09;
+constexpr uint8_t CURRENT_HIGH = 0x0A;
+constexpr uint8_t PAN = 0x0C;
 constexpr uint8_t VOLUME_CONTROL = 0x0D;
+
+// Voice control bits.
+constexpr uint16_t VOICE_STOPPED = 0x01;
+constexpr uint16_t VOICE_STOP = 0x02;
+constexpr uint16_t VOICE_16BIT = 0x04;
+constexpr uint16_t VOICE_LOOP = 0x08;
+constexpr uint16_t VOICE_BIDIRECTIONAL = 0x10;
+constexpr uint16_t VOICE_WAVE_IRQ = 0x20;
+constexpr uint16_t VOICE_DOWN = 0x40;
+
+constexpr uint8_t GF1_RESET_DAC = 0x02;
+// Register 0x0E holds the count less one in its low five bits; fewer than 14 count as 14.
+int ActiveVoiceCount(uint8_t activeVoices)
+{
+    int voices = (activeVoices & 0x1F) + 1;
+    return voices < 14 ? 14 : voices;
+}
+// The output clock: one frame takes 1.619695497 microseconds a voice.
+constexpr double MICROSECONDS_PER_VOICE = 1.619695497;
+// Addresses are counted in 1/512 samples: a 20-bit sample address over a
+// 9-bit fraction.
+constexpr int FRACTION_BITS = 9;
+constexpr uint32_t FRACTION = 1u << FRACTION_BITS;
+
+// An address register pair (high, low) as a position in 1/512 samples:
+// high bits 12-0 are address bits 19-7, low bits 15-9 address bits 6-0,
+// low bits 8-0 the fraction.
+uint32_t Position(uint16_t high, uint16_t low) { return uint32_t{high & 0x1FFFu} << 16 | low; }
+uint16_t PositionHigh(uint32_t position) { return static_cast<uint16_t>(position >> 16 & 0x1FFF); }
+uint16_t PositionLow(uint32_t position) { return static_cast<uint16_t>(position); }
+
+// Volume bits 15-4 on a log scale: 256 steps an octave, 0 silent.
+double VolumeGain(uint16_t volume)
+{
+    int level = volume >> 4;
+    return level == 0 ? 0.0 : std::exp2((level - 0xFFF) / 256.0);
+}
 constexpr uint8_t MIDI_RESET = 0x03;
 
 const char* const IRQ_SOURCE_NAMES[8] = {"MIDI transmit", "MIDI receive", "timer 1",     "timer 2",
@@ -325,6 +370,84 @@ uint8_t Gf1::Memory(uint32_t address) const
 {
     std::optional<uint32_t> cell = Cell(address);
     return cell ? state.soundMemory[*cell] : NO_ANSWER;
+}
+
+// ---------------------------------------------------------------- the voices
+
+double Gf1::OutputRate() const { return 1e6 / (MICROSECONDS_PER_VOICE * ActiveVoiceCount(state.activeVoices)); }
+
+// The voice's 8-bit sample at its position, interpolated towards the next
+// one, as -1.0 to 1.0. 16-bit voices are not modelled: they sound nothing.
+double Gf1::VoiceSample(const std::array<uint16_t, GF1_VOICE_REGISTERS>& voice) const
+{
+    if (voice[VOICE_CONTROL] & VOICE_16BIT)
+        return 0;
+    uint32_t position = Position(voice[CURRENT_HIGH], voice[CURRENT_HIGH + 1]);
+    uint32_t address = position >> FRACTION_BITS;
+    double here = static_cast<int8_t>(Memory(address));
+    double next = static_cast<int8_t>(Memory((address + 1) & SOUND_MEMORY_ADDRESS_MASK));
+    double fraction = static_cast<double>(position & (FRACTION - 1)) / FRACTION;
+    return (here + (next - here) * fraction) / 128.0;
+}
+
+// A running voice moves by its frequency control ((value >> 1) / 512 samples
+// a frame): a looping one turns at its end (or start, going down), forward
+// to its start again or, bidirectional, back the other way; another stops
+// there. Either raises its wavetable interrupt when it asks for one.
+void Gf1::MoveVoice(uint8_t index)
+{
+    std::array<uint16_t, GF1_VOICE_REGISTERS>& voice = state.voices[index];
+    uint16_t& control = voice[VOICE_CONTROL];
+    int64_t start = Position(voice[START_HIGH], voice[START_HIGH + 1]);
+    int64_t end = Position(voice[END_HIGH], voice[END_HIGH + 1]);
+    int64_t position = Position(voice[CURRENT_HIGH], voice[CURRENT_HIGH + 1]);
+    int64_t step = voice[FREQUENCY] >> 1;
+    bool down = control & VOICE_DOWN;
+    position += down ? -step : step;
+    bool past = down ? position < start : position >= end;
+    if (past) {
+        if (control & VOICE_WAVE_IRQ)
+            state.waveIrqs |= 1u << index;
+        int64_t over = down ? start - position : position - end;
+        if (!(control & VOICE_LOOP)) {
+            position = down ? start : end;
+            control |= VOICE_STOPPED;
+        } else if (control & VOICE_BIDIRECTIONAL) {
+            control ^= VOICE_DOWN;
+            position = down ? start + over : end - over;
+        } else {
+            int64_t length = end - start;
+            over = length > 0 ? over % length : 0;
+            position = down ? end - over : start + over;
+        }
+    }
+    position &= 0x1FFFFFFF;
+    voice[CURRENT_HIGH] = PositionHigh(static_cast<uint32_t>(position));
+    voice[CURRENT_HIGH + 1] = PositionLow(static_cast<uint32_t>(position));
+}
+
+Gf1::Frame Gf1::RenderFrame()
+{
+    Frame frame;
+    uint16_t reset = state.globals[GF1_REG_RESET - GF1_FIRST_GLOBAL];
+    if (!description.hasCard || !(reset & GF1_RESET_RUN))
+        return frame;
+    int voices = ActiveVoiceCount(state.activeVoices);
+    for (uint8_t index = 0; index < voices; index++) {
+        const std::array<uint16_t, GF1_VOICE_REGISTERS>& voice = state.voices[index];
+        double gain = VolumeGain(voice[VOLUME]);
+        if (gain > 0) {
+            double sample = VoiceSample(voice) * gain;
+            int pan = voice[PAN] & 0x0F;
+            frame.left += sample * (15 - pan) / 15.0;
+            frame.right += sample * pan / 15.0;
+        }
+        if (!(voice[VOICE_CONTROL] & (VOICE_STOPPED | VOICE_STOP)))
+            MoveVoice(index);
+    }
+    if (!(reset & GF1_RESET_DAC))
+        return Frame{};
+    return frame;
 }
 
 // ---------------------------------------------------------------- state and report

@@ -51,6 +51,20 @@ public:
     // A byte of sound memory as the card reads it (see CardDescription::ramRepeats).
     uint8_t Memory(uint32_t address) const;
 
+    // One output frame of the synthesizer, before the board's mixer path:
+    // each of the active voices' interpolated sample at its volume and pan
+    // (1.0 a voice at full volume and full scale), summed; the running voices
+    // move on by their frequency. Nothing while the GF1 is held in reset or
+    // its DAC is off. A stopped voice keeps sounding the sample it stopped at,
+    // at its volume.
+    struct Frame {
+        double left = 0;
+        double right = 0;
+    };
+    Frame RenderFrame();
+    // Frames a second at the active-voice count (14 to 32 voices).
+    double OutputRate() const;
+
     void RaiseInterrupts(uint8_t statusBits);
     void RaiseVoiceInterrupt(uint8_t voice, bool wavetable, bool volumeRamp);
     void RaiseDmaDone(bool record);
@@ -74,6 +88,8 @@ private:
     void WriteData(bool high, uint8_t value);
     void ByteWritten(uint8_t index, uint8_t value);
     uint8_t PopVoiceInterrupt();
+    double VoiceSample(const std::array<uint16_t, GF1_VOICE_REGISTERS>& voice) const;
+    void MoveVoice(uint8_t voice);
     uint32_t MemoryAddress() const;
     // The cell an address reaches, or nothing where no memory answers.
     std::optional<uint32_t> Cell(uint32_t address) const;

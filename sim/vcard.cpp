@@ -7,9 +7,13 @@
 //                      the jumper register, the GF1 and its voices, CODEC, the
 //                      interrupt controllers with their masks and the IRQ
 //                      vectors, the system control port
+//   vcard              this help, with the boards a VCARD rev= can name
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
+#include "sim/board_mixers.h"
 #include "sim/card_report.h"
 #include "sim/virtual_card.h"
 
@@ -17,7 +21,15 @@ namespace {
 
 int Usage()
 {
-    fprintf(stderr, "usage: vcard show FILE\n");
+    fprintf(stderr, "usage: vcard show FILE\n\nThe boards (VCARD=rev=HH), by revision:\n");
+    size_t count;
+    const vcard::BoardModel* boards = vcard::BoardMixers::Models(&count);
+    for (size_t i = 0; i < count; i++) {
+        const vcard::BoardModel& board = boards[i];
+        std::string revisions = i + 1 < count ? vcard::RevisionRange(board) : std::string("any other revision");
+        fprintf(stderr, "  %-22s %-22s %s; %s\n", revisions.c_str(), board.name,
+                vcard::BoardMixers::PartName(board.part), vcard::BoardMixers::ChannelNames(board.channels).c_str());
+    }
     return 2;
 }
 

@@ -1,5 +1,7 @@
 #include "sim/virtual_card.h"
 
+#include <cmath>
+
 using namespace vcard;
 
 VirtualCard::VirtualCard() : VirtualCard(CardDescription::Default()) {}
@@ -155,6 +157,69 @@ void VirtualCard::ReceiveMidi(uint8_t byte)
     gf1.ReceiveMidi(byte);
     Settle();
 }
+
+// ---------------------------------------------------------------- time and sound
+
+namespace {
+
+constexpr uint64_t TIMER_HZ_NUMERATOR = 1193182;  // the timer's input clock, divided by 65,536 a tick
+constexpr uint64_t TIMER_TICK_DIVISOR = 65536ull * 1000000ull;
+constexpr uint8_t LINE_OUT_OFF = 0x02;
+constexpr uint8_t SPECIFIC_EOI_LINE_0 = 0x60;
+
+int16_t Sample(double value)
+{
+    double scaled = value * 32767.0;
+    scaled = scaled > 32767.0 ? 32767.0 : scaled < -32768.0 ? -32768.0 : scaled;
+    return static_cast<int16_t>(std::lround(scaled));
+}
+
+}  // namespace
+
+// The mix control register's line output switch is the board's Overall
+// output: on a board without that channel the CODEC drives the line output
+// alone and the switch does not reach it.
+double VirtualCard::SynthPathGain(bool right) const
+{
+    bool switchedOff = (base.state.mixControl & LINE_OUT_OFF) && board.HasChannel(Channel::OUTPUT);
+    if (!description.hasCard || switchedOff)
+        return 0;
+    if (CodecPort())
+        return codec.SynthGain(right);
+    return board.SynthGain(right).value_or(1.0);
+}
+
+void VirtualCard::Elapse(uint64_t microseconds)
+{
+    uint64_t ticksBefore = clock.microseconds * TIMER_HZ_NUMERATOR / TIMER_TICK_DIVISOR;
+    clock.microseconds += microseconds;
+    uint64_t ticks = clock.microseconds * TIMER_HZ_NUMERATOR / TIMER_TICK_DIVISOR;
+
+    clock.audioDue += static_cast<double>(microseconds) * AUDIO_RATE / 1e6;
+    while (clock.audioDue >= 1) {
+        clock.audioDue -= 1;
+        clock.cardDue += gf1.OutputRate() / AUDIO_RATE;
+        while (clock.cardDue >= 1) {
+            clock.cardDue -= 1;
+            clock.last = gf1.RenderFrame();
+        }
+        if (audioListener)
+            audioListener(Sample(clock.last.left * SynthPathGain(false)),
+                          Sample(clock.last.right * SynthPathGain(true)));
+    }
+    Settle();  // a voice's wavetable interrupt
+    // A tick while the master masks line 0 is dropped rather than left
+    // pending (a real controller keeps one edge until the mask is lifted):
+    // the state file holds the program's requests only.
+    bool timerMasked = pc.state.controllers.Chip(0).mask & 1;
+    for (; ticksBefore < ticks && !timerMasked; ++ticksBefore) {
+        uint16_t lines = pc.state.controllers.Lines();
+        pc.state.controllers.SetLines(static_cast<uint16_t>(lines | 1));
+        pc.state.controllers.SetLines(static_cast<uint16_t>(lines & ~1));
+    }
+}
+
+void VirtualCard::EndTimerInterrupt() { pc.state.controllers.Write(vcard::PIC_MASTER_COMMAND, SPECIFIC_EOI_LINE_0); }
 
 // ---------------------------------------------------------------- state file
 

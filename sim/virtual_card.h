@@ -137,6 +137,35 @@ public:
     void RaiseDmaDone(bool record);
     void ReceiveMidi(uint8_t byte);
 
+    // ------------------------------------------------------------ time and sound
+
+    // The PC's clock goes on by this many microseconds. For that time the
+    // card plays its synthesizer through the board's mixer path, at the
+    // output rate of its active voices, to the audio listener at AUDIO_RATE
+    // frames a second (each frame the card's latest); and the PC's timer
+    // raises line 0 at each of its ticks (1,193,182 / 65,536 a second), which
+    // the BIOS counts at 0040:006C when the processor takes them.
+    void Elapse(uint64_t microseconds);
+    uint64_t Microseconds() const { return clock.microseconds; }
+    static constexpr int AUDIO_RATE = 44100;
+    // Each frame as 16-bit samples, full scale at 1.0 of the mixed output.
+    void SetAudioListener(std::function<void(int16_t left, int16_t right)> listener)
+    {
+        audioListener = std::move(listener);
+    }
+    // The synth's way to the line output on one side, as a factor: nothing
+    // while the mix control register has the line output off (but on a
+    // board without an Overall output, whose CODEC drives it alone); else the
+    // CODEC's GF1 input where a CODEC answers, otherwise the board's own GF1
+    // channel, or 1 on a board without a mixer.
+    double SynthPathGain(bool right) const;
+    // The BIOS's end of a timer interrupt at the master controller: none of
+    // the program's accesses, so it is kept off the trace.
+    void EndTimerInterrupt();
+    // A timer tick still asked for when the program ends: DOS runs on with
+    // interrupts enabled and the BIOS takes it.
+    void TakeTimerRequest() { pc.state.controllers.Chip(0).requests &= static_cast<uint8_t>(~1); }
+
     // ------------------------------------------------------------ the PC
 
     vcard::InterruptControllers& Controllers() { return pc.state.controllers; }
@@ -178,7 +207,17 @@ private:
     void Settle();
     void Adopt(const VirtualCard& other);
 
+    // The clock is the PC's, not the card's: it is not kept in the state file.
+    struct Clock {
+        uint64_t microseconds = 0;
+        double audioDue = 0;  // audio frames owed, and card frames owed for the next one
+        double cardDue = 0;
+        vcard::Gf1::Frame last;
+    };
+
     CardDescription description;
+    Clock clock;
+    std::function<void(int16_t, int16_t)> audioListener;
     vcard::BasePorts base;
     vcard::BoardMixers board;
     vcard::Codec codec;

@@ -1,7 +1,7 @@
-// Revisions 5, 6 and 7: an attenuator mixer. Each channel has four registers
-// (left and right control, left and right attenuation) at its group number; a
-// register is reached by writing its number to the select port, then its value
-// to the data port (Attenuator in card/card_registers.h).
+// The attenuator mixer. Each channel has four registers (left and right
+// control, left and right attenuation) at its group number; a register is
+// reached by writing its number to the select port, then its value to the
+// data port (Attenuator in card/card_registers.h).
 #include "card/card_registers.h"
 #include "mixer/drivers/driver_support.h"
 #include "mixer/drivers/drivers.h"
@@ -11,38 +11,26 @@ namespace {
 
 constexpr int8_t LEVEL_MIN = -56;
 constexpr int8_t LEVEL_MAX = 0;
+constexpr uint8_t NO_GROUP = 0xFF;  // the channel has no registers
 
 struct AttenuatorChannel {
     uint8_t group;
-    uint8_t swappedLeftOn;  // control values of an enabled side on revision 5 boards
+    uint8_t swappedLeftOn;  // control values of an enabled side on a board with swapControls
     uint8_t swappedRightOn;
 };
 
 constexpr AttenuatorChannel ATTENUATOR_CHANNELS[CHANNEL_COUNT] = {
-    {0x08, 1, 2},  // CHANNEL_LINE
-    {0x00, 1, 2},  // CHANNEL_MIC
-    {0x10, 1, 2},  // CHANNEL_CD
-    {0x18, 2, 1},  // CHANNEL_GF1
-    {0x00, 1, 2},  // CHANNEL_CODEC: no registers
-    {0x28, 2, 1},  // CHANNEL_OUTPUT
+    {0x08, 1, 2},      // CHANNEL_LINE
+    {0x00, 1, 2},      // CHANNEL_MIC
+    {0x10, 1, 2},      // CHANNEL_CD
+    {0x18, 2, 1},      // CHANNEL_GF1
+    {NO_GROUP, 1, 2},  // CHANNEL_CODEC
+    {0x28, 2, 1},      // CHANNEL_OUTPUT
 };
 
-}  // namespace
-
-// Line, Mic and Output also switch their bits of the mix control register.
-constexpr ChannelControls ATTENUATOR_CONTROLS[CHANNEL_COUNT] = {
-    {CONTROL_STEREO, LEVEL_MIN, LEVEL_MAX, CONTROL_STEREO, MUTE_RULE_BOTH_FLAGS},  // CHANNEL_LINE
-    {CONTROL_STEREO, LEVEL_MIN, LEVEL_MAX, CONTROL_STEREO, MUTE_RULE_BOTH_FLAGS},  // CHANNEL_MIC
-    {CONTROL_STEREO, LEVEL_MIN, LEVEL_MAX, CONTROL_STEREO, MUTE_RULE_NONE},        // CHANNEL_CD
-    {CONTROL_STEREO, LEVEL_MIN, LEVEL_MAX, CONTROL_STEREO, MUTE_RULE_NONE},        // CHANNEL_GF1
-    {CONTROL_NONE, 0, 0, CONTROL_NONE, MUTE_RULE_NONE},                            // CHANNEL_CODEC
-    {CONTROL_STEREO, LEVEL_MIN, LEVEL_MAX, CONTROL_STEREO, MUTE_RULE_BOTH_FLAGS},  // CHANNEL_OUTPUT
-};
-static_assert(HasEveryChannel(ATTENUATOR_CONTROLS), "a row for every channel");
-
-namespace {
-
-bool Supported(MixerChannel channel) { return ATTENUATOR_CONTROLS[channel].levelKind != CONTROL_NONE; }
+constexpr bool HasRegisters(MixerChannel channel) { return ATTENUATOR_CHANNELS[channel].group != NO_GROUP; }
+static_assert(DriverCoversItsBoards(DRIVER_ATTENUATOR, HasRegisters),
+              "an attenuator board offers levels only where the attenuator has registers");
 
 uint8_t Attenuation(int8_t level)
 {
@@ -69,17 +57,19 @@ void WritePair(MixerChannel channel, uint8_t pair, uint8_t left, uint8_t right)
 ControlKind SetLevel(MixerChannel channel, int16_t left, int16_t right)
 {
     StoreLevels(channel, left, right);
-    if (!Supported(channel))
+    ControlKind kind = ControlsOf(channel).levelKind;
+    if (kind == CONTROL_NONE)
         return CONTROL_NONE;
     const ChannelSettings& stored = channelSettings[channel];
     WritePair(channel, Attenuator::ATTENUATION, Attenuation(stored.levelLeft), Attenuation(stored.levelRight));
-    return CONTROL_STEREO;
+    return kind;
 }
 
 ControlKind SetMute(MixerChannel channel, int16_t left, int16_t right)
 {
     StoreMutesAndSwitch(channel, left, right);
-    if (!Supported(channel))
+    ControlKind kind = ControlsOf(channel).muteKind;
+    if (kind == CONTROL_NONE)
         return CONTROL_NONE;
     const ChannelSettings& stored = channelSettings[channel];
     const AttenuatorChannel& registers = ATTENUATOR_CHANNELS[channel];
@@ -87,7 +77,7 @@ ControlKind SetMute(MixerChannel channel, int16_t left, int16_t right)
     uint8_t rightOn = selectedMixer.ports.swapControls ? registers.swappedRightOn : Attenuator::RIGHT_ON;
     WritePair(channel, Attenuator::CONTROLS, ControlValue(stored.muteLeft, leftOn),
               ControlValue(stored.muteRight, rightOn));
-    return CONTROL_STEREO;
+    return kind;
 }
 
 }  // namespace

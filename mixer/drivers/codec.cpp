@@ -1,9 +1,9 @@
-// Boards with a CODEC at the 16-bit port: levels and mutes of five channels in
-// the CODEC's indexed registers (index at port16, data at port16 + 1). Bit 7
-// of every level register is the side's mute. The CODEC driver also switches
-// the line input, the microphone and the line output in the mix control
-// register; the CODEC-only driver (revision 9) leaves that register alone and
-// has no Overall output control.
+// Boards with a CODEC at the 16-bit port: levels and mutes in the CODEC's
+// indexed registers (index at port16, data at port16 + 1), for the channels
+// the board's controls offer. Bit 7 of every level register is the side's
+// mute. Where the board's controls give a channel a mute rule, its bit of the
+// mix control register is switched as well: CODEC_CONTROLS do for the line
+// input, the microphone and the line output, CODEC_ONLY_CONTROLS do not.
 #include "card/card_registers.h"
 #include "card/codec_access.h"
 #include "mixer/drivers/driver_support.h"
@@ -24,6 +24,8 @@ constexpr LevelCode GAIN_CODE = {24, 2, 93};                 // 0 = +12 dB, 1.5 
 constexpr LevelCode DIGITAL_ATTENUATION_CODE = {0, 2, 189};  // 0 = 0 dB, 1.5 dB steps, 6 bits
 constexpr LevelCode MIC_ATTENUATION_CODE = {0, 1, 45};       // 0 = 0 dB, 3 dB steps, 4 bits
 
+constexpr uint8_t NO_REGISTER = 0x00;  // no CODEC register reaches the channel
+
 struct CodecChannel {
     uint8_t leftIndex;  // the right register, if any, follows it
     const LevelCode* code;
@@ -35,35 +37,13 @@ constexpr CodecChannel CODEC_CHANNELS[CHANNEL_COUNT] = {
     {CodecRegister::CD_LEFT, &GAIN_CODE},                      // CHANNEL_CD
     {CodecRegister::GF1_LEFT, &GAIN_CODE},                     // CHANNEL_GF1
     {CodecRegister::DIGITAL_LEFT, &DIGITAL_ATTENUATION_CODE},  // CHANNEL_CODEC
-    {0x00, nullptr},                                           // CHANNEL_OUTPUT: no CODEC register
+    {NO_REGISTER, nullptr},                                    // CHANNEL_OUTPUT
 };
 
-}  // namespace
-
-// Line, Mic and Output also switch their bits of the mix control register.
-constexpr ChannelControls CODEC_CONTROLS[CHANNEL_COUNT] = {
-    {CONTROL_STEREO, -35, 12, CONTROL_STEREO, MUTE_RULE_BOTH_FLAGS},  // CHANNEL_LINE
-    {CONTROL_SINGLE, -45, 0, CONTROL_SINGLE, MUTE_RULE_LEFT_FLAG},    // CHANNEL_MIC
-    {CONTROL_STEREO, -35, 12, CONTROL_STEREO, MUTE_RULE_NONE},        // CHANNEL_CD
-    {CONTROL_STEREO, -35, 12, CONTROL_STEREO, MUTE_RULE_NONE},        // CHANNEL_GF1
-    {CONTROL_STEREO, -95, 0, CONTROL_STEREO, MUTE_RULE_NONE},         // CHANNEL_CODEC
-    {CONTROL_NONE, 0, 0, CONTROL_SINGLE, MUTE_RULE_LEFT_FLAG},        // CHANNEL_OUTPUT: the line output switch
-};
-static_assert(HasEveryChannel(CODEC_CONTROLS), "a row for every channel");
-
-// The CODEC alone: the same levels, no mix control register, no Overall
-// output control.
-constexpr ChannelControls CODEC_ONLY_CONTROLS[CHANNEL_COUNT] = {
-    {CONTROL_STEREO, -35, 12, CONTROL_STEREO, MUTE_RULE_NONE},  // CHANNEL_LINE
-    {CONTROL_SINGLE, -45, 0, CONTROL_SINGLE, MUTE_RULE_NONE},   // CHANNEL_MIC
-    {CONTROL_STEREO, -35, 12, CONTROL_STEREO, MUTE_RULE_NONE},  // CHANNEL_CD
-    {CONTROL_STEREO, -35, 12, CONTROL_STEREO, MUTE_RULE_NONE},  // CHANNEL_GF1
-    {CONTROL_STEREO, -95, 0, CONTROL_STEREO, MUTE_RULE_NONE},   // CHANNEL_CODEC
-    {CONTROL_NONE, 0, 0, CONTROL_NONE, MUTE_RULE_NONE},         // CHANNEL_OUTPUT
-};
-static_assert(HasEveryChannel(CODEC_ONLY_CONTROLS), "a row for every channel");
-
-namespace {
+constexpr bool HasRegisters(MixerChannel channel) { return CODEC_CHANNELS[channel].leftIndex != NO_REGISTER; }
+static_assert(DriverCoversItsBoards(DRIVER_CODEC, HasRegisters) &&
+                  DriverCoversItsBoards(DRIVER_CODEC_ONLY, HasRegisters),
+              "a CODEC board offers levels only where the CODEC has registers");
 
 uint8_t Code(const LevelCode& code, int8_t level)
 {
@@ -81,7 +61,7 @@ uint8_t RegisterValue(const LevelCode& code, int8_t level, uint8_t muteFlag)
 ControlKind ProgramCodec(MixerChannel channel)
 {
     const CodecChannel& registers = CODEC_CHANNELS[channel];
-    ControlKind kind = CODEC_CONTROLS[channel].levelKind;  // the same on both boards
+    ControlKind kind = ControlsOf(channel).levelKind;
     if (kind == CONTROL_NONE)
         return CONTROL_NONE;
     const ChannelSettings& stored = channelSettings[channel];
@@ -107,7 +87,7 @@ ControlKind SetMute(MixerChannel channel, int16_t left, int16_t right)
 {
     StoreMutesAndSwitch(channel, left, right);
     ProgramCodec(channel);
-    return selectedMixer.controls[channel].muteKind;
+    return ControlsOf(channel).muteKind;
 }
 
 constexpr MixerDriver CODEC_OPERATIONS = {SetLevel, SetMute, ReportLevel, ReportMute, ReportLevelRange, ReportMuteKind};

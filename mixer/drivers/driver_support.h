@@ -1,6 +1,6 @@
-// What the mixer drivers share: the per-board table of controls, storing the
-// set operations' values, and the four get operations, which report from the
-// table of the board selected.
+// What the mixer drivers share: storing the set operations' values, and the
+// four get operations, which report from the selected board's controls
+// (ChannelControls in card/boards.h).
 #pragma once
 
 #include <stdint.h>
@@ -8,27 +8,8 @@
 #include "mixer/drivers/mix_control.h"
 #include "mixer/mixer_driver.h"
 
-// What a board offers for one channel, and by which rule its mute flags set
-// the channel's bit of the mix control register. The kinds are ControlKind
-// values, kept in a byte.
-struct ChannelControls {
-    uint8_t levelKind;
-    int8_t minimum;  // dB; only for a level control
-    int8_t maximum;
-    uint8_t muteKind;
-    MuteRule muteRule;
-};
-
-// A table of controls has a row for every channel: a row left out would be
-// zero, no ControlKind at all. Each board's table is held to it at compile
-// time.
-constexpr bool HasEveryChannel(const ChannelControls (&controls)[CHANNEL_COUNT])
-{
-    for (const ChannelControls& row : controls)
-        if (!row.levelKind || !row.muteKind)
-            return false;
-    return true;
-}
+// The selected board's controls of a channel.
+inline const ChannelControls& ControlsOf(MixerChannel channel) { return selectedMixer.controls[channel]; }
 
 // Store each side that is not VALUE_UNCHANGED, as StoredLevel keeps a level.
 void StoreLevels(MixerChannel channel, int16_t left, int16_t right);

@@ -5,14 +5,8 @@
 
 #include <stdint.h>
 
+#include "card/boards.h"
 #include "mixer/channels.h"
-
-// How a channel's two stored mute flags set its bit of the register.
-enum MuteRule : uint8_t {
-    MUTE_RULE_NONE,        // the channel does not touch the register
-    MUTE_RULE_LEFT_FLAG,   // left 1 mutes, left 0 enables, other values keep the bit
-    MUTE_RULE_BOTH_FLAGS,  // both 1 mute, else either 0 enables, else the bit is kept
-};
 
 // The shadow after the rule has been applied for the channel's flags. Only
 // Line, Mic and Output have a bit; for the others the shadow comes back as is.

@@ -1,7 +1,7 @@
-// Revisions 0x60 to 0x6F: a mixer with one register per channel, the left and
-// right volume as 3-bit steps side by side (the microphone: one 2-bit step). A
-// side is muted by clearing its step. A register is reached by writing its
-// index to the index port, then its value to the data port (StepMixer in
+// The step mixer: one register per channel, the left and right volume as
+// 3-bit steps side by side (the microphone: one 2-bit step). A side is muted
+// by clearing its step. A register is reached by writing its index to the
+// index port, then its value to the data port (StepMixer in
 // card/card_registers.h).
 #include "card/card_registers.h"
 #include "mixer/drivers/driver_support.h"
@@ -11,6 +11,7 @@
 namespace {
 
 constexpr uint8_t INIT_VALUE = 0;
+constexpr uint8_t NO_REGISTER = 0;
 
 // A level's step is 1 plus the number of leading thresholds it reaches.
 constexpr int8_t LEVEL_STEP_TABLE[] = {-24, -18, -13, -8, -4, -1};
@@ -18,26 +19,19 @@ constexpr int8_t LEVEL_STEP_TABLE[] = {-24, -18, -13, -8, -4, -1};
 constexpr int8_t MIC_STEP_TABLE[] = {-14, -8};
 
 constexpr uint8_t STEP_REGISTERS[CHANNEL_COUNT] = {
-    0x2E,  // CHANNEL_LINE
-    0x0A,  // CHANNEL_MIC
-    0x28,  // CHANNEL_CD
-    0x26,  // CHANNEL_GF1
-    0x00,  // CHANNEL_CODEC: none
-    0x22,  // CHANNEL_OUTPUT
+    0x2E,         // CHANNEL_LINE
+    0x0A,         // CHANNEL_MIC
+    0x28,         // CHANNEL_CD
+    0x26,         // CHANNEL_GF1
+    NO_REGISTER,  // CHANNEL_CODEC
+    0x22,         // CHANNEL_OUTPUT
 };
+
+constexpr bool HasRegisters(MixerChannel channel) { return STEP_REGISTERS[channel] != NO_REGISTER; }
+static_assert(DriverCoversItsBoards(DRIVER_STEP_MIXER, HasRegisters),
+              "a step mixer board offers levels only where the mixer has registers");
 
 }  // namespace
-
-// Line, Mic and Output also switch their bits of the mix control register.
-constexpr ChannelControls STEP_CONTROLS[CHANNEL_COUNT] = {
-    {CONTROL_STEREO, -28, 0, CONTROL_STEREO, MUTE_RULE_BOTH_FLAGS},  // CHANNEL_LINE
-    {CONTROL_SINGLE, -19, -6, CONTROL_SINGLE, MUTE_RULE_LEFT_FLAG},  // CHANNEL_MIC
-    {CONTROL_STEREO, -28, 0, CONTROL_STEREO, MUTE_RULE_NONE},        // CHANNEL_CD
-    {CONTROL_STEREO, -28, 0, CONTROL_STEREO, MUTE_RULE_NONE},        // CHANNEL_GF1
-    {CONTROL_NONE, 0, 0, CONTROL_NONE, MUTE_RULE_NONE},              // CHANNEL_CODEC
-    {CONTROL_STEREO, -28, 0, CONTROL_STEREO, MUTE_RULE_BOTH_FLAGS},  // CHANNEL_OUTPUT
-};
-static_assert(HasEveryChannel(STEP_CONTROLS), "a row for every channel");
 
 namespace {
 
@@ -78,7 +72,7 @@ void WriteRegister(uint8_t index, uint8_t value)
 // Rewrites the channel's register from its stored levels and flags.
 ControlKind ProgramStep(MixerChannel channel)
 {
-    ControlKind kind = STEP_CONTROLS[channel].levelKind;
+    ControlKind kind = ControlsOf(channel).levelKind;
     if (kind == CONTROL_NONE)
         return CONTROL_NONE;
     const ChannelSettings& stored = channelSettings[channel];

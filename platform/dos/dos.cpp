@@ -111,6 +111,20 @@ int SplitCommandTail()
 
 [[noreturn]] void DosStart() { ProgramExit(static_cast<uint8_t>(ProgramMain(SplitCommandTail(), words))); }
 
+// ---------------------------------------------------------------- the PC's clock
+
+uint16_t BiosTicks()
+{
+    uint16_t ticks;
+    asm volatile("pushl %%es\n\tmov %w1, %%es\n\tmovw %%es:%c2, %0\n\tpopl %%es"
+                 : "=r"(ticks)
+                 : "r"(BIOS_DATA_SEGMENT), "i"(BIOS_TICKS)
+                 : "memory");
+    return ticks;
+}
+
+void CheckBreak() { Call(DOS_FN_INPUT_STATUS << 8, 0, 0, 0, nullptr); }
+
 // ---------------------------------------------------------------- interrupt vectors
 
 FarPointer GetVector(uint8_t number)

@@ -28,7 +28,15 @@ void NoCardOutWord(uint16_t, uint16_t, bool) {}
 int NoInterrupt() { return -1; }
 FarPointer OwnVector(uint8_t number) { return ownVectors[number]; }
 void SetOwnVector(uint8_t number, FarPointer vector) { ownVectors[number] = vector; }
-const PortBus NO_CARD = {NoCardIn, NoCardOut, NoCardOutWord, NoInterrupt, OwnVector, SetOwnVector};
+void NoClock(uint32_t) {}
+void NoTimer() {}
+const PortBus NO_CARD = {NoCardIn, NoCardOut, NoCardOutWord, NoInterrupt, OwnVector, SetOwnVector, NoClock, NoTimer};
+
+// The BIOS's timer tick count (0040:006C), and the time one read of it
+// stands for: a loop round that waits on it.
+uint32_t biosTicks = 0;
+constexpr uint32_t TICKS_READ_MICROSECONDS = 20;
+constexpr int TIMER_LINE = 0;
 
 // Where the host pretends the program's entry stubs are: one per slot.
 constexpr uint16_t STUB_SEGMENT = 0x1000;
@@ -121,6 +129,11 @@ void StandInHandler(uint8_t vector)
     int line = LineOf(vector);
     if (line < 0)
         return;
+    if (line == TIMER_LINE) {  // the BIOS counts the tick
+        biosTicks++;
+        portBus->endTimerInterrupt();
+        return;
+    }
     int next = bios::UnhookedIrq(line, PortOut);
     if (next >= 0)
         RunVector(static_cast<uint8_t>(FIRST_MASTER_VECTOR + next));
@@ -226,6 +239,17 @@ void BusyWait(uint16_t steps)
     while (step < steps)
         step = step + 1;
 }
+
+// ---------------------------------------------------------------- the PC's clock
+
+uint16_t BiosTicks()
+{
+    portBus->elapse(TICKS_READ_MICROSECONDS);
+    DeliverInterrupts();
+    return static_cast<uint16_t>(biosTicks);
+}
+
+void CheckBreak() { Enter("status", "CON"); }
 
 // ---------------------------------------------------------------- interrupt vectors
 

@@ -21,6 +21,11 @@ struct PortBus {
     // The interrupt vector table in the PC's low memory.
     FarPointer (*getVector)(uint8_t number);
     void (*setVector)(uint8_t number, FarPointer vector);
+    // The PC's clock goes on by this much (the time a loop that reads the
+    // BIOS's tick count takes), and the BIOS's end of a timer interrupt,
+    // which is none of the program's port accesses.
+    void (*elapse)(uint32_t microseconds);
+    void (*endTimerInterrupt)();
 };
 
 void AttachPortBus(const PortBus* bus);

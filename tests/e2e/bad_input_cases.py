@@ -5,7 +5,8 @@ all, each ending within its bounded count; and values longer or stranger than
 any the programs were made for: long environment values and ULTRADIR, long
 command-line words, lines of 10,000 characters, NUL bytes and bytes above
 127 in files, values and words. On the host programs and the DOS executables
-in the test PC, whose instruction limit turns a hang into a failure."""
+in the test PC, whose instruction limit turns a hang into a failure, and
+where no card is needed on the FreeDOS kernel too."""
 
 import sys
 
@@ -17,6 +18,8 @@ from expected import (BAK, DIR, FACTORY_MADE, INI, INIT_BANNER, NO_CARD, NO_RECO
 from harness import Case, all_of
 
 RUNNERS = ["host", "dosvm"]
+# And where a case needs no card: the FreeDOS kernel in QEMU.
+NO_CARD_RUNNERS = ["freedos"]
 ENV = expected.CARD_ENV
 NO_ULTRA16 = without(ENV, "ULTRA16")
 
@@ -33,7 +36,7 @@ def card_cases():
         Case(name="init: a CODEC busy for ever, 1000 attempts", program="ruvoroze",
              env=dict(ENV, VCARD="rev=0a,busy=forever"), stdout=INIT_BANNER + NO_RECORD, exit=1,
              check=reads("32c", exactly=1000)),
-        # The probe waits at most 30000 reads for the DirezAro's CODEC, which
+        # The probe waits at most 30000 reads for the MAX board's CODEC, which
         # then does not answer: no card.
         Case(name="mixer: a CODEC busy for ever, 30000 reads, no card", program="ruzuzaru", args=["-q"],
              env=dict(ENV, VCARD="rev=0a,busy=forever"), stdout=NOT_FOUND, exit=1,
@@ -102,7 +105,7 @@ def environment_cases():
         Case(name="init: a port of 127 digits is read whole", program="ruvoroze",
              env=dict(ENV, ULTRASND="0" * 124 + "220"), stdout=INIT_BANNER, exit=0,
              after=FACTORY_MADE),
-        # Port 22: no card there, nor the DirezAro's board control register
+        # Port 22: no card there, nor the MAX board's board control register
         # that would switch its CODEC on.
         Case(name="init: a port of 128 digits is read as its first 127", program="ruvoroze",
              env=dict(ENV, ULTRASND="0" * 125 + "220"), stdout=INIT_BANNER + NO_CARD + NO_RECORD, exit=1),
@@ -243,7 +246,10 @@ def long_line_file_cases():
 
 def cases():
     listed = card_cases() + environment_cases() + word_cases() + long_line_file_cases()
-    return [case.but(runners=RUNNERS, files=case.files if case.program == "quillset" else
+    def needs_no_card(case):
+        return case.program == "quillset" or case.env.get("VCARD") == "none"
+    return [case.but(runners=RUNNERS + NO_CARD_RUNNERS if needs_no_card(case) else RUNNERS,
+                     files=case.files if case.program == "quillset" else
                      dict({DIR + "\\IW.INI": expected.CARD_IW_INI}, **case.files)) for case in listed]
 
 

@@ -1,9 +1,10 @@
 """QUILLON.BAT as the installer writes it, run as the user runs it at every
-start: by DOSBox's own command interpreter, and by the test PC's small one.
+start: by DOSBox's own command interpreter and FreeCOM on the FreeDOS kernel,
+and by the test PC's small one.
 Each reading checks the other. The programs' output is what the host programs
 print for the same environment, run one after the other on the same card.
 
-DOSBox has no model of the card, so there RUVOROZE takes its no-card path
+DOSBox and QEMU have no model of the card, so there RUVOROZE takes its no-card path
 and the batch file says MAX mode was not activated; the test PC runs the
 batch file on no card too, on a card whose CODEC does not answer, and on the
 default card, where it brings the card into MAX mode."""
@@ -24,10 +25,14 @@ BATCH = batch(b"32c")
 SORRY_SAID = SORRY + b"\r\n"  # and the ECHO. that ends the batch file
 ENV = {"ULTRADIR": ULTRADIR, "ULTRASND": "220,1,1,11,5"}
 NO_CODEC = "rev=0a,codec=none"  # a MAX board whose CODEC never answers
-# The batch file's runs: DOSBox's commands, and the test PC's command
-# interpreter, whose screen stays empty since the tools print on standard
-# output.
-in_dosbox = cases_with(runners=["dosbox"])
+# The batch file's runs: commands typed to DOSBox's shell and to FreeCOM on
+# the FreeDOS kernel, and the test PC's command interpreter, whose screen
+# stays empty since the tools print on standard output.
+in_a_dos_shell = cases_with(runners=["dosbox", "freedos"])
+# What each of the two shells says of a program in the batch file that is not
+# there: runner, a word for the case's name, the line.
+SHELLS = (("dosbox", "", lambda name: b"Illegal command: C:\\ULTRASND\\%s.\r\n" % name),
+          ("freedos", " [FreeCOM]", lambda name: b'Bad command or filename - "C:\\ULTRASND\\%s".\r\n' % name))
 on_the_test_pc = cases_with(batch=BATCH_NAME, env=ENV, screen=b"", runners=["dosvm"])
 
 
@@ -127,26 +132,32 @@ def cases():
     # Where RUVOROZE fails the mixer does not run: no RUZUZARU.INI is made
     # (after= holds every file as it was) and the card meets RUVOROZE alone.
     return [
-        in_dosbox(name="without REZORA.EXE the batch file says sorry", commands=dosbox_run,
-                  files={DIR + "\\QUILLON.BAT": BATCH}, screen=SORRY_SAID, check=ultra16_unset),
-        in_dosbox(name="typed in its directory on no card it says MAX mode was not activated", commands=dosbox_typed,
-                  files=installed(), screen=REZORA_LINE + no_card_output + NOT_ACTIVATED, check=ultra16_set),
-        in_dosbox(name="without RUVOROZE.EXE it says MAX mode was not activated", commands=dosbox_run,
-                  files=without_init,
-                  screen=REZORA_LINE + b"Illegal command: C:\\ULTRASND\\RUVOROZE.\r\n" + NOT_ACTIVATED,
-                  check=ultra16_set),
+        in_a_dos_shell(name="without REZORA.EXE the batch file says sorry", commands=dosbox_run,
+                       files={DIR + "\\QUILLON.BAT": BATCH}, screen=SORRY_SAID, check=ultra16_unset),
+        in_a_dos_shell(name="typed in its directory on no card it says MAX mode was not activated",
+                       commands=dosbox_typed, files=installed(), screen=REZORA_LINE + no_card_output + NOT_ACTIVATED,
+                       check=ultra16_set),
+    ] + [
+        in_a_dos_shell(name="without RUVOROZE.EXE it says MAX mode was not activated" + shell, commands=dosbox_run,
+                       files=without_init, screen=REZORA_LINE + missing(b"RUVOROZE") + NOT_ACTIVATED,
+                       check=ultra16_set, runners=[runner])
+        for runner, shell, missing in SHELLS
+    ] + [
         on_the_test_pc(name="without RUVOROZE.EXE it says MAX mode was not activated", files=without_init,
                        stdout=REZORA_LINE + b"Bad command or file name\r\n" + NOT_ACTIVATED, exit=0),
         # The mixer's failure skips "activated" as RUVOROZE's does, and so
         # does a missing RUZUZARU.EXE, after which the shell leaves
         # RUVOROZE's 0.
-        in_dosbox(name="RUZUZARU finding no card: not activated; the arguments go to RUVOROZE",
-                  commands=dosbox_args, files=init_stand_in,
-                  screen=REZORA_LINE + handed + mixer_no_card + NOT_ACTIVATED, check=ultra16_set),
-        in_dosbox(name="without RUZUZARU.EXE it says MAX mode was not activated", commands=dosbox_run,
-                  files={path: data for path, data in init_stand_in.items() if not path.endswith("RUZUZARU.EXE")},
-                  screen=REZORA_LINE * 2 + b"Illegal command: C:\\ULTRASND\\RUZUZARU.\r\n" + NOT_ACTIVATED,
-                  check=ultra16_set),
+        in_a_dos_shell(name="RUZUZARU finding no card: not activated; the arguments go to RUVOROZE",
+                       commands=dosbox_args, files=init_stand_in,
+                       screen=REZORA_LINE + handed + mixer_no_card + NOT_ACTIVATED, check=ultra16_set),
+    ] + [
+        in_a_dos_shell(name="without RUZUZARU.EXE it says MAX mode was not activated" + shell, commands=dosbox_run,
+                       files={path: data for path, data in init_stand_in.items() if not path.endswith("RUZUZARU.EXE")},
+                       screen=REZORA_LINE * 2 + missing(b"RUZUZARU") + NOT_ACTIVATED, check=ultra16_set,
+                       runners=[runner])
+        for runner, shell, missing in SHELLS
+    ] + [
         on_the_test_pc(name="without ULTRASND RUVOROZE sets the card up, RUZUZARU finds none: not activated",
                        env=no_ultrasnd, files=installed(), stdout=REZORA_LINE + mixerless_output + NOT_ACTIVATED,
                        exit=1, after={DIR + "\\RUZUZARU.INI": mixerless_files.get(DIR + "\\RUZUZARU.INI")},

@@ -7,9 +7,9 @@ what the package installs, the software-map entry and the license say what
 they must, and two builds of one commit make the same bytes whatever the
 clock, the time zone and the files' own times.
 
-"dosbox": the ZIP is unpacked under DOS itself (by our UNZIP.EXE, which is
-held to every kind of deflate block first) and the QUILLSET.EXE from it
-installs the tools."""
+"dosbox", "freedos": the ZIP is unpacked under DOS itself (by our UNZIP.EXE,
+which is held to every kind of deflate block first) and the QUILLSET.EXE from
+it installs the tools."""
 
 import io
 import os
@@ -225,7 +225,7 @@ def unpack_case():
         after=dict(files, **{"ULTRASND\\RUVOROZE.EXE": harness.dos_exe("RUVOROZE.EXE"),
                              "ULTRASND\\RUZUZARU.EXE": harness.dos_exe("RUZUZARU.EXE"),
                              "ULTRASND\\QUILLON.BAT": expected.batch(b"534")}),
-        runners=["dosbox"])
+        runners=["dosbox", "freedos"])
 
 
 def local_member(name, method, data, packed):
@@ -263,6 +263,6 @@ def deflate_kinds_case():
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1 and sys.argv[1] == "dosbox":
+    if len(sys.argv) > 1 and sys.argv[1] in ("dosbox", "freedos"):
         sys.exit(harness.main([unpack_case(), deflate_kinds_case()], sys.argv))
     unittest.main(argv=sys.argv[:1])

@@ -46,7 +46,7 @@ def render(teletype):
         elif c in "\a\b":
             continue
         else:
-            grid[row][col] = c
+            grid[row][col] = c if byte else " "  # SCRNDUMP shows a NUL cell as a blank
             col += 1
             if col == COLUMNS:
                 col = 0

@@ -89,7 +89,7 @@ def golden(name):
 
 MIXER_BANNER = (b"VoduzEdadu Command Line Mixer. Version 2.04. Part of QUILLON.\r\n"
                 b"Copyright (c) 2026 the QUILLON developers.\r\n")
-HELP = MIXER_BANNER + golden("help_codec.txt")
+HELP = MIXER_BANNER + golden("help_max_board.txt")
 
 # The probe's messages, the mixer tool's and the init tool's alike.
 NOT_FOUND = (b"\r\nCould not locate an VoduzEdadu at the port(s) specified in the environment.\r\n"
@@ -191,13 +191,21 @@ def older_dos_cases(program, runs, **refused):
     3.30: that one line and exit code 1 (DOS 1 has no exit code: 0), before
     any file is written (refused: more keys of those cases, a check that no
     port was touched); and runs, a case of the program, the same under 3.30
-    and 5.0 (DOSBox, which tells 5.0, plays runs as it stands)."""
-    old = [runs.but(name="%s under DOS %s says it needs DOS 3.30" % (program.upper(), version),
+    and 5.0 (DOSBox, which tells 5.0, plays runs as it stands). FreeDOS
+    tells each version as its CONFIG.SYS sets it (VERSION=): the refusals
+    need no card and play there too, and so do the runs where runs does.
+    Telling 1.25, FreeDOS still ends a program with the exit code it gives,
+    which DOS 1 cannot: there the refusal ends with 1."""
+    both = ["dosvm", "freedos"]
+    old = [runs.but(name="%s under DOS %s says it needs DOS 3.30%s" % (program.upper(), version, remark),
                     env=dict(runs.env, DOSVM_DOS=version), screen=b"", stdout=NEEDS_DOS, exit=code, after={},
-                    runners=["dosvm"], **refused)
-           for version, code in (("1.25", 0), ("2.11", 1), ("3.0", 1))]
+                    runners=runners, **refused)
+           for version, code, runners, remark in (("1.25", 0, ["dosvm"], ""),
+                                                  ("1.25", 1, ["freedos"], ", with DOS 2's exit code"),
+                                                  ("2.11", 1, both, ""), ("3.0", 1, both, ""))]
+    on_freedos = ["freedos"] if "freedos" in (runs.runners or ["freedos"]) else []
     return old + [runs.but(name="%s under DOS %s: %s" % (program.upper(), version, runs.name),
-                           env=dict(runs.env, DOSVM_DOS=version), runners=["dosvm"])
+                           env=dict(runs.env, DOSVM_DOS=version), runners=["dosvm"] + on_freedos)
                   for version in ("3.30", "5.0")]
 
 
@@ -205,7 +213,7 @@ def older_dos_cases(program, runs, **refused):
 
 INIT_BANNER = b"\n\rVoduzEdadu Initialization. Version 2.28a\n\n\r"
 NO_CARD = b"No card found\n\r"
-USAGE = b"Usage: ruvoroze [-dj|-ej]\n\r"
+USAGE = b"Usage: ruvoroze [-dj|-ej] [-v] [-t]\n\r"
 NO_RECORD = b"No VoduzEdadu 16-bit record facilities found\n\n\r"
 BAD_PORT = b"Illegal 16-bit base port specified\n\rMust be 530, 604, E80 or F40\n\r"
 BAD_DIREZARO_PORT = b"Illegal 16-bit base port specified for DirezAro\n\r"

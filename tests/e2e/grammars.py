@@ -15,6 +15,8 @@ import harness
 
 CARD_DESCRIPTION = os.path.join(harness.ROOT, "sim", "card_description.h")
 FAULTS = os.path.join(harness.ROOT, "dosfs", "faults.h")
+CARD_SESSION = os.path.join(harness.ROOT, "sim", "card_session.h")
+CARD_SESSION_SOURCE = os.path.join(harness.ROOT, "sim", "card_session.cpp")
 PROGRAM = os.path.join(harness.HOST, "ruzuzaru")
 
 
@@ -62,17 +64,27 @@ def check_vcard():
         ["VCARD key %s is documented but unknown" % k for k in sorted(documented - known)]
 
 
+def check_session_variables():
+    """The card's environment variables named in the comment that opens
+    sim/card_session.h are the ones the session reads."""
+    documented = {m.group(1) for line in comment_lines(CARD_SESSION, "VCARD")
+                  for m in [re.match(r"   (VCARD\w*) ", line)] if m}
+    read = set(re.findall(r'Variable\("(VCARD\w*)"', open(CARD_SESSION_SOURCE, encoding="utf-8").read()))
+    return ["%s is read but not documented in %s" % (v, CARD_SESSION) for v in sorted(read - documented)] + \
+        ["%s is documented but not read" % v for v in sorted(documented - read)]
+
+
 def check_faults():
     ops = documented_fault_ops()
     problems = [] if len(ops) > 1 else ["no operations found in the DOS_FAULTS comment"]
     taken = ["%s:X=5" % op for op in ops] + ["open:*#2=critical0", "write:X.TXT=critical2", "read:X=break",
-                                              "vector:08=break", "vector:*#2=break", "diskfull=10",
+                                              "vector:08=break", "vector:*#2=break", "status:CON#3=break", "diskfull=10",
                                               "silentfull=10"]
     for rule in taken:
         code, said = run(VCARD="none", DOS_FAULTS=rule)
         if code == 2 or "DOS_FAULTS" in said:
             problems.append("documented rule %s refused: %s" % (rule, said.strip()))
-    for rule in ("seek:X=5", "open:X=", "open=5", "vector:08=5"):
+    for rule in ("seek:X=5", "open:X=", "open=5", "vector:08=5", "status:CON=5"):
         code, said = run(VCARD="none", DOS_FAULTS=rule)
         if code != 2:
             problems.append("rule %s taken, though no grammar allows it" % rule)
@@ -80,7 +92,7 @@ def check_faults():
 
 
 def main():
-    problems = check_vcard() + check_faults()
+    problems = check_vcard() + check_session_variables() + check_faults()
     for p in problems:
         print("FAIL " + p)
     print("%d passed, %d failed" % (0 if problems else 1, len(problems)))

@@ -23,18 +23,26 @@ such as exti=) is refused when the case is made:
             (host and dosvm runners; the default card otherwise)
   check     optional function(result) for what the fields above cannot say;
             on the host and dosvm runners result.trace holds the card's port
-            accesses as lines ("out 220 19", "in 22a aa cli") and result.state
+            accesses as lines ("out 220 19", "in 22a aa cli"), result.state
             the text of its state file at the end of the run (card.py reads it)
+            and result.wav the card's line output as a WAV (sound.py reads it)
   runners   the runners the case is for (default: all that can play it;
             EVERYWHERE says so where a case file's own default is fewer)
   disk      the size in bytes of a small full-disk drive C: for DOSBox: a
             tmpfs of that size (whole pages), which only root can mount;
             elsewhere the case is skipped, with the reason. The stand-ins
             make a full disk with DOS_FAULTS instead.
+  floppy    for the freedos runner: drive B: as "write-protected" (a
+            diskette QEMU write-protects, holding the case's files in place
+            of C:) or "no diskette" (a drive without one)
+  room      for the freedos runner: the bytes of room left on drive C:
+            once the case's files are on it (whole clusters of 512 bytes)
 
 A runner plays a case on one kind of program: "host" (build/host), "dosvm"
 (the DOS executables on the test PC) and "dosbox" (the DOS executables in
-DOSBox, for cases that need neither faults, attributes nor a card). "parity"
+DOSBox, for cases that need neither faults, attributes nor a card) and
+"freedos" (the DOS executables on the FreeDOS kernel in QEMU, for cases that
+need neither a stand-in's faults nor a card; freedos.py). "parity"
 plays each case on both the host and the test PC and compares the two runs
 byte for byte, the card's trace and saved state included.
 
@@ -44,6 +52,7 @@ DOS handle open at its exit: both report such a handle on standard error
 report is taken out of the screen before it is compared.
 """
 
+import concurrent.futures
 import dataclasses
 import os
 import re
@@ -83,6 +92,8 @@ class Case:
     check: object = None
     runners: list = None
     disk: int = None
+    floppy: str = None
+    room: int = None
 
     def __post_init__(self):
         problems = []
@@ -95,6 +106,8 @@ class Case:
         problems += ["runner %r is none of %s" % (r, ", ".join(RUNNERS))
                      for r in self.runners or () if r not in RUNNERS]
         problems += ["%s=%r is not text" % (k, v) for k, v in self.env.items() if not isinstance(v, str)]
+        if self.floppy is not None and self.floppy not in ("write-protected", "no diskette"):
+            problems.append("floppy %r is neither write-protected nor no diskette" % self.floppy)
         if self.check is not None and not callable(self.check):
             problems.append("check is not a function")
         if problems:
@@ -147,6 +160,7 @@ class Result:
         self.drive = drive  # host folder of drive C:, still there during check
         self.trace = None  # the virtual card's trace lines, where a runner keeps them
         self.state = None  # and its state file's text
+        self.wav = None  # and its line output, a WAV file's bytes
         self.left_open = []  # "handle N: NAME" for each DOS handle left open at exit
 
 
@@ -218,12 +232,12 @@ def read_or_none(path):
 def run_host(case, drive, command):
     card = card_folder(drive)
     os.makedirs(card, exist_ok=True)
-    trace, state = os.path.join(card, "trace.txt"), os.path.join(card, "state.txt")
+    trace, state, wav = (os.path.join(card, name) for name in ("trace.txt", "state.txt", "line-out.wav"))
     if case.state is not None:
         with open(state, "w") as f:
             f.write(case.state)
     env = {"PATH": os.environ.get("PATH", ""), "DOS_DRIVE_C": drive,
-           "VCARD_TRACE": trace, "VCARD_STATE": state}
+           "VCARD_TRACE": trace, "VCARD_STATE": state, "VCARD_WAV": wav}
     env.update(case.env)
     proc = subprocess.run(command + case.args, cwd=drive, env=env,
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
@@ -232,6 +246,7 @@ def run_host(case, drive, command):
     result.left_open = left_open
     result.trace = (read_or_none(trace) or "").splitlines()
     result.state = read_or_none(state)
+    result.wav = open(wav, "rb").read() if os.path.exists(wav) else None
     return result
 
 
@@ -256,7 +271,23 @@ def play_dosbox(case, drive):
     return dosbox.play(case, drive)
 
 
-RUNNERS = {"host": play_host, "dosvm": play_dosvm, "dosbox": play_dosbox}
+def can_freedos(case):
+    """No card (where a case says VCARD=none, the PC has none either), no
+    stand-in's faults, no test PC's processor, no batch file for the test
+    PC's command interpreter (cases type theirs as commands), no variable
+    or word that FreeCOM's batch lines cannot carry."""
+    import freedos
+    return case.batch is None and case.state is None and "DOS_FAULTS" not in case.env and \
+        "DOSVM_CPU" not in case.env and freedos.can_play(case) and \
+        all(not k.startswith("VCARD") or (k, v) == ("VCARD", "none") for k, v in case.env.items())
+
+
+def play_freedos(case, drive):
+    import freedos
+    return freedos.play(case, drive)
+
+
+RUNNERS = {"host": play_host, "dosvm": play_dosvm, "dosbox": play_dosbox, "freedos": play_freedos}
 # Every runner that can play a case, as runners=None says.
 EVERYWHERE = list(RUNNERS)
 
@@ -266,8 +297,12 @@ def applies(case, runner):
         return False
     if case.disk is not None and runner != "dosbox":
         return False
-    if runner != "dosbox" and case.program is None and case.batch is None:
+    if (case.floppy is not None or case.room is not None) and runner != "freedos":
         return False
+    if runner not in ("dosbox", "freedos") and case.program is None and case.batch is None:
+        return False
+    if runner == "freedos":
+        return can_freedos(case)
     return runner != "dosbox" or can_dosbox(case)
 
 
@@ -322,6 +357,11 @@ def compare(case, before, result):
 
 class Skipped(Exception):
     """A case this machine cannot play, and why."""
+
+
+class CannotPlay(Exception):
+    """A case this machine should play and cannot (a tool that setup installs
+    is missing): a failure, not a skip."""
 
 
 def mount_disk(drive, size):
@@ -397,23 +437,30 @@ def play_parity(case):
 def main(cases, argv):
     """Plays every case that applies to the runner named in argv; prints one
     line per case and a closing tally. The runner "parity" plays each case on
-    the host and on the test PC and compares the two runs."""
+    the host and on the test PC and compares the two runs. On "freedos"
+    several cases play at once (QUILLON_FREEDOS_JOBS, else one per processor)."""
     runner = argv[1] if len(argv) > 1 else "host"
     only = argv[2] if len(argv) > 2 else None
     passed = failed = skipped = 0
-    for case in cases:
-        if runner == "parity":
-            if not (applies(case, "host") and applies(case, "dosvm")):
-                continue
-        elif not applies(case, runner):
-            continue
-        if only and only not in case.name:
-            continue
+    chosen = [case for case in cases
+              if (applies(case, "host") and applies(case, "dosvm") if runner == "parity" else applies(case, runner))
+              and (not only or only in case.name)]
+
+    def run(case):
         try:
-            problems = play_parity(case) if runner == "parity" else play(case, runner)
+            return play_parity(case) if runner == "parity" else play(case, runner)
         except Skipped as reason:
+            return reason
+        except CannotPlay as reason:
+            return ["cannot play the case: %s" % reason]
+    # A run in QEMU mostly waits for one processor of its own: several at once.
+    workers = int(os.environ.get("QUILLON_FREEDOS_JOBS") or os.cpu_count() or 1) if runner == "freedos" else 1
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+        outcomes = pool.map(run, chosen)
+    for case, problems in zip(chosen, outcomes):
+        if isinstance(problems, Skipped):
             skipped += 1
-            print("skip %s [%s]: %s" % (case.name, runner, reason))
+            print("skip %s [%s]: %s" % (case.name, runner, problems))
             continue
         if problems:
             failed += 1

@@ -1,8 +1,12 @@
 """The end-to-end harness itself: a case refuses what it does not know, a
 handle left open at the exit fails a case on every runner that can see it,
-and the saved card reads back as the virtual card writes it."""
+a run on FreeDOS that does not end keeps its screen and one that cannot
+start fails, and the saved card reads back as the virtual card writes it."""
 
+import io
+import tempfile
 import unittest
+from unittest import mock
 
 import harness
 from card import Card
@@ -18,6 +22,7 @@ class CaseTests(unittest.TestCase):
             dict(env={"ULTRADIR": None}),      # a value that is not text
             dict(check="card_set_to"),         # a check that is not a function
             dict(batch="C:\\QUILLON.BAT"),     # a program and a batch file
+            dict(floppy="read-only"),          # no floppy the freedos runner has
         ]
         for keys in wrong:
             with self.subTest(keys=keys), self.assertRaises((TypeError, ValueError)):
@@ -72,6 +77,25 @@ class LeftOpenTests(unittest.TestCase):
     def test_the_report_is_taken_out_of_the_screen(self):
         screen, found = harness.split_left_open(b"Text\r\nDOS handle 7 left open at exit: C:\\A\\B.TXT\nmore")
         self.assertEqual((screen, found), (b"Text\r\nmore", ["handle 7: C:\\A\\B.TXT"]))
+
+
+class FreedosTests(unittest.TestCase):
+    def test_a_run_that_does_not_end_keeps_its_screen(self):
+        import freedos
+        case = Case(name="a pause", commands=["ECHO waiting for a key", "PAUSE"], exit=0)
+        with mock.patch.object(freedos, "TIMEOUT", 6), tempfile.TemporaryDirectory() as drive:
+            result = freedos.play(case, drive)
+        self.assertIsNone(result.exit)
+        self.assertIn(b"waiting for a key\r\n", result.screen)
+
+    def test_a_case_fails_where_qemu_is_missing(self):
+        import freedos
+        case = Case(name="no QEMU", program="quillset", runners=["freedos"])
+        with mock.patch.object(freedos, "QEMU", "qemu-system-none"), \
+                mock.patch("sys.stdout", new_callable=io.StringIO) as printed:
+            self.assertEqual(harness.main([case], ["x", "freedos"]), 1)
+        self.assertIn("FAIL no QEMU [freedos]\n    cannot play the case: qemu-system-none is not installed",
+                      printed.getvalue())
 
 
 STATE = """# virtual card: loaded at start, saved at exit

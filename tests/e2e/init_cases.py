@@ -3,17 +3,22 @@ and the mixer restore, and the card as each run leaves it, read from the
 saved card. Without a card the same cases run in DOSBox, where nothing
 answers at the card's ports."""
 
+import os
+import subprocess
 import sys
+import tempfile
 
 import harness
+import sound
 from card import codec_register, count, never, no_port_access, on_card, scalar
 from expected import (BAD_DIREZARO_PORT, BAD_DMA, BAD_IRQ, BAD_PORT, BAK, CANNOT_CREATE, CANNOT_RESTORE, CARD_IW_INI,
                       DIR, FACTORY, FACTORY_MADE, INI, INIT_BANNER, NO_CARD, NO_RECORD, NO_ULTRADIR, NOT_FOUND,
                       RESTORED, SELECTION, ULTRA16_NOT_SET, UNKNOWN, USAGE, changed, codec_registers, default_section,
                       entries, mix_control, older_dos_cases, older_processor_cases, unusable, without)
+from card import Card
 from harness import all_of, cases_with
 
-# The default virtual card: revision 0x0a at 0x220, a DirezAro whose CODEC the
+# The default virtual card: revision 0x0a at 0x220, the MAX board, whose CODEC the
 # 16-bit check switches on at 0x32c.
 ENV = {"ULTRADIR": "C:\\ULTRASND", "ULTRASND": "220,1,1,11,5", "ULTRA16": "32C,0,0,1,0"}
 NO_ULTRA16 = without(ENV, "ULTRA16")
@@ -185,12 +190,12 @@ def break_cases():
 
 
 def no_card(name, stdout, exit=1, **case):
-    """The same run twice: on the host with no card on the bus, in DOSBox,
-    where nothing answers at the card's ports either."""
+    """The same run twice: on the host with no card on the bus, in DOSBox
+    and on FreeDOS in QEMU, where nothing answers at the card's ports either."""
     env = case.pop("env", NO_ULTRA16)
     return [ruvoroze(name=name + " [no card on the bus]", env=dict(env, VCARD="none"), stdout=stdout,
                      exit=exit, **case),
-            ruvoroze(name=name, env=env, stdout=stdout, exit=exit, runners=["dosbox"], **case)]
+            ruvoroze(name=name, env=env, stdout=stdout, exit=exit, runners=["dosbox", "freedos"], **case)]
 
 
 # ---------------------------------------------------------------- cases
@@ -268,6 +273,176 @@ def settings_survive(mine, mine_file):
     ]
 
 
+# ---------------------------------------------------------------- the report (-v)
+
+def report(kind, name, revision, memory=1024, codec=None, joystick="enabled", levels="the factory levels",
+           irqs=("11", "5"), dmas=("1", "1")):
+    """The report's lines, as standard output holds them."""
+    lines = ["", "Board: %s (kind %d), revision register %s." % (name, kind, revision), "Base port: 220.",
+             "IRQs latched: %s and %s." % irqs, "DMA channels latched: %s and %s." % dmas,
+             "Sound memory: %d KB." % memory, "CODEC: %s." % ("at %s, identification A" % codec if codec else "none"),
+             "Joystick port: %s." % joystick, "Mixer levels: %s." % levels]
+    return "".join(line + "\r\n" for line in lines).encode()
+
+
+# A card of each board kind: its VCARD, whether ULTRA16 is set, and its report.
+REPORT_BOARDS = [
+    ("rev=ff", False, report(1, "revision FF board", "FF")),
+    ("rev=05", False, report(2, "revision 5 board", "05")),
+    ("rev=06", False, report(3, "revision 6 board", "06")),
+    ("rev=0a", True, report(4, "MAX board", "0A", codec="32C")),
+    ("rev=30", False, report(5, "DuredOdide ZER", "30", joystick="disabled", levels="not restored")),
+    ("rev=07", False, report(6, "revision 7 board", "07")),
+    ("rev=60", False, report(7, "step mixer board", "60")),
+    ("rev=09", True, report(8, "MAX board rev. 9", "09", codec="32C")),
+]
+
+
+def report_cases(mine_file):
+    for vcard, ultra16, lines in REPORT_BOARDS:
+        made = {} if vcard == "rev=30" else FACTORY_MADE
+        yield ruvoroze(name="-v on %s: what the run found and set, one line each" % vcard, args=["-v"],
+                       env=dict(ENV if ultra16 else NO_ULTRA16, VCARD=vcard), stdout=INIT_BANNER + lines, exit=0,
+                       after=made)
+    for kb in (256, 512, 1024):
+        yield ruvoroze(name="/V with %d KB of sound memory: the size the sizing found" % kb, args=["/V"],
+                       env=dict(ENV, VCARD="rev=0a,ram=%d" % kb),
+                       stdout=INIT_BANNER + report(4, "MAX board", "0A", memory=kb, codec="32C"), exit=0,
+                       after=FACTORY_MADE, check=card_after(memory=kb))
+    yield ruvoroze(name="-v with the levels of RUZUZARU.INI, the joystick off, IRQs the card cannot use",
+                   args=["-dj", "-verbose"], env=dict(ENV, ULTRASND="220,1,1,4,10"), files={INI: mine_file},
+                   stdout=INIT_BANNER + unusable(4, 10) + report(4, "MAX board", "0A", codec="32C",
+                                                                  joystick="disabled", levels="from RUZUZARU.INI",
+                                                                  irqs=("none", "none")), exit=0)
+    yield ruvoroze(name="-v with the levels of RUZUZARU.BAK", args=["-v"], files={BAK: mine_file},
+                   stdout=INIT_BANNER + RESTORED + report(4, "MAX board", "0A", codec="32C",
+                                                          levels="from RUZUZARU.BAK"), exit=0, after={INI: mine_file})
+    yield ruvoroze(name="-v when the probe finds no card", args=["-v"], env=NO_ULTRA16,
+                   stdout=INIT_BANNER + NOT_FOUND_UNSET + report(0, "none found", "0A", levels="not restored"), exit=1)
+
+
+# ---------------------------------------------------------------- the sound check (-t)
+
+SET_UP = {}
+
+
+def set_up(vcard, env, files):
+    """The card's saved state after a run of the init tool on it (as
+    QUILLON leaves it), with these files on drive C:."""
+    key = (vcard, tuple(sorted(env.items())), tuple(sorted(files.items())))
+    if key not in SET_UP:
+        with tempfile.TemporaryDirectory(prefix="quillon-") as drive:
+            for path, data in files.items():
+                os.makedirs(os.path.dirname(os.path.join(drive, path.replace("\\", "/"))), exist_ok=True)
+                with open(os.path.join(drive, path.replace("\\", "/")), "wb") as f:
+                    f.write(data)
+            state = os.path.join(drive, "state.txt")
+            subprocess.run([os.path.join(harness.HOST, "ruvoroze")], cwd=drive, capture_output=True,
+                           timeout=harness.TIMEOUT, env=dict(env, DOS_DRIVE_C=drive, VCARD=vcard, VCARD_STATE=state))
+            SET_UP[key] = open(state).read()
+    return SET_UP[key]
+
+
+def as_found(before):
+    """A check: the card as the sound check found it: every voice's
+    registers, sound memory, the reset and active-voice registers, the mix
+    control register, the CODEC's and the board mixers' registers, the PC's
+    controllers and vectors."""
+    rows = ("codec-registers", "attenuator-registers", "step-registers", "irq-vectors")
+    scalars = ("gf1-active-voices", "mix-control", "board-control", "pic-master-mask", "pic-slave-mask",
+               "pic-master-in-service", "pic-slave-in-service")
+
+    def check(card, result):
+        was = Card(before)
+        problems = ["%s: %s, not as found (%s)" % (name, card.rows.get(name), was.rows.get(name))
+                    for name in rows if card.rows.get(name) != was.rows.get(name)]
+        problems += ["%s: %s, not as found (%s)" % (name, card.scalars.get(name), was.scalars.get(name))
+                     for name in scalars if card.scalars.get(name) != was.scalars.get(name)]
+        for voice in range(32):
+            now, then = ([c.voice(voice, r) for r in range(14)] for c in (card, was))
+            if now != then:
+                running = not now[0] & 3 and now[9] >> 4
+                problems.append("voice %d %s: registers %s, found as %s" % (
+                    voice, "left running" if running else "not as found", " ".join("%x" % v for v in now),
+                    " ".join("%x" % v for v in then)))
+        problems += ["GF1 register %02x: %x, not as found (%x)" % (r, card.gf1(r), was.gf1(r))
+                     for r in (0x41, 0x45, 0x46, 0x47, 0x49, 0x4C) if card.gf1(r) != was.gf1(r)]
+        changed_memory = sorted(a for a in set(card.memory) | set(was.memory)
+                                if card.memory.get(a, 0) != was.memory.get(a, 0))
+        if changed_memory:
+            problems.append("sound memory changed at %x and %d more" % (changed_memory[0], len(changed_memory) - 1))
+        return "\n".join(problems) or None
+    return on_card(check)
+
+
+PLAYS = b"\r\nSound check: a tone on the left, then on the right.\r\n"
+SYNTH_MUTED = b"Synth output is muted in RUZUZARU.INI: nothing will be heard on a muted side.\r\n"
+SYNTH_LOWEST = b"Synth output is at its lowest level in RUZUZARU.INI: the tone will hardly be heard.\r\n"
+OUTPUT_MUTED = b"Overall output is muted in RUZUZARU.INI: nothing will be heard.\r\n"
+NOT_READ = b"RUZUZARU.INI not read: the mixer's levels are not looked at.\r\n"
+NOT_RUNNING = b"\r\nThe synthesizer is not running: run QUILLON first.\r\n"
+NO_SOUND_CHECK = b"\r\nNo sound check on this board: it has no mixer this tool knows.\r\n"
+UNDER_WINDOWS = b"\r\nThe sound check does not run under Windows: run it from DOS.\r\n"
+NO_MEMORY = b"The card's sound memory did not keep the tone: no sound check.\r\n"
+
+
+def sound_case(name, vcard="rev=0a", env=ENV, files=None, state_change=None, stdout=PLAYS, exit=0, check=None,
+               set_up_env=None, **keys):
+    """The sound check on a card that the init tool set up, with these files."""
+    files = {INI: default_section()} if files is None else files
+    state = set_up(vcard, set_up_env or env, files)
+    if state_change:
+        state = state_change(state)
+    return ruvoroze(name=name, args=["-t"], env=env, files=files, state=state, stdout=stdout, exit=exit,
+                    check=all_of(as_found(state), check) if check else as_found(state), **keys)
+
+
+def without_memory(state):
+    """The same card with sound memory that keeps nothing."""
+    lines = [line for line in state.splitlines() if not line.startswith("sound-memory")]
+    return "\n".join(lines).replace("ram=1024", "ram=0") + "\n"
+
+
+def sound_cases():
+    muted = changed(FACTORY, GF1_Left_Mute=1, GF1_Right_Mute=1)
+    lowest = changed(FACTORY, GF1_Left=-35, GF1_Right=-35)
+    output_off = changed(FACTORY, Output_Left_Mute=1)
+    cases = [
+        sound_case("-t: 440 Hz on the left, then on the right, then silence; the card as found",
+                   check=sound.tone()),
+        sound_case("/T on 32 active voices: the same pitch at their output rate",
+                   state_change=lambda s: s.replace("gf1-active-voices cd", "gf1-active-voices df"),
+                   check=sound.tone()),
+        sound_case("-t with the synth channel muted: told, and silence", files={INI: default_section(muted)},
+                   stdout=PLAYS + SYNTH_MUTED, check=sound.silent),
+        sound_case("-t with the synth channel at its lowest level: told, and as good as silence",
+                   files={INI: default_section(lowest)}, stdout=PLAYS + SYNTH_LOWEST, check=sound.quiet_tone(30)),
+        sound_case("-t with the overall output muted: told, and silence", files={INI: default_section(output_off)},
+                   stdout=PLAYS + OUTPUT_MUTED, check=sound.silent),
+        sound_case("-t without ULTRADIR: the levels not looked at, the tone all the same",
+                   env=without(ENV, "ULTRADIR"), set_up_env=ENV, stdout=PLAYS + NOT_READ, check=sound.tone()),
+        sound_case("-t stopped by Ctrl-Break at the third tick: silence at once, the card as found",
+                   env=dict(ENV, DOS_FAULTS="status:CON#3=break"), exit=255, check=sound.cut_short(0.2)),
+        sound_case("-t on a card that did not keep the tone in its sound memory: refused, the card as found",
+                   state_change=without_memory, stdout=PLAYS + NO_MEMORY, exit=1, check=sound.silent),
+        ruvoroze(name="-t on a card the init tool has not set up: the synthesizer not running", args=["-t"],
+                 stdout=NOT_RUNNING, exit=1, check=sound.silent),
+        ruvoroze(name="-t under Windows: refused before the card is touched", args=["-t"], env=dict(ENV, windir="C:\\WINDOWS"),
+                 stdout=UNDER_WINDOWS, exit=1, check=no_port_access),
+        ruvoroze(name="-t on the ZER: refused", args=["-t"], env=dict(NO_ULTRA16, VCARD="rev=30"),
+                 stdout=NO_SOUND_CHECK, exit=1),
+        ruvoroze(name="-t on an unknown board: refused", args=["-t"], env=dict(NO_ULTRA16, VCARD="rev=40"),
+                 stdout=NO_SOUND_CHECK, exit=1),
+    ]
+    # Through the mixer path of each board kind that has one.
+    for vcard, ultra16 in (("rev=ff", False), ("rev=05", False), ("rev=06", False), ("rev=07", False),
+                           ("rev=60", False), ("rev=09", True)):
+        cases.append(sound_case("-t on %s: the tone through its mixer" % vcard, vcard=vcard,
+                                env=ENV if ultra16 else NO_ULTRA16, check=sound.tone()))
+    cases += no_card("-t without a card", NOT_FOUND_UNSET, args=["-t"])
+    return cases
+
+
 def sweep_findings(mine, mine_file):
     """The ways a randomized sweep of faults found for the init tool to lose
     the user's levels or leave a half RUZUZARU.INI, each as the sweep ran it
@@ -316,7 +491,7 @@ def cases():
                    GF1_Left=-10, Codec_Right=-20, Output_Left_Mute=1)
     mine_file = b"; my levels\r\n" + b"\r\n[DOS Levels]\r\n" + entries(mine)
     listed = [
-        ruvoroze(name="sets up the DirezAro and restores the mixer from RUZUZARU.INI", files={INI: mine_file},
+        ruvoroze(name="sets up the MAX board and restores the mixer from RUZUZARU.INI", files={INI: mine_file},
                  stdout=INIT_BANNER, exit=0,
                  check=all_of(card_after(settings=mine), scalar("board-control", 0x42), codec_register(9, 0x08))),
         ruvoroze(name="creates RUZUZARU.INI with the factory levels", stdout=INIT_BANNER, exit=0, after=FACTORY_MADE,
@@ -356,7 +531,7 @@ def cases():
                  env=dict(NO_ULTRA16, VCARD="rev=31"), stdout=INIT_BANNER, exit=0, check=card_after(jumper=2)),
         ruvoroze(name="an unknown revision: no mixer", env=dict(NO_ULTRA16, VCARD="rev=40"),
                  stdout=INIT_BANNER + UNKNOWN, exit=1, check=card_after()),
-        ruvoroze(name="the DirezAro without ULTRA16: its CODEC stays off, the probe finds no card", env=NO_ULTRA16,
+        ruvoroze(name="the MAX board without ULTRA16: its CODEC stays off, the probe finds no card", env=NO_ULTRA16,
                  stdout=INIT_BANNER + NOT_FOUND_UNSET, exit=1, check=card_after()),
         ruvoroze(name="no ULTRADIR: the mixer is not restored", env=without(ENV, "ULTRADIR"),
                  stdout=INIT_BANNER + NO_ULTRADIR, exit=1, check=card_after()),
@@ -391,6 +566,8 @@ def cases():
     listed += line_cases()
     listed += break_cases()
     listed += system_control_cases()
+    listed += report_cases(mine_file)
+    listed += sound_cases()
     listed += older_processor_cases("ruvoroze", ENV, check=no_port_access)
     listed += older_dos_cases("ruvoroze", listed[0], check=no_port_access)
     for kb in (256, 300, 512, 768):
@@ -401,10 +578,13 @@ def cases():
     listed += no_card("no card, no ULTRASND", INIT_BANNER + NO_CARD + NOT_FOUND_UNSET, env={"ULTRADIR": "C:\\ULTRASND"})
     listed += no_card("no card, -?: no usage line", INIT_BANNER + NO_CARD, exit=0, args=["-?"])
     listed += no_card("no card, -dj", INIT_BANNER + NO_CARD + NOT_FOUND_UNSET, args=["-dj"])
+    listed += no_card("no card, -v: the report of what was not found", INIT_BANNER + NO_CARD + NOT_FOUND_UNSET +
+                      report(0, "none found", "FF", memory=0, irqs=("none", "none"), dmas=("none", "none"),
+                             levels="not restored"), args=["-v"])
     listed += no_card("no card, no ULTRADIR", INIT_BANNER + NO_CARD + NOT_FOUND_UNSET, env={"ULTRASND": "220,1,1,11,5"})
     listed += no_card("no card, a rejected 16-bit port", INIT_BANNER + NO_CARD + BAD_PORT,
                       env=dict(NO_ULTRA16, ULTRA16="388,1,7,2,0"))
-    listed += no_card("no card, a DirezAro CODEC port outside 300 to 3f0", INIT_BANNER + NO_CARD + BAD_DIREZARO_PORT,
+    listed += no_card("no card, a MAX board CODEC port outside 300 to 3f0", INIT_BANNER + NO_CARD + BAD_DIREZARO_PORT,
                       env=dict(NO_ULTRA16, ULTRA16="220,0,0,1,0"))
     listed += no_card("no card, a daughter card with three wrong settings", INIT_BANNER + NO_CARD + BAD_PORT + BAD_IRQ +
                       BAD_DMA, env=dict(NO_ULTRA16, ULTRA16="220,5,8,0,0"))
@@ -412,7 +592,7 @@ def cases():
                       env=dict(NO_ULTRA16, ULTRA16="530,1,7,0,0"))
     # A variable whose name only begins with one the tool reads counts as unset.
     listed += [
-        ruvoroze(name="ULTRA16X in place of ULTRA16: the DirezAro's CODEC stays off",
+        ruvoroze(name="ULTRA16X in place of ULTRA16: the MAX board's CODEC stays off",
                  env=dict(NO_ULTRA16, ULTRA16X=ENV["ULTRA16"]), stdout=INIT_BANNER + NOT_FOUND_UNSET, exit=1,
                  check=card_after()),
         ruvoroze(name="ULTRA16 set, its daughter card answering, no card at ULTRASND's port: the probe's lines alone",

@@ -121,11 +121,11 @@ def help_cases():
     ]
 
 
-def tool_screen(name):
+def tool_screen(name, prefix=b"C:\\ULTRASND"):
     """The screen up to the Installing line of one of the two tools."""
-    screen = INSTALL_BANNER + FINDING + b"534h\r\n" + installing(b"C:\\ULTRASND\\RUVOROZE.EXE")
+    screen = INSTALL_BANNER + FINDING + b"534h\r\n" + installing(prefix + b"\\RUVOROZE.EXE")
     if name == "RUZUZARU.EXE":
-        screen += b"\r\n" + installing(b"C:\\ULTRASND\\RUZUZARU.EXE")
+        screen += b"\r\n" + installing(prefix + b"\\RUZUZARU.EXE")
     return screen
 
 
@@ -199,10 +199,44 @@ def full_disk_cases():
     return cases
 
 
+def kernel_disk_cases():
+    """What a disk does to an install on the FreeDOS kernel in QEMU: a
+    diskette QEMU write-protects fails the first create (the kernel's
+    critical error, answered Fail by the installer, no prompt); a drive
+    without a diskette gives the kernel's general failure (0Ch) as REZORA.EXE
+    is looked for, which is no missing card; a C: with so many clusters of
+    512 bytes left fills at the tool or the batch file that does not fit,
+    and nothing is put in place."""
+    on_b = dict(env={"ULTRADIR": "B:\\ULTRASND"}, floppy="write-protected")
+
+    def clusters(*names):
+        return sum(-(-len(dos_exe(name)) // 512) for name in names) * 512
+
+    return [
+        quillset(name="a write-protected diskette fails the create with 150, no prompt", **on_b,
+                 screen=tool_screen("RUVOROZE.EXE", b"B:\\ULTRASND"),
+                 stdout=error(150, at.STEP_WRITE_RUVOROZE, at.OP_OPEN), exit=150),
+        quillset(name="B: without a diskette: looking for REZORA.EXE there stops with 162, not Sorry",
+                 env={"ULTRADIR": "B:\\ULTRASND"}, floppy="no diskette", files={}, screen=INSTALL_BANNER,
+                 stdout=error(162, at.STEP_CHECK_REZORA, at.OP_LOOK_UP), exit=162),
+    ] + [
+        quillset(name="a disk with room for %d bytes: %s does not fit, nothing put in place, 101" % (room, name),
+                 room=room, screen=tool_screen(name), stdout=error(101, step, at.OP_WRITE), exit=101)
+        for room, name, step in ((0, "RUVOROZE.EXE", at.STEP_WRITE_RUVOROZE),
+                                 (clusters("RUVOROZE.EXE") - 512, "RUVOROZE.EXE", at.STEP_WRITE_RUVOROZE),
+                                 (clusters("RUVOROZE.EXE"), "RUZUZARU.EXE", at.STEP_WRITE_RUZUZARU),
+                                 (clusters("RUVOROZE.EXE") + 1024, "RUZUZARU.EXE", at.STEP_WRITE_RUZUZARU))
+    ] + [
+        quillset(name="a disk with room for the two tools only: nothing put in place, 101",
+                 room=clusters("RUVOROZE.EXE", "RUZUZARU.EXE"), screen=UP_TO_BATCH,
+                 stdout=error(101, at.STEP_WRITE_BATCH, at.OP_WRITE), exit=101),
+    ]
+
+
 def placing_cases():
     """The files go into place only once all three are whole: a failure
     then leaves the files before it new, those after it old, and says
-    which file's step and whether the delete (0006) or the rename (0007)
+    which file's step and whether the delete (0007) or the rename (0008)
     failed. A stale temporary file is written over."""
     new = tools_after()
     return [
@@ -353,7 +387,7 @@ def cases():
         quillset(name="a failed close of QUILLON.BAT: nothing put in place",
                  env=dict(INSTALL_ENV, DOS_FAULTS="close:QUILLON.BA$=6"), screen=UP_TO_BATCH,
                  stdout=error(6, at.STEP_WRITE_BATCH, at.OP_CLOSE), exit=6),
-    ] + codec_port_cases() + help_cases() + full_disk_cases() + placing_cases() + small_disk_cases() + break_cases()
+    ] + codec_port_cases() + help_cases() + full_disk_cases() + kernel_disk_cases() + placing_cases() + small_disk_cases() + break_cases()
 
 
 if __name__ == "__main__":

@@ -3,8 +3,11 @@ host programs and each line they print (screen and standard output) must be
 one the manual's list of messages holds; each message listed must be printed
 by some case. The status table and the help screen are screens, not
 messages, and are left out of the comparison. The QUILLON.BAT the manual
-shows must be the one the installer writes, with its size. The tables of what a
-failure leaves stand in the code as its comments."""
+shows must be the one the installer writes, with its size. The table of what
+each board offers has a line for each row of BOARDS (card/boards.h), with
+its revisions, its name and its channels, and every line of the manual fits
+a screen of 80 columns. The tables of what a failure leaves stand in the code
+as its comments."""
 
 import os
 import re
@@ -14,6 +17,9 @@ import tempfile
 
 import expected
 import harness
+
+sys.path.insert(0, os.path.join(harness.ROOT, "scripts"))
+import bench  # noqa: E402  (its reading of card/boards.h)
 
 MANUAL = os.path.join(harness.ROOT, "doc", "QUILLON.TXT")
 PLACEHOLDERS = [("NNN", r"\d{3}"), ("SSSS", "[0-9A-F]{4}"), ("OOOO", "[0-9A-F]{4}")]
@@ -113,6 +119,36 @@ def check_batch_listing():
     return problems
 
 
+def board_cell(level, mute, minimum, maximum):
+    if level == "CONTROL_NONE":
+        return "-" if mute == "CONTROL_NONE" else "mute"
+    return "%d..%d%s" % (minimum, maximum, "*" if level == "CONTROL_SINGLE" else "")
+
+
+def check_board_table():
+    """The manual's table of boards against card/boards.h, and the manual's
+    width."""
+    text = open(MANUAL, encoding="utf-8").read()
+    problems = ["line %d of the manual is %d columns wide, more than 79" % (number, len(line))
+                for number, line in enumerate(text.split("\n"), 1) if len(line) > 79]
+    header = next((line for line in text.split("\n") if line.startswith(" Rev.   Board")), None)
+    if not header:
+        return problems + ["the manual has no table of boards (\" Rev.   Board ...\")"]
+    columns = [header.index(name) for name in ("Line", "Mic", "CD", "Synth", "Digital", "Overall")] + [None]
+    lines = text.split("\n")
+    for kind, name, first, last, _, _, controls in bench.board_table(ranges=True):
+        revisions = "%02X" % first if first == last else "%02X-%02X" % (first, last)
+        row = next((line for line in lines if line.startswith(" %-7s%s " % (revisions, name))), None)
+        if not row:
+            problems.append("the manual's table of boards has no line \" %-7s%s\" (%s)" % (revisions, name, kind))
+            continue
+        cells = [row[columns[i]:columns[i + 1]].strip() for i in range(6)]
+        wanted = [board_cell(*channel) for channel in controls] if controls else ["-"] * 6
+        if cells != wanted:
+            problems.append("the manual's line for the %s shows %s; card/boards.h gives %s" % (name, cells, wanted))
+    return problems
+
+
 # The tables of what a failure leaves, each in the manual and as the comment
 # of the code that makes it so: (source, the table's first words, the words
 # that follow it in the manual).
@@ -144,7 +180,7 @@ def check_state_tables():
 
 
 def main():
-    problems = check_messages() + check_batch_listing() + check_state_tables()
+    problems = check_messages() + check_batch_listing() + check_board_table() + check_state_tables()
     for p in problems:
         print("FAIL " + p)
     print("%d passed, %d failed" % (0 if problems else 1, 1 if problems else 0))

@@ -132,7 +132,7 @@ def case_list():
         ruzuzaru(name="the ZER board: its message and exit code 0, nothing else", args=["-h", "l-5"],
                  env=dict(ENV, VCARD="rev=30"), stdout=ZER, exit=0, check=mixer_untouched),
         ruzuzaru(name="no card: its message and exit code 1", args=["-q"], env=dict(ENV, VCARD="none"),
-                 stdout=NOT_FOUND, exit=1, check=mixer_untouched),
+                 stdout=NOT_FOUND, exit=1, check=mixer_untouched, runners=["host", "dosvm", "freedos"]),
         ruzuzaru(name="no card at the port in ULTRASND", env=NO_CARD_ENV, stdout=NOT_FOUND, exit=1,
                  check=mixer_untouched, runners=EVERYWHERE),
         ruzuzaru(name="ULTRASND unset: no card", env=without(ENV, "ULTRASND"), stdout=NOT_FOUND, exit=1,
@@ -165,7 +165,7 @@ def case_list():
         # ULTRA16 not set (QUILLON.BAT's SET found the environment full): a
         # line says so before the probe's message, only where the probe found
         # nothing.
-        ruzuzaru(name="ULTRA16 unset on the DirezAro: its CODEC stays off, the line says why",
+        ruzuzaru(name="ULTRA16 unset on the MAX board: its CODEC stays off, the line says why",
                  env=without(ENV, "ULTRA16"), stdout=ULTRA16_NOT_SET + NOT_FOUND, exit=1, check=mixer_untouched),
         ruzuzaru(name="ULTRA16X in place of ULTRA16: not set", env=dict(without(ENV, "ULTRA16"), ULTRA16X="32C"),
                  stdout=ULTRA16_NOT_SET + NOT_FOUND, exit=1, check=mixer_untouched),

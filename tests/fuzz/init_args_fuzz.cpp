@@ -18,7 +18,11 @@
 namespace {
 
 const std::string BANNER = "\n\rVoduzEdadu Initialization. Version 2.28a\n\n\r";
-const std::string USAGE = "Usage: ruvoroze [-dj|-ej]\n\r";
+const std::string USAGE = "Usage: ruvoroze [-dj|-ej] [-v] [-t]\n\r";
+// Formatted output: each "\n" a carriage return and line feed.
+const std::string NOT_RUNNING = "\r\nThe synthesizer is not running: run QUILLON first.\r\n";
+const std::string NO_SOUND_CHECK = "\r\nNo sound check on this board: it has no mixer this tool knows.\r\n";
+const std::string REPORT_START = "\r\nBoard: ";
 
 struct Board {
     const char* card;
@@ -38,6 +42,8 @@ char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c
 struct Expected {
     bool help = false;
     bool joystick;
+    bool report = false;
+    bool soundCheck = false;
 };
 
 Expected Model(const Board& board, const Words& words)
@@ -45,6 +51,14 @@ Expected Model(const Board& board, const Words& words)
     Expected expected;
     expected.joystick = !board.zer;
     bool honoured = board.registerControl && !board.zer;
+    for (size_t i = 1; i < words.List().size(); i++) {
+        std::string word = words.List()[i] + std::string(2, '\0');
+        bool option = word[0] == '-' || word[0] == '/';
+        expected.soundCheck = expected.soundCheck || (option && Lower(word[1]) == 't');
+        expected.report = expected.report || (option && Lower(word[1]) == 'v');
+    }
+    if (expected.soundCheck)
+        return expected;
     for (size_t i = 1; i < words.List().size(); i++) {
         std::string word = words.List()[i] + std::string(2, '\0');
         if (word[0] != '-' && word[0] != '/')
@@ -96,9 +110,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     AttachCard(nullptr);
 
     Expected expected = Model(board, words);
+    if (expected.soundCheck) {
+        if (exit != 1 || printed != (board.zer ? NO_SOUND_CHECK : NOT_RUNNING) || card->Jumper() != 0)
+            __builtin_trap();
+        return 0;
+    }
     std::string want = BANNER + (expected.help && board.registerControl ? USAGE : "");
+    if (expected.report && !expected.help)
+        want += REPORT_START;
     uint8_t jumper = expected.help ? 0 : expected.joystick ? 0x06 : 0x02;
-    if (exit != 0 || printed != want || card->Jumper() != jumper)
+    bool printedRight =
+        expected.report && !expected.help ? printed.compare(0, want.size(), want) == 0 : printed == want;
+    if (exit != 0 || !printedRight || card->Jumper() != jumper)
         __builtin_trap();
     return 0;
 }

@@ -2,6 +2,7 @@
 // the card probe against the virtual card.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <optional>
@@ -132,9 +133,9 @@ struct Ultra16Case {
     Ultra16Settings initTool;
 };
 
-// Read with ULTRASND=220,5,6,11,7, so that what the DirezAro takes from it shows.
+// Read with ULTRASND=220,5,6,11,7, so that what the MAX board's CODEC takes from it shows.
 const Ultra16Case ULTRA16_CASES[] = {
-    // DirezAro CODEC: dma, secondDma and irq come from ULTRASND.
+    // The MAX board's CODEC (card type 1): dma, secondDma and irq come from ULTRASND.
     {"32C,0,0,1,0", 0x32C, true, {0x32C, 6, 5, 11, 1}},
     // Daughter card: secondDma follows dma.
     {"530,1,7,0,0", 0x530, true, {0x530, 1, 1, 7, 0}},
@@ -236,8 +237,8 @@ struct ProbeCase {
     BoardKind expected;
 };
 
-// The board CODEC of revisions 9 to 11 answers where the board control
-// register puts it; "codec=NNN" elsewhere is a daughter card at NNN.
+// The CODEC of a board with a board control register (BOARDS) answers where
+// the register puts it; "codec=NNN" elsewhere is a daughter card at NNN.
 constexpr ProbeCase PROBE_CASES[] = {
     {"rev=0a", 0x32C, BOARD_CODEC},
     {"rev=0b", 0x32C, BOARD_CODEC},
@@ -267,32 +268,13 @@ constexpr ProbeCase PROBE_CASES[] = {
     {"rev=06,codec=530", 0x604, BOARD_REV_6},
     {"rev=ff,codec=530,answer=once", 0x530, BOARD_REV_NONE},
     {"rev=0a,answer=once", 0x32C, BOARD_NOT_FOUND},
-    // Unknown revisions.
-    {"rev=40", 0, BOARD_UNKNOWN},
-    {"rev=70", 0, BOARD_UNKNOWN},
-    {"rev=08", 0, BOARD_UNKNOWN},
-    {"rev=04", 0, BOARD_UNKNOWN},
-    {"rev=0c", 0, BOARD_UNKNOWN},
-    {"rev=00", 0, BOARD_UNKNOWN},
+    // Revisions that no row of BOARDS holds: ClassifiesEveryRevisionByBoards.
     // No card, or a read-back that does not follow the AdLib index.
     {"none", 0x32C, BOARD_NOT_FOUND},
     {"rev=06,base=240", 0, BOARD_NOT_FOUND},
     {"rev=06,readback=none", 0, BOARD_NOT_FOUND},
     {"rev=06,readback=aa", 0, BOARD_NOT_FOUND},
 };
-
-constexpr bool ProbesEveryKind()
-{
-    for (BoardKind kind = 1; kind <= BOARD_KIND_COUNT; kind++) {
-        bool found = false;
-        for (const ProbeCase& c : PROBE_CASES)
-            found = found || c.expected == kind;
-        if (!found)
-            return false;
-    }
-    return true;
-}
-static_assert(ProbesEveryKind(), "a card of every board kind among the probe's cases");
 
 void PrintTo(const ProbeCase& c, std::ostream* os)
 {
@@ -310,7 +292,49 @@ TEST_P(ProbeClassificationTest, ReducesWhatItSawToOneBoardKind)
 
 INSTANTIATE_TEST_SUITE_P(Boards, ProbeClassificationTest, testing::ValuesIn(PROBE_CASES));
 
-TEST_F(ProbeTest, EnablesTheDirezAroCodecThenTestsItTwice)
+// The row of BOARDS that holds a revision; nullptr when none does.
+const Board* RowOf(int revision)
+{
+    for (const Board& board : BOARDS)
+        if (revision >= board.firstRevision && revision <= board.lastRevision)
+            return &board;
+    return nullptr;
+}
+
+std::string Rev(int revision)
+{
+    char text[8];
+    snprintf(text, sizeof text, "rev=%02x", revision);
+    return text;
+}
+
+// Every revision byte, with its CODEC and without: a board with a board
+// control register is found only with its CODEC; on any other board a CODEC
+// answering at port16 makes it the MAX board; a revision no row holds is
+// unknown. So a kind added to BOARDS is probed at each of its revisions.
+TEST_F(ProbeTest, ClassifiesEveryRevisionByBoards)
+{
+    int unknown = 0;
+    for (int revision = 0; revision <= 0xFF; revision++) {
+        SCOPED_TRACE(Rev(revision));
+        const Board* row = RowOf(revision);
+        if (row && row->boardControl) {
+            EXPECT_EQ(Probe(Rev(revision), 0x32C), row->kind);
+            EXPECT_EQ(Probe(Rev(revision) + ",codec=none", 0x32C), BOARD_NOT_FOUND);
+            EXPECT_EQ(Probe(Rev(revision), 0), BOARD_NOT_FOUND);
+        } else {
+            EXPECT_EQ(Probe(Rev(revision), 0), row ? row->kind : BOARD_UNKNOWN);
+            EXPECT_EQ(Probe(Rev(revision) + ",codec=530", 0x530), BOARD_CODEC);
+            // No board control register, though port16 lies in its window.
+            EXPECT_EQ(Probe(Rev(revision), 0x32C, 5, 5), row ? row->kind : BOARD_UNKNOWN);
+            EXPECT_TRUE(Writes(BOARD_CONTROL_PORT).empty());
+        }
+        unknown += row == nullptr;
+    }
+    EXPECT_GT(unknown, 0) << "every revision is some board's";
+}
+
+TEST_F(ProbeTest, EnablesTheMaxBoardsCodecThenTestsItTwice)
 {
     EXPECT_EQ(Probe("rev=0a", 0x32C, 5, 1), BOARD_CODEC);
     using trace::In;
@@ -355,10 +379,12 @@ TEST_F(ProbeTest, WritesTheBoardControlValueOnlyForACodecPortInItsWindow)
         {0x530, 5, 5, -1},
         {0, 5, 5, -1},
     };
-    for (const char* revision : {"rev=09", "rev=0a", "rev=0b"}) {
+    for (int revision = 0; revision <= 0xFF; revision++) {
+        if (!RowOf(revision) || !RowOf(revision)->boardControl)
+            continue;
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(revision) + " port16 " + std::to_string(c.port16));
-            Probe(revision, c.port16, c.dma1, c.dma2);
+            SCOPED_TRACE(Rev(revision) + " port16 " + std::to_string(c.port16));
+            Probe(Rev(revision), c.port16, c.dma1, c.dma2);
             std::vector<uint16_t> writes = Writes(BOARD_CONTROL_PORT);
             if (c.boardControl < 0) {
                 EXPECT_TRUE(writes.empty());
@@ -368,11 +394,8 @@ TEST_F(ProbeTest, WritesTheBoardControlValueOnlyForACodecPortInItsWindow)
             }
         }
     }
-    // Other revisions have no board control register.
-    for (const char* revision : {"rev=05", "rev=ff", "rev=60", "rev=0c"}) {
-        Probe(revision, 0x32C, 5, 5);
-        EXPECT_TRUE(Writes(BOARD_CONTROL_PORT).empty()) << revision;
-    }
+    // Other revisions have no board control register
+    // (ClassifiesEveryRevisionByBoards).
 }
 
 TEST_F(ProbeTest, WaitsForABusyCodecAtMost30000Reads)
@@ -416,3 +439,51 @@ TEST_F(ProbeTest, LeavesInterruptsOffWhenTheCallerHadThemOff)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- the two tables of boards
+
+namespace boards_cross_check {
+
+// The channels a row of the tools' table offers anything for, as the virtual
+// card's Channel bits.
+uint8_t ChannelsOf(const Board& board)
+{
+    const uint8_t bits[CHANNEL_COUNT] = {vcard::Channel::LINE, vcard::Channel::MIC,   vcard::Channel::CD,
+                                         vcard::Channel::GF1,  vcard::Channel::CODEC, vcard::Channel::OUTPUT};
+    uint8_t channels = 0;
+    for (MixerChannel channel = 0; channel < CHANNEL_COUNT; channel++)
+        if (board.controls &&
+            (board.controls[channel].levelKind != CONTROL_NONE || board.controls[channel].muteKind != CONTROL_NONE))
+            channels |= bits[channel];
+    return channels;
+}
+
+// The tools' BOARDS (card/boards.h) and the virtual card's BOARD_MODELS
+// (sim/board_mixers.cpp) are two readings of the same hardware, kept apart:
+// a board added to one only fails here, by name.
+TEST(BoardTables, TheToolsAndTheVirtualCardKnowTheSameBoards)
+{
+    size_t count;
+    const vcard::BoardModel* models = vcard::BoardMixers::Models(&count);
+    for (const Board& board : BOARDS) {
+        SCOPED_TRACE(board.name);
+        const vcard::BoardModel& model = vcard::BoardMixers::OfRevision(board.firstRevision);
+        EXPECT_STREQ(model.name, board.name) << "the virtual card has no such board at its first revision";
+        EXPECT_EQ(model.firstRevision, board.firstRevision);
+        EXPECT_EQ(model.lastRevision, board.lastRevision);
+        EXPECT_EQ(model.part == vcard::BoardPart::BOARD_CONTROL_REGISTER, board.boardControl);
+        EXPECT_EQ(vcard::BoardMixers::ChannelNames(model.channels),
+                  vcard::BoardMixers::ChannelNames(ChannelsOf(board)));
+    }
+    // The virtual card's last row is every revision no board has.
+    for (size_t i = 0; i + 1 < count; i++) {
+        bool known = false;
+        for (const Board& board : BOARDS)
+            known =
+                known || (board.firstRevision == models[i].firstRevision && std::string(board.name) == models[i].name);
+        EXPECT_TRUE(known) << models[i].name << " is a board of the virtual card's, not of card/boards.h";
+    }
+    EXPECT_EQ(count, size_t{BOARD_KIND_COUNT} + 1);
+}
+
+}  // namespace boards_cross_check

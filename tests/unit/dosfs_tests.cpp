@@ -45,7 +45,8 @@ const NameCase NAME_CASES[] = {
     {"SP ACE.T X", 0, "C:\\SPACE.TX"},
     {"TRAIL .TXT ", 0, "C:\\TRAIL.TXT"},
     {"NODOT.", 0, "C:\\NODOT"},
-    {".X", 0, "C:\\.X"},
+    {".X", 2, nullptr},  // an extension without a name
+    {".X\\FILE", 3, nullptr},
     {"A\xe9"
      "b",
      0,
@@ -58,11 +59,13 @@ const NameCase NAME_CASES[] = {
     {"q:\\dir\\x", 0, "Q:\\DIR\\X"},
     {"C:", 0, "C:\\"},
     // Folders: either separator, "." and ".." taken away, ".." at the root
-    // staying there, a doubled separator further in passed over.
+    // refused, a doubled separator further in passed over.
     {"DIR/FILE.TXT", 0, "C:\\DIR\\FILE.TXT"},
     {"DIR.\\FILE.TXT", 0, "C:\\DIR\\FILE.TXT"},
     {"DIR\\\\FILE.TXT", 0, "C:\\DIR\\FILE.TXT"},
-    {"\\..\\DIR\\.\\FILE.TXT", 0, "C:\\DIR\\FILE.TXT"},
+    {"\\.\\DIR\\.\\FILE.TXT", 0, "C:\\DIR\\FILE.TXT"},
+    {"\\..\\DIR\\FILE.TXT", 3, nullptr},
+    {"DIR\\..\\..\\X", 3, nullptr},
     {"C:\\DIR\\..\\X", 0, "C:\\X"},
     {"FOLDER123456\\X.TXT", 0, "C:\\FOLDER12\\X.TXT"},
     // Two separators at the start, or right after the drive: a network name.
@@ -102,7 +105,7 @@ TEST(DosNames, EachNameIsReadAsDosReadsIt)
 
 TEST(DosNames, ARefusedCharacterAnywhereIsNoSuchPath)
 {
-    const std::string refused = "\"*,:;<=>?[]|\x01\x1f";
+    const std::string refused = "\"*+,:;<=>?[]|\x01\x1f";
     for (char c : refused) {
         for (std::string name : {"AB?C", "DI?\\FILE.TXT", "DIR\\FI?E.TXT", "C:\\X.T?T"}) {
             name[name.find('?')] = c;
@@ -111,7 +114,7 @@ TEST(DosNames, ARefusedCharacterAnywhereIsNoSuchPath)
         }
     }
     DosName parsed;
-    EXPECT_EQ(ParseDosName("A+B-@^_`{}~", &parsed), 0);
+    EXPECT_EQ(ParseDosName("AB-@^_`{}~", &parsed), 0);
 }
 
 // ================================================================ the fault grammar

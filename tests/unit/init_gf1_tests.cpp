@@ -569,6 +569,11 @@ TEST_F(ServiceTest, TimerInterruptEndsByItsEnableBitWrittenClearThenSetAgain)
         << Describe(Trace());
 }
 
+// A running voice plays on the card: with its end this far off (the end
+// address's high byte, address F8000), it does not reach it and stop by
+// itself while a test runs.
+constexpr uint8_t FAR_END = 0x1F;
+
 TEST_F(ServiceTest, AVoiceThatDoesNotLoopIsStoppedOneThatLoopsRunsOn)
 {
     struct Case {
@@ -584,6 +589,7 @@ TEST_F(ServiceTest, AVoiceThatDoesNotLoopIsStoppedOneThatLoopsRunsOn)
     };
     for (const Case& c : CASES) {
         SetUp();
+        SetVoiceRegister(6, 0x04, FAR_END);
         SetVoiceRegister(6, 0x00, c.voiceControl);
         SetVoiceRegister(6, 0x0D, c.volumeControl);
         card->ClearTrace();
@@ -597,6 +603,7 @@ TEST_F(ServiceTest, AVoiceThatDoesNotLoopIsStoppedOneThatLoopsRunsOn)
 
 TEST_F(ServiceTest, StoppingWritesEachControlTwiceAroundADelay)
 {
+    SetVoiceRegister(6, 0x04, FAR_END);
     SetVoiceRegister(6, 0x00, 0x20);
     SetVoiceRegister(6, 0x0D, 0x20);
     card->ClearTrace();

@@ -39,7 +39,7 @@ const std::string NOT_LOCATED =
 // The same when ULTRA16 is not set: a line says so first.
 const std::string NOT_LOCATED_UNSET =
     "\r\nULTRA16 is not set: QUILLON.BAT sets it before it runs the tools.\r\n" + NOT_LOCATED;
-const std::string USAGE = "Usage: ruvoroze [-dj|-ej]\n\r";
+const std::string USAGE = "Usage: ruvoroze [-dj|-ej] [-v] [-t]\n\r";
 
 template <typename Call>
 std::string Printed(Call call)
@@ -124,12 +124,12 @@ TEST_F(InitTest, CheckUltra16ReportsEveryRejectedSettingInItsOrder)
 {
     const CheckCase CASES[] = {
         {"daughter card", "rev=ff,codec=530", {0x530, 1, 1, 7, 0}, true, ""},
-        {"DirezAro", "rev=0a", {0x32C, 1, 1, 11, 1}, true, ""},
-        {"DirezAro at a daughter port", "rev=0a", {0x530, 1, 1, 11, 1}, false, NO_RECORD},
+        {"MAX board", "rev=0a", {0x32C, 1, 1, 11, 1}, true, ""},
+        {"MAX board at a daughter port", "rev=0a", {0x530, 1, 1, 11, 1}, false, NO_RECORD},
         {"the daughter ports take any card type", "rev=ff,codec=e80", {0xE80, 1, 1, 7, 2}, true, ""},
         {"unknown card type, other port", "rev=ff", {0x388, 1, 1, 7, 2}, false, BAD_PORT},
-        {"DirezAro port out of range", "rev=0a", {0x400, 1, 1, 11, 1}, false, BAD_DIREZARO_PORT},
-        {"DirezAro port below the window", "rev=0a", {0x2F0, 1, 1, 11, 1}, false, BAD_DIREZARO_PORT},
+        {"MAX board port out of range", "rev=0a", {0x400, 1, 1, 11, 1}, false, BAD_DIREZARO_PORT},
+        {"MAX board port below the window", "rev=0a", {0x2F0, 1, 1, 11, 1}, false, BAD_DIREZARO_PORT},
         {"IRQ 2", "rev=ff,codec=530", {0x530, 1, 1, 2, 0}, false, BAD_IRQ},
         {"IRQ 8", "rev=ff,codec=530", {0x530, 1, 1, 8, 0}, false, BAD_IRQ},
         {"IRQ 10", "rev=ff,codec=530", {0x530, 1, 1, 10, 0}, false, BAD_IRQ},
@@ -137,7 +137,7 @@ TEST_F(InitTest, CheckUltra16ReportsEveryRejectedSettingInItsOrder)
         {"DMA 0", "rev=ff,codec=530", {0x530, 0, 0, 5, 0}, false, BAD_DMA},
         {"DMA 5", "rev=ff,codec=530", {0x530, 5, 5, 5, 0}, false, BAD_DMA},
         {"all three", "rev=ff,codec=530", {0x220, 5, 5, 8, 0}, false, BAD_PORT + BAD_IRQ + BAD_DMA},
-        {"the DirezAro's IRQ and DMA are not checked", "rev=0a", {0x32C, 7, 7, 15, 1}, true, ""},
+        {"the MAX board's IRQ and DMA are not checked", "rev=0a", {0x32C, 7, 7, 15, 1}, true, ""},
         {"no CODEC", "rev=ff", {0x530, 1, 1, 7, 0}, false, NO_RECORD},
         {"a CODEC that stays busy", "rev=ff,codec=530,busy=forever", {0x530, 1, 1, 7, 0}, false, NO_RECORD},
         {"a CODEC without identification", "rev=ff,codec=530,id=0", {0x530, 1, 1, 7, 0}, false, NO_RECORD},
@@ -171,7 +171,7 @@ TEST_F(InitTest, ProbeCodecWritesRegisterNineForOneOrTwoDmaChannels)
         {"rev=ff,codec=530", {0x530, 1, 1, 7, 0}, 0x530, 0x0C},  // a daughter card: one channel
         {"rev=ff,codec=604", {0x604, 1, 3, 7, 2}, 0x604, 0x08},
         {"rev=ff,codec=604", {0x604, 3, 3, 7, 2}, 0x604, 0x0C},
-        {"rev=0a", {0x32C, 1, 1, 11, 1}, 0x32C, 0x08},  // the DirezAro never
+        {"rev=0a", {0x32C, 1, 1, 11, 1}, 0x32C, 0x08},  // the MAX board never
     };
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.card);
@@ -196,7 +196,7 @@ TEST_F(InitTest, ProbeCodecWritesRegisterNineForOneOrTwoDmaChannels)
     }
 }
 
-TEST_F(InitTest, ProbeCodecSetsTheDirezArosBoardControlFirst)
+TEST_F(InitTest, ProbeCodecSetsTheMaxBoardsBoardControlFirst)
 {
     struct Case {
         const char* ultrasnd;
@@ -366,7 +366,7 @@ TEST_F(InitTest, RunsThatEndBeforeTheMixer)
         {"no card", "none", "220,1,1,11,5", nullptr, BANNER + "No card found\n\r" + NOT_LOCATED_UNSET, 1},
         {"no card, no ULTRASND", "none", nullptr, nullptr, BANNER + "No card found\n\r" + NOT_LOCATED_UNSET, 1},
         {"a card elsewhere", "rev=06,base=240", nullptr, nullptr, BANNER + "No card found\n\r" + NOT_LOCATED_UNSET, 1},
-        {"the DirezAro without its CODEC", "rev=0a", "220,1,1,11,5", nullptr, BANNER + NOT_LOCATED_UNSET, 1},
+        {"the MAX board without its CODEC", "rev=0a", "220,1,1,11,5", nullptr, BANNER + NOT_LOCATED_UNSET, 1},
         {"an unknown revision", "rev=40", "220,1,1,11,5", nullptr,
          BANNER + "\r\nUnknown VoduzEdadu detected: Cannot set mixer.\r\n", 1},
         {"a rejected 16-bit port", "rev=0a", "220,1,1,11,5", "388,1,7,2,0", BANNER + BAD_PORT, 1},
@@ -423,7 +423,7 @@ TEST_F(InitTest, WithoutAUsableUltradirTheMixerIsNotRestored)
     }
 }
 
-TEST_F(InitTest, TheDirezAroRunEnablesItsCodecAndRestoresTheMixerThroughIt)
+TEST_F(InitTest, TheMaxBoardRunEnablesItsCodecAndRestoresTheMixerThroughIt)
 {
     setenv("ULTRA16", "32C,0,0,1,0", 1);
     Run run = RunTool({});

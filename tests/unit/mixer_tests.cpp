@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 #include <optional>
-#include <stdexcept>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -46,28 +46,37 @@ constexpr uint16_t STEP_DATA = PORT_506;
 constexpr MixerChannel ALL_CHANNELS[] = {CHANNEL_LINE, CHANNEL_MIC,   CHANNEL_CD,
                                          CHANNEL_GF1,  CHANNEL_CODEC, CHANNEL_OUTPUT};
 
-// A virtual card of each board kind. The CODEC boards have their CODEC on at 0x32C.
-struct Board {
-    BoardKind kind;
-    const char* description;
-    const char* name;
-};
-
-constexpr Board BOARDS[] = {
-    {BOARD_REV_NONE, "rev=ff", "BOARD_REV_NONE"}, {BOARD_REV_5, "rev=05", "BOARD_REV_5"},
-    {BOARD_REV_6, "rev=06", "BOARD_REV_6"},       {BOARD_CODEC, "rev=0a,codec=32c", "BOARD_CODEC"},
-    {BOARD_ZER, "rev=30", "BOARD_ZER"},           {BOARD_REV_7, "rev=07", "BOARD_REV_7"},
-    {BOARD_REV_6X, "rev=60", "BOARD_REV_6X"},     {BOARD_MAX_REV_9, "rev=09,codec=32c", "BOARD_MAX_REV_9"},
-};
-static_assert(sizeof BOARDS / sizeof BOARDS[0] == BOARD_KIND_COUNT, "a card for every board kind");
-
-const Board& BoardOf(BoardKind kind)
+// A virtual card of each board kind, at its row's first revision; a board
+// with a board control register has its CODEC on at 0x32C.
+std::string CardOf(BoardKind kind)
 {
-    for (const Board& board : BOARDS)
-        if (board.kind == kind)
-            return board;
-    throw std::logic_error("no such board");
+    const Board& board = BoardOf(kind);
+    char description[32];
+    snprintf(description, sizeof description, "rev=%02x%s", board.firstRevision,
+             board.boardControl ? ",codec=32c" : "");
+    return description;
 }
+
+// The kinds of BOARDS whose driver is one of these.
+std::vector<BoardKind> KindsDrivenBy(std::initializer_list<MixerDriverKind> drivers)
+{
+    std::vector<BoardKind> kinds;
+    for (const Board& board : BOARDS)
+        for (MixerDriverKind driver : drivers)
+            if (board.driver == driver)
+                kinds.push_back(board.kind);
+    return kinds;
+}
+
+// Those that keep what the set operations are given: every board with a
+// mixer but the enable-only boards, which keep no levels.
+std::vector<BoardKind> KindsThatStoreLevels()
+{
+    return KindsDrivenBy({DRIVER_ATTENUATOR, DRIVER_CODEC, DRIVER_CODEC_ONLY, DRIVER_STEP_MIXER});
+}
+
+// Those whose levels are the CODEC's.
+std::vector<BoardKind> CodecKinds() { return KindsDrivenBy({DRIVER_CODEC, DRIVER_CODEC_ONLY}); }
 
 // One attenuator register: select, then data, with interrupts off.
 std::vector<PortAccess> Attenuator(uint8_t number, uint8_t value)
@@ -94,7 +103,7 @@ protected:
 
     void Attach(BoardKind kind)
     {
-        card.emplace(BoardOf(kind).description);
+        card.emplace(CardOf(kind));
         AttachCard(&*card);
         for (ChannelSettings& settings : channelSettings)
             settings = ChannelSettings{0x55, 0x55, 0x55, 0x55};
@@ -134,38 +143,25 @@ bool SameDriver(const MixerDriver& a, const MixerDriver& b)
            a.GetLevelRange == b.GetLevelRange && a.GetMuteKind == b.GetMuteKind;
 }
 
-struct SelectionCase {
-    BoardKind kind;
-    const MixerDriver* driver;
-    const ChannelControls* controls;
-    uint8_t swapControls;
+// The operations of each MixerDriverKind.
+constexpr const MixerDriver* DRIVER_OPERATIONS[] = {
+    &ENABLE_ONLY_DRIVER, &ATTENUATOR_DRIVER, &CODEC_DRIVER, &CODEC_ONLY_DRIVER, &STEP_MIXER_DRIVER, &NULL_DRIVER,
 };
-
-constexpr SelectionCase SELECTION_CASES[] = {
-    {BOARD_REV_NONE, &ENABLE_ONLY_DRIVER, ENABLE_ONLY_CONTROLS, 0},
-    {BOARD_REV_5, &ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 1},
-    {BOARD_REV_6, &ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 0},
-    {BOARD_CODEC, &CODEC_DRIVER, CODEC_CONTROLS, 0},
-    {BOARD_ZER, &NULL_DRIVER, nullptr, 0},
-    {BOARD_REV_7, &ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, 0},
-    {BOARD_REV_6X, &STEP_MIXER_DRIVER, STEP_CONTROLS, 0},
-    {BOARD_MAX_REV_9, &CODEC_ONLY_DRIVER, CODEC_ONLY_CONTROLS, 0},
-};
-static_assert(sizeof SELECTION_CASES / sizeof SELECTION_CASES[0] == BOARD_KIND_COUNT, "every board kind's driver");
+static_assert(sizeof DRIVER_OPERATIONS / sizeof DRIVER_OPERATIONS[0] == DRIVER_KIND_COUNT, "every driver");
 
 TEST_F(MixerTest, SelectionFillsTheTableForTheBoardAndWritesNothing)
 {
-    // One selection after another, as the table lists them: nothing of the
+    // One selection after another, as BOARDS lists them: nothing of the
     // board before survives (revision 5's swapped controls above all).
-    for (const SelectionCase& c : SELECTION_CASES) {
-        SCOPED_TRACE(BoardOf(c.kind).name);
-        Attach(c.kind);
-        EXPECT_EQ(SelectMixerDriver(ConfigFor(), c.kind), 0);
-        EXPECT_TRUE(SameDriver(selectedMixer.driver, *c.driver));
-        EXPECT_EQ(selectedMixer.controls, c.controls);
+    for (const Board& board : BOARDS) {
+        SCOPED_TRACE(board.name);
+        Attach(board.kind);
+        EXPECT_EQ(SelectMixerDriver(ConfigFor(), board.kind), 0);
+        EXPECT_TRUE(SameDriver(selectedMixer.driver, *DRIVER_OPERATIONS[board.driver]));
+        EXPECT_EQ(selectedMixer.controls, board.controls);
         EXPECT_EQ(selectedMixer.ports.basePort, BASE);
         EXPECT_EQ(selectedMixer.ports.port16, CODEC_INDEX);
-        EXPECT_EQ(selectedMixer.ports.swapControls, c.swapControls);
+        EXPECT_EQ(selectedMixer.ports.swapControls, board.swapControls);
         // Before the settings file is read: 0 dB and muted everywhere.
         for (const ChannelSettings& settings : channelSettings) {
             EXPECT_EQ(settings.levelLeft, 0);
@@ -174,6 +170,34 @@ TEST_F(MixerTest, SelectionFillsTheTableForTheBoardAndWritesNothing)
             EXPECT_EQ(settings.muteRight, 1);
         }
         EXPECT_TRUE(card->Trace().empty()) << Describe(card->Trace());
+    }
+}
+
+// The drivers of the kinds the tools have always known, as the hardware
+// wants them.
+TEST(BoardRows, GiveTheKnownKindsTheirDrivers)
+{
+    struct Case {
+        BoardKind kind;
+        const MixerDriver* driver;
+        const ChannelControls* controls;
+        bool swapControls;
+    } cases[] = {
+        {BOARD_REV_NONE, &ENABLE_ONLY_DRIVER, ENABLE_ONLY_CONTROLS, false},
+        {BOARD_REV_5, &ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, true},
+        {BOARD_REV_6, &ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, false},
+        {BOARD_CODEC, &CODEC_DRIVER, CODEC_CONTROLS, false},
+        {BOARD_ZER, &NULL_DRIVER, nullptr, false},
+        {BOARD_REV_7, &ATTENUATOR_DRIVER, ATTENUATOR_CONTROLS, false},
+        {BOARD_REV_6X, &STEP_MIXER_DRIVER, STEP_CONTROLS, false},
+        {BOARD_MAX_REV_9, &CODEC_ONLY_DRIVER, CODEC_ONLY_CONTROLS, false},
+    };
+    for (const Case& c : cases) {
+        const Board& board = BoardOf(c.kind);
+        EXPECT_EQ(board.kind, c.kind);
+        EXPECT_EQ(DRIVER_OPERATIONS[board.driver], c.driver) << board.name;
+        EXPECT_EQ(board.controls, c.controls) << board.name;
+        EXPECT_EQ(board.swapControls, c.swapControls) << board.name;
     }
 }
 
@@ -216,7 +240,7 @@ TEST_F(MixerTest, OnlyTheInitToolsSelectionClearsTheStepMixersRegister4)
     ExpectWrites({});
 
     for (const Board& board : BOARDS) {
-        if (board.kind == BOARD_REV_6X)
+        if (board.driver == DRIVER_STEP_MIXER)
             continue;
         Attach(board.kind);
         EXPECT_EQ(SelectMixerDriverForInit(ConfigFor(), board.kind), 0);
@@ -227,7 +251,8 @@ TEST_F(MixerTest, OnlyTheInitToolsSelectionClearsTheStepMixersRegister4)
     ExpectWrites({});
 }
 
-// What each board offers per channel: the table the get operations report.
+// What the kinds the tools have always known offer per channel: the table
+// the get operations report.
 struct Controls {
     ControlKind level;
     int16_t minimum, maximum;
@@ -258,7 +283,6 @@ const BoardControls BOARD_CONTROLS[] = {
     {BOARD_REV_6X, {STEP, STEP_MIC, STEP, STEP, NONE, STEP}},
     {BOARD_ZER, {NONE, NONE, NONE, NONE, NONE, NONE}},
 };
-static_assert(sizeof BOARD_CONTROLS / sizeof BOARD_CONTROLS[0] == BOARD_KIND_COUNT, "every board kind's controls");
 
 TEST_F(MixerTest, EachBoardReportsItsControlsAndRanges)
 {
@@ -281,10 +305,49 @@ TEST_F(MixerTest, EachBoardReportsItsControlsAndRanges)
     }
 }
 
+// A driver programs what the selected board's controls offer, not what its
+// registers could reach: a channel the board lacks gets no write at all, and
+// a channel with a mute but no level (Overall output on the MAX board) only
+// its bit of the mix control register. Each channel is taken away from each
+// board in turn, so that a driver deciding from its own registers fails here.
+TEST_F(MixerTest, NoDriverWritesAChannelTheBoardLacks)
+{
+    for (const Board& board : BOARDS) {
+        if (!board.controls)
+            continue;
+        for (MixerChannel lacking : ALL_CHANNELS) {
+            SCOPED_TRACE(std::string(board.name) + " without channel " + std::to_string(lacking));
+            ChannelControls controls[CHANNEL_COUNT];
+            for (MixerChannel channel : ALL_CHANNELS)
+                controls[channel] = board.controls[channel];
+            controls[lacking] = NO_CONTROL;
+            Select(board.kind);
+            selectedMixer.controls = controls;
+            for (MixerChannel channel : ALL_CHANNELS) {
+                card->ClearTrace();
+                ControlKind level = selectedMixer.driver.SetLevel(channel, -10, -20);
+                ControlKind mute = selectedMixer.driver.SetMute(channel, 1, 0);
+                if (channel == lacking) {
+                    EXPECT_EQ(level, CONTROL_NONE);
+                    EXPECT_EQ(mute, CONTROL_NONE);
+                }
+                for (const PortAccess& access : Writes()) {
+                    bool allowed = controls[channel].levelKind != CONTROL_NONE ||
+                                   (access.port == MIX_PORT && controls[channel].muteRule != MUTE_RULE_NONE);
+                    EXPECT_TRUE(allowed) << "channel " << int(channel) << ": " << VirtualCard::FormatTraceLine(access);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(MixerTest, GetOperationsReportTheStoredValuesWhateverTheBoardSupports)
 {
-    for (BoardKind kind : {BOARD_REV_NONE, BOARD_REV_6, BOARD_CODEC, BOARD_MAX_REV_9, BOARD_REV_6X}) {
-        SCOPED_TRACE(BoardOf(kind).name);
+    for (const Board& board : BOARDS) {
+        if (board.driver == DRIVER_NULL)
+            continue;
+        BoardKind kind = board.kind;
+        SCOPED_TRACE(board.name);
         Select(kind);
         Store(CHANNEL_CODEC, -10, 7, 0, 2);
         int16_t left = 0, right = 0;
@@ -306,7 +369,7 @@ TEST_F(MixerTest, SetOperationsStoreEachGivenSideWithinMinus128To127)
         int8_t stored;
     } cases[] = {{100, 100},   {300, 127},   {-200, -128}, {-1, -1},    {127, 127},    {128, 127},
                  {-128, -128}, {-129, -128}, {999, 127},   {1001, 127}, {-32768, -128}};
-    for (BoardKind kind : {BOARD_REV_5, BOARD_REV_6, BOARD_REV_7, BOARD_CODEC, BOARD_MAX_REV_9, BOARD_REV_6X}) {
+    for (BoardKind kind : KindsThatStoreLevels()) {
         Select(kind);
         for (MixerChannel channel : ALL_CHANNELS) {
             for (const Case& c : cases) {
@@ -474,9 +537,11 @@ TEST_F(MixerTest, ResetChannelDefaultsProgramsTheFactorySettings)
           {Register::STEP, 0x26, 0xEE},
           {Register::STEP, 0x22, 0xEE}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(BoardOf(c.kind).name);
-        Select(c.kind);
+    for (const Board& board : BOARDS) {
+        if (board.driver == DRIVER_NULL)
+            continue;
+        SCOPED_TRACE(board.name);
+        Select(board.kind);
         ResetChannelDefaults();
         for (MixerChannel channel : ALL_CHANNELS) {
             const ChannelSettings& expected = CHANNEL_FACTORY_DEFAULTS[channel];
@@ -486,8 +551,10 @@ TEST_F(MixerTest, ResetChannelDefaultsProgramsTheFactorySettings)
             EXPECT_EQ(channelSettings[channel].muteRight, expected.muteRight);
             EXPECT_EQ(expected.muteLeft, channel <= CHANNEL_CD ? 1 : 0);
         }
-        for (const Register& r : c.registers)
-            EXPECT_EQ(Read(*card, r), r.value) << "register " << int(r.bank) << ":" << std::hex << int(r.index);
+        for (const Case& c : cases)
+            if (c.kind == board.kind)
+                for (const Register& r : c.registers)
+                    EXPECT_EQ(Read(*card, r), r.value) << "register " << int(r.bank) << ":" << std::hex << int(r.index);
     }
 }
 
@@ -759,9 +826,11 @@ TEST_F(MixerTest, CodecConvertsLevelsToRoundedCodes)
         {CHANNEL_CODEC, 0x06, -128, 63},
         {CHANNEL_CODEC, 0x06, 3, 0},
     };
-    for (BoardKind kind : {BOARD_CODEC, BOARD_MAX_REV_9}) {
+    for (BoardKind kind : CodecKinds()) {
         Select(kind);
         for (const Case& c : cases) {
+            if (BoardOf(kind).controls[c.channel].levelKind == CONTROL_NONE)
+                continue;  // NoDriverWritesAChannelTheBoardLacks
             SCOPED_TRACE(std::string(BoardOf(kind).name) + " channel " + std::to_string(c.channel) + " level " +
                          std::to_string(c.level));
             Store(c.channel, 0, 0, 0, 0);
@@ -789,17 +858,18 @@ TEST_F(MixerTest, CodecWritesIndexThenDataWithTheMuteInBit7)
     } cases[] = {{CHANNEL_LINE, {0x12, 0x13}, CONTROL_STEREO},  {CHANNEL_MIC, {0x1A}, CONTROL_SINGLE},
                  {CHANNEL_CD, {0x04, 0x05}, CONTROL_STEREO},    {CHANNEL_GF1, {0x02, 0x03}, CONTROL_STEREO},
                  {CHANNEL_CODEC, {0x06, 0x07}, CONTROL_STEREO}, {CHANNEL_OUTPUT, {}, CONTROL_NONE}};
-    for (BoardKind kind : {BOARD_CODEC, BOARD_MAX_REV_9}) {
+    for (BoardKind kind : CodecKinds()) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(BoardOf(kind).name) + " channel " + std::to_string(c.channel));
+            bool lacking = BoardOf(kind).controls[c.channel].levelKind == CONTROL_NONE;
             Select(kind);
-            EXPECT_EQ(selectedMixer.driver.SetLevel(c.channel, -6, -9), c.kind);
+            EXPECT_EQ(selectedMixer.driver.SetLevel(c.channel, -6, -9), lacking ? CONTROL_NONE : c.kind);
             std::vector<uint16_t> indices;
             for (const PortAccess& access : Writes())
                 if (access.port == CODEC_INDEX)
                     indices.push_back(access.value);
-            EXPECT_EQ(indices, c.indices);
-            EXPECT_EQ(Writes().size(), 2 * c.indices.size());
+            EXPECT_EQ(indices, lacking ? std::vector<uint16_t>{} : c.indices);
+            EXPECT_EQ(Writes().size(), 2 * indices.size());
         }
     }
 

@@ -3,6 +3,7 @@
 // board's driver against golden files (code page 437, CR LF line ends).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -197,24 +198,23 @@ void ExpectGolden(const std::string& name, const std::string& output)
     EXPECT_EQ(output, golden) << name;
 }
 
-// The golden files are named for the controls a board shows: the boards that
-// share a table show the same screens.
-struct ControlsScreens {
-    const ChannelControls* controls;
-    const char* name;
-};
-
-const ControlsScreens CONTROLS_SCREENS[] = {
-    {ENABLE_ONLY_CONTROLS, "enable_only"}, {ATTENUATOR_CONTROLS, "attenuator"}, {CODEC_CONTROLS, "codec"},
-    {CODEC_ONLY_CONTROLS, "codec_only"},   {STEP_CONTROLS, "step_mixer"},
-};
-
-const char* ScreensOf(const ChannelControls* controls)
+// The golden files are named for the board (its name in BOARDS, its letters
+// and digits in lower case, underscores for its spaces); the boards that share a table of controls show the
+// same screens, those of the first of them.
+std::string ScreensOf(const Board& board)
 {
-    for (const ControlsScreens& screens : CONTROLS_SCREENS)
-        if (screens.controls == controls)
-            return screens.name;
-    return nullptr;
+    const Board* first = &board;
+    for (const Board& earlier : BOARDS)
+        if (earlier.controls == board.controls && earlier.kind < first->kind)
+            first = &earlier;
+    std::string name;
+    for (const char* c = first->name; *c; c++) {
+        if (*c == ' ')
+            name += '_';
+        else if (isalnum(static_cast<unsigned char>(*c)))
+            name += static_cast<char>(tolower(static_cast<unsigned char>(*c)));
+    }
+    return name;
 }
 
 // The table as the load of a settings file leads to it.
@@ -228,21 +228,18 @@ void SelectWithDefaults(BoardKind kind)
         channelSettings[channel] = CHANNEL_FACTORY_DEFAULTS[channel];
 }
 
-// status_codec.txt and help_codec.txt are the two screens as the user sees
-// them on a board with a CODEC; the narrow table is status_enable_only.txt.
+// status_max_board.txt and help_max_board.txt are the two screens as the user
+// sees them on a board with a CODEC; the narrow table is
+// status_revision_ff_board.txt.
 TEST(Screens, StatusTableAndHelpOfEveryBoardMatchTheirGoldenFiles)
 {
-    for (BoardKind kind = 1; kind <= BOARD_KIND_COUNT; kind++) {
-        SelectWithDefaults(kind);
-        if (kind == BOARD_ZER)  // the tool stops before its screens
+    for (const Board& board : BOARDS) {
+        SelectWithDefaults(board.kind);
+        if (board.driver == DRIVER_NULL)  // the tool stops before its screens
             continue;
-        const char* name = ScreensOf(selectedMixer.controls);
-        if (!name) {
-            ADD_FAILURE() << "board kind " << kind << ": its controls have no golden screens in CONTROLS_SCREENS";
-            continue;
-        }
-        ExpectGolden(std::string("status_") + name + ".txt", Printed(PrintLoadedTable));
-        ExpectGolden(std::string("help_") + name + ".txt", Printed(PrintHelp));
+        std::string name = ScreensOf(board);
+        ExpectGolden("status_" + name + ".txt", Printed(PrintLoadedTable));
+        ExpectGolden("help_" + name + ".txt", Printed(PrintHelp));
     }
 }
 

@@ -11,17 +11,18 @@
 #include "runtime/text.h"
 #include "settings/settings.h"
 #include "tools/init/gf1/gf1.h"
+#include "tools/init/sound_check.h"
 #include "tools/init/ultra16_check.h"
 
 namespace {
 
-// The DuredOdide ZER as this tool's own start-up test knows it: revision 0x30
-// only. The card probe takes 0x30 to 0x3F for the ZER (card/probe.cpp); the two
-// differ on purpose. This test, made before anything else, decides only the
+// The DuredOdide ZER as this tool's own start-up test knows it: the first
+// revision of its row of BOARDS only. The card probe takes the row's whole
+// range for the ZER; the two differ on purpose. This test, made before anything else, decides only the
 // emulation set-up and the joystick options, and a board of 0x31 to 0x3F gets
 // them as every other board does; the probe's range decides that no mixer is
 // restored, on every ZER.
-constexpr uint8_t ZER_REVISION = 0x30;
+constexpr uint8_t ZER_REVISION = BoardOf(BOARD_ZER).firstRevision;
 constexpr int16_t OPEN_VOICES = 32;
 
 constexpr uint8_t NO_ANSWER = 0xFF;  // nothing on the bus
@@ -34,6 +35,32 @@ struct InitOptions {
     bool help;
     bool joystickEnabled;
 };
+
+// What the report (-v) tells after the run.
+struct RunReport {
+    uint8_t revision;
+    BoardKind kind;
+    uint16_t codecPort;  // 0: no CODEC answered
+    bool joystickSet;
+    bool joystickEnabled;
+    SettingsLoad loaded;
+};
+
+// The board kinds' names for the report, taken from BOARDS when compiled, so
+// that only the names reach the program; 0 is no board found.
+struct BoardNames {
+    const char* byKind[BOARD_KIND_COUNT + 1];
+};
+
+constexpr BoardNames NamesOfBoards()
+{
+    BoardNames names = {{"none found"}};
+    for (const Board& board : BOARDS)
+        names.byKind[board.kind] = board.name;
+    return names;
+}
+
+constexpr BoardNames BOARD_NAMES = NamesOfBoards();
 
 // An IRQ of ULTRASND that the card cannot be set to gets no line: one line
 // says so for each such number (0 is none and needs no word).
@@ -91,6 +118,55 @@ bool OptionIs(const char* word, char first, char second)
     return AsciiLower(word[1]) == first && AsciiLower(word[2]) == second;
 }
 
+// Whether an option of this letter (either case, as -v or /V; characters
+// after it ignored) is among the words.
+bool LetterGiven(int argc, char** argv, char letter)
+{
+    for (int i = 1; i < argc; i++) {
+        const char* word = argv[i];
+        if ((word[0] == '-' || word[0] == '/') && AsciiLower(word[1]) == letter)
+            return true;
+    }
+    return false;
+}
+
+void PrintNumberOrNone(const char* format, int16_t number)
+{
+    if (number)
+        Print(format, number);
+    else
+        Print("none");
+}
+
+void PrintPair(const char* what, int16_t first, int16_t second)
+{
+    Print("%s latched: ", what);
+    PrintNumberOrNone("%d", first);
+    Print(" and ");
+    PrintNumberOrNone("%d", second);
+    Print(".\n");
+}
+
+// One line each: what the run found and set.
+void PrintReport(const RunReport& report)
+{
+    static const char* const LEVELS_FROM[] = {"none read", "from RUZUZARU.INI", "from RUZUZARU.BAK",
+                                              "the factory levels"};
+    const char* board = report.kind <= BOARD_KIND_COUNT ? BOARD_NAMES.byKind[report.kind] : "unknown";
+    Print("\nBoard: %s (kind %u), revision register %02X.\n", board, report.kind, report.revision);
+    Print("Base port: %X.\n", gf1State.basePort);
+    PrintPair("IRQs", gf1State.irq1, gf1State.irq2);
+    PrintPair("DMA channels", gf1State.dma1, gf1State.dma2);
+    Print("Sound memory: %u KB.\n", gf1State.memoryKb);
+    if (report.codecPort)
+        Print("CODEC: at %X, identification %X.\n", report.codecPort, codecIdentification);
+    else
+        Print("CODEC: none.\n");
+    Print("Joystick port: %s.\n", !report.joystickSet ? "not set" : report.joystickEnabled ? "enabled" : "disabled");
+    bool levels = report.loaded < SETTINGS_UNREAD && report.kind != BOARD_NOT_FOUND && report.kind <= BOARD_KIND_COUNT;
+    Print("Mixer levels: %s.\n", levels ? LEVELS_FROM[levelsSource] : "not restored");
+}
+
 // The words in order, until a help option ends the run; -dj and -ej only
 // where the register control answers and the board is not a ZER.
 InitOptions ReadOptions(int argc, char** argv, bool honourJoystick, bool joystickEnabled)
@@ -121,18 +197,40 @@ void SetBoardOptions(uint16_t base, bool joystickEnabled)
     EnableInterrupts();
 }
 
-// The board found decides whether the mixer is restored. Without ULTRA16 a
-// card whose CODEC only ULTRA16 switches on is not found: the usual cause is
-// a QUILLON.BAT whose SET found the environment full, and a line says so.
-int RestoreMixer(const CardConfig& config, bool hasUltra16)
+// Without ULTRA16 a card whose CODEC only ULTRA16 switches on is not found:
+// the usual cause is a QUILLON.BAT whose SET found the environment full, and
+// a line says so.
+void PrintNotLocated(bool hasUltra16)
+{
+    if (!hasUltra16)
+        Print("\nULTRA16 is not set: QUILLON.BAT sets it before it runs the tools.\n");
+    Print("\nCould not locate an VoduzEdadu at the port(s) specified in the environment.\n");
+    Print("Please run SETUP from your VoduzEdadu directory to correct this problem.\n");
+}
+
+// Not under Windows, which owns the card then, nor without a card.
+int RunSoundCheck(const CardConfig& config, bool hasUltra16)
+{
+    if (EnvGet("windir", nullptr, 0) >= 0) {
+        Print("\nThe sound check does not run under Windows: run it from DOS.\n");
+        return EXIT_STOPPED;
+    }
+    BoardKind kind = ProbeCard(config);
+    if (kind == BOARD_NOT_FOUND) {
+        PrintNotLocated(hasUltra16);
+        return EXIT_STOPPED;
+    }
+    return SoundCheck(config, kind);
+}
+
+// The board found decides whether the mixer is restored.
+int RestoreMixer(const CardConfig& config, bool hasUltra16, RunReport& report)
 {
     BoardKind kind = ProbeCard(config);
+    report.kind = kind;
     switch (kind) {
     case BOARD_NOT_FOUND:
-        if (!hasUltra16)
-            Print("\nULTRA16 is not set: QUILLON.BAT sets it before it runs the tools.\n");
-        Print("\nCould not locate an VoduzEdadu at the port(s) specified in the environment.\n");
-        Print("Please run SETUP from your VoduzEdadu directory to correct this problem.\n");
+        PrintNotLocated(hasUltra16);
         return EXIT_STOPPED;
     case BOARD_UNKNOWN:
         Print("\nUnknown VoduzEdadu detected: Cannot set mixer.\n");
@@ -149,6 +247,7 @@ int RestoreMixer(const CardConfig& config, bool hasUltra16)
     // The load may make RUZUZARU.INI: a break waits until it is whole.
     HoldBreak();
     SettingsLoad loaded = LoadMixerSettings();
+    report.loaded = loaded;
     if (ReleaseBreak())
         return EXIT_BREAK;
     if (SettingsEndRun(loaded))
@@ -165,12 +264,18 @@ int ProgramMain(int argc, char** argv)
     Ultra16Settings ultra16;
     ReadUltrasnd(ultrasnd);
     uint16_t base = static_cast<uint16_t>(ultrasnd.port);
-    bool zerBoard = PortIn(base + CardPorts::BOARD) == ZER_REVISION;
+    bool hasUltra16 = ReadUltra16(ultrasnd, ultra16);
+    CardConfig config;
+    if (LetterGiven(argc, argv, 't')) {  // the sound check, on the card as it is
+        BuildCardConfig(ultrasnd, ultra16, hasUltra16, config);
+        return RunSoundCheck(config, hasUltra16);
+    }
+    RunReport report = {PortIn(base + CardPorts::BOARD), BOARD_NOT_FOUND, 0, false, false, SETTINGS_UNREAD};
+    bool zerBoard = report.revision == ZER_REVISION;
 
     if (!InitCard(ultrasnd, zerBoard))
         return EXIT_BREAK;
 
-    bool hasUltra16 = ReadUltra16(ultrasnd, ultra16);
     if (hasUltra16 && !CheckUltra16(ultrasnd, ultra16))
         return EXIT_STOPPED;
 
@@ -178,12 +283,18 @@ int ProgramMain(int argc, char** argv)
     InitOptions options = ReadOptions(argc, argv, registerControl && !zerBoard, !zerBoard);
     if (options.help) {
         if (registerControl)
-            PrintString("Usage: ruvoroze [-dj|-ej]\n\r$");
+            PrintString("Usage: ruvoroze [-dj|-ej] [-v] [-t]\n\r$");
         return EXIT_DONE;
     }
     SetBoardOptions(base, options.joystickEnabled);
+    report.joystickSet = true;
+    report.joystickEnabled = options.joystickEnabled;
 
-    CardConfig config;
     BuildCardConfig(ultrasnd, ultra16, hasUltra16, config);
-    return RestoreMixer(config, hasUltra16);
+    if (hasUltra16)
+        report.codecPort = config.port16;
+    int code = RestoreMixer(config, hasUltra16, report);
+    if (code != EXIT_BREAK && LetterGiven(argc, argv, 'v'))
+        PrintReport(report);
+    return code;
 }

@@ -46,7 +46,7 @@ bool PortPasses(const Ultra16Settings& ultra16)
     uint16_t port = static_cast<uint16_t>(ultra16.port);
     if (InPortList(port))
         return true;
-    if (ultra16.cardType == CARD_TYPE_DIREZARO)
+    if (ultra16.cardType == CARD_TYPE_BOARD_CODEC)
         return BoardControl::InCodecWindow(port) ||
                Reject("Illegal 16-bit base port specified for DirezAro\n\r$", nullptr);
     return Reject("Illegal 16-bit base port specified\n\r$", "Must be 530, 604, E80 or F40\n\r$");
@@ -81,6 +81,8 @@ void WriteInterfaceConfig(uint16_t index)
 
 }  // namespace
 
+uint8_t codecIdentification = 0;
+
 void SpinDelay(uint16_t rounds)
 {
     for (uint16_t round = 0; round < rounds; round++)
@@ -90,12 +92,11 @@ void SpinDelay(uint16_t rounds)
 bool ProbeCodec(uint16_t base, const Ultra16Settings& ultra16)
 {
     uint16_t index = static_cast<uint16_t>(ultra16.port);
-    if (ultra16.cardType == CARD_TYPE_DIREZARO) {
+    if (ultra16.cardType == CARD_TYPE_BOARD_CODEC) {
         PortOut(base + CardPorts::BOARD, BoardControlValue(index, ultra16.dma, ultra16.secondDma));
         SpinDelay(BOARD_CONTROL_SETTLE);
     }
-    PortIn(index + CodecPorts::STATUS);
-    PortOut(index + CodecPorts::STATUS, 0);
+    CodecClearStatus(index);
     for (uint16_t attempt = 0; attempt < CODEC_ATTEMPTS; attempt++) {
         if (CodecBusy(index)) {
             SpinDelay(1);
@@ -104,7 +105,8 @@ bool ProbeCodec(uint16_t base, const Ultra16Settings& ultra16)
         uint8_t id = ReadCodecId(index);
         if (id == 0 || id == CodecModeId::ID_MASK)
             continue;
-        if (ultra16.dma == ultra16.secondDma && ultra16.cardType != CARD_TYPE_DIREZARO)
+        codecIdentification = id;
+        if (ultra16.dma == ultra16.secondDma && ultra16.cardType != CARD_TYPE_BOARD_CODEC)
             codecShadow.interfaceConfig |= CodecInterface::SINGLE_DMA;
         WriteInterfaceConfig(index);
         return true;

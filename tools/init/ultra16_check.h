@@ -12,10 +12,14 @@
 // CODEC was found and its register 9 written.
 bool CheckUltra16(const UltrasndSettings& ultrasnd, const Ultra16Settings& ultra16);
 
-// Enables a DirezAro's CODEC through its board control register at base,
+// Enables the CODEC on the board (card type 1) through the board control
+// register at base,
 // then up to 1000 attempts to read the CODEC's identification (register 12);
 // on an answer of 1 to 14, register 9 is written in mode-change state.
 bool ProbeCodec(uint16_t base, const Ultra16Settings& ultra16);
+
+// The identification the CODEC answered ProbeCodec with; 0 until one answers.
+extern uint8_t codecIdentification;
 
 // n rounds of 1000 empty loop steps.
 void SpinDelay(uint16_t rounds);

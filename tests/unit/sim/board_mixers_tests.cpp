@@ -1,6 +1,10 @@
 // The board control register and the two mixers behind base+0x106 and base+0x506.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "sim/board_mixers.h"
+
 #include "tests/unit/sim/sim_card.h"
 
 namespace {
@@ -9,7 +13,15 @@ using namespace sim_test;
 
 TEST(VirtualCard, RevisionRegisterReadsTheRevisionOnEveryBoard)
 {
-    for (uint8_t revision : {0x05, 0x09, 0x0A, 0x30, 0x60, 0xFF}) {
+    // The first and last revision of every board, and one that no board has.
+    std::vector<uint8_t> revisions = {0x04};
+    size_t count;
+    const vcard::BoardModel* boards = vcard::BoardMixers::Models(&count);
+    for (size_t i = 0; i + 1 < count; i++) {
+        revisions.push_back(boards[i].firstRevision);
+        revisions.push_back(boards[i].lastRevision);
+    }
+    for (uint8_t revision : revisions) {
         char text[16];
         snprintf(text, sizeof text, "rev=%02x", revision);
         Card card(text);
@@ -57,13 +69,19 @@ TEST(BoardControl, MovingTheCodecKeepsItsRegisters)
     EXPECT_EQ(card.card.CodecRegister(0x12), 0x08);
 }
 
-TEST(BoardControl, OnlyRevisionsNineToElevenHaveIt)
+// Every revision: the register takes the write on the boards of
+// BOARD_MODELS that have it, and on no other.
+TEST(BoardControl, OnlyTheBoardsWithTheRegisterHaveIt)
 {
-    for (const char* text : {"rev=08", "rev=0c", "rev=06", "rev=ff", "rev=60"}) {
+    for (int revision = 0; revision <= 0xFF; revision++) {
+        char text[16];
+        snprintf(text, sizeof text, "rev=%02x", revision);
+        bool hasIt = vcard::BoardMixers::OfRevision(static_cast<uint8_t>(revision)).part ==
+                     vcard::BoardPart::BOARD_CONTROL_REGISTER;
         Card card(text);
         card.Out(REVISION, 0x42);
-        EXPECT_EQ(card.card.BoardControl(), 0) << text;
-        EXPECT_FALSE(card.card.CodecPort()) << text;
+        EXPECT_EQ(card.card.BoardControl(), hasIt ? 0x42 : 0) << text;
+        EXPECT_EQ(card.card.CodecPort(), hasIt ? std::optional<uint16_t>(0x32C) : std::nullopt) << text;
     }
 }
 

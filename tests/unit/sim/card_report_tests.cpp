@@ -26,7 +26,8 @@ TEST(ShowCard, PrintsRegistersInWords)
     }
     std::string text = ShowCard(card);
     EXPECT_THAT(text, HasSubstr("card: rev=0a,base=220,ram=1024\n"));
-    EXPECT_THAT(text, HasSubstr("revision: 0a (board control register, CODEC on the board)\n"));
+    EXPECT_THAT(text, HasSubstr("revision: 0a (MAX board: board control register, CODEC on the board)\nchannels: Line "
+                                "Mic CD GF1 Codec Output\n"));
     EXPECT_THAT(text, HasSubstr("mix control (220): 0b\n"
                                 "  bit 0 (01) set    line input disabled\n"
                                 "  bit 1 (02) set    line output disabled\n"

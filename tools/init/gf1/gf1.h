@@ -68,6 +68,7 @@ struct GF1State {
     InterruptHooks hooks;
     uint32_t poolStart;  // first address given to the pool
     uint32_t poolHead;   // first free block, 0 when there is none
+    uint16_t memoryKb;   // what the open's sizing found
 };
 
 // The mix control register is written through its one shadow
@@ -90,6 +91,7 @@ constexpr GF1State GF1_STATE_START = {
     0xFFFF,
     {NoVoiceHook, NoMidiReceiveHook, NoHook, NoHook, NoVoiceHook, NoVoiceHook, NoHook, NoHook, NoHook},
     GF1_POOL_START,
+    0,
     0};
 
 extern GF1State gf1State;
@@ -101,6 +103,7 @@ extern GF1State gf1State;
 void GF1WriteByte(uint8_t reg, uint8_t value);
 void GF1WriteWord(uint8_t reg, uint16_t value);
 uint8_t GF1Read(uint8_t reg);
+uint16_t GF1ReadWord(uint8_t reg);
 void GF1SelectVoice(uint8_t voice);
 
 // Ten reads of the voice select port: the settling time the GF1 needs.
@@ -109,6 +112,8 @@ void GF1Delay();
 // disabled for the address set-up and the transfer).
 uint8_t GF1Peek(uint16_t base, uint32_t address);
 void GF1Poke(uint16_t base, uint32_t address, uint8_t value);
+// Stores base and derives the port table, touching nothing on the card.
+void GF1SetBase(uint16_t base);
 // Stores base, derives the port table, pulses the reset and tests bytes 0 and
 // 1 of sound memory, which keep what they held: GF1_OK or GF1_NO_CARD.
 Gf1Result GF1Present(uint16_t base);

@@ -63,6 +63,14 @@ uint8_t GF1Read(uint8_t reg)
     return PortIn(Port(PORT_DATA_HIGH));
 }
 
+uint16_t GF1ReadWord(uint8_t reg)
+{
+    InterruptGuard interruptsOff;
+    PortOut(Port(PORT_REGISTER_SELECT), reg);
+    uint8_t low = PortIn(Port(PORT_DATA_LOW));
+    return static_cast<uint16_t>(PortIn(Port(PORT_DATA_HIGH)) << 8 | low);
+}
+
 void GF1SelectVoice(uint8_t voice) { PortOut(Port(PORT_VOICE_SELECT), voice); }
 
 void GF1Delay()
@@ -85,11 +93,16 @@ void GF1Poke(uint16_t base, uint32_t address, uint8_t value)
     PortOut(base + CardPorts::SOUND_MEMORY, value);
 }
 
-Gf1Result GF1Present(uint16_t base)
+void GF1SetBase(uint16_t base)
 {
     gf1State.basePort = base;
     for (uint8_t i = 0; i < GF1_PORT_COUNT; i++)
         gf1State.ports[i] = base + PORT_OFFSETS[i];
+}
+
+Gf1Result GF1Present(uint16_t base)
+{
+    GF1SetBase(base);
     ResetPulse();
     // The memory test: bytes 0 and 1 must keep two test values, and get their
     // own back afterwards.

@@ -176,7 +176,7 @@ Gf1Result GF1Open(const UltrasndSettings& settings, int16_t voices)
     HookInterrupts(gf1State.irq1, gf1State.irq2);
     UnmaskInterrupts(gf1State.irq1, gf1State.irq2);
     EnableOutput();
-    InitMemoryPool();
+    gf1State.memoryKb = InitMemoryPool();
     return GF1_OK;
 }
 
