@@ -228,7 +228,11 @@ Cpu::Event Cpu::Run()
         case Stop::ALARM:
         case Stop::IRQ_WINDOW:
         case Stop::NOT_ON_PROCESSOR:
+        case Stop::BREAKPOINT:
             SetIpAt(stopAddress_);
+            break;
+        case Stop::ENDED:
+            SetIpAt(lastAddress_ + lastSize_);
             break;
         case Stop::INTERRUPT:
             if (IsSoftwareInterrupt(last, event_.vector)) {
@@ -380,6 +384,14 @@ void Cpu::OnCode(uc_struct*, uint64_t address, uint32_t size, void* self)
     if (size > LONGEST_INSTRUCTION) {  // the CPU is about to report it invalid
         cpu->stopAddress_ = address;
         return;
+    }
+    for (size_t i = 0; i < cpu->breakpoints_.size(); i++) {
+        if (cpu->breakpoints_[i] == address) {
+            cpu->breakpoints_.erase(cpu->breakpoints_.begin() + static_cast<std::ptrdiff_t>(i));
+            cpu->stopAddress_ = address;
+            cpu->StopWith(Stop::BREAKPOINT);
+            return;
+        }
     }
     if (cpu->steps_ >= cpu->limit_) {
         cpu->stopAddress_ = address;

@@ -59,6 +59,8 @@ public:
         PORT_WIDTH,        // a 32-bit IN or OUT, which no device here answers
         NOT_ON_PROCESSOR,  // an instruction the processor acted as does not have
         WATCH,             // a write the write watch refused; detail says why, IP is at the instruction
+        ENDED,             // a device asked for the end of the run (EndRun); IP is past the instruction
+        BREAKPOINT,        // the instruction at the breakpoint is next; IP is at it
         OTHER,             // any other Unicorn error; detail says which
     };
     struct Event {
@@ -113,13 +115,19 @@ public:
     void WatchWrites(WriteWatch watch, uint32_t until);
     CpuModel Model() const { return model_; }
     Event Run();
+    // From a port handler: the run stops after the instruction now executing.
+    void EndRun() { StopWith(Stop::ENDED); }
+    // The run stops once before the instruction at linear address at; that
+    // breakpoint is gone then (others stay).
+    void AddBreakpoint(uint32_t at) { breakpoints_.push_back(at); }
 
     // A repeated string instruction counts once, as the CPU retires it; the
     // bound counts each of its steps, so that none runs past it.
     uint64_t Instructions() const { return instructions_; }
-    uint64_t PortAccesses() const { return portAccesses_; }
-    // Every step of a repeated string instruction counted: the time it takes.
+    // The steps the instruction bound counts: every step of a repeated
+    // string instruction, the time it takes.
     uint64_t Steps() const { return steps_; }
+    uint64_t PortAccesses() const { return portAccesses_; }
     // The linear addresses of the last instructions executed, oldest first:
     // how a run that went astray got where it is.
     std::vector<uint32_t> RecentAddresses() const;
@@ -148,6 +156,7 @@ private:
     bool flagsPushed_ = false;  // the last instruction was PUSHF
     uint64_t limit_ = UINT64_MAX;
     uint64_t alarm_ = UINT64_MAX;
+    std::vector<uint64_t> breakpoints_;
     uint64_t steps_ = 0;
     uint64_t instructions_ = 0;
     uint64_t portAccesses_ = 0;

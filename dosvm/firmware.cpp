@@ -32,23 +32,6 @@ constexpr size_t NAME_LIMIT = 256;
 uint8_t High(uint16_t value) { return static_cast<uint8_t>(value >> 8); }
 uint8_t Low(uint16_t value) { return static_cast<uint8_t>(value); }
 
-// The DOS calls that Ctrl-Break can come at, by their op in the fault rules
-// and what the rule's name is matched with.
-enum BreakSubject : uint8_t { BY_VECTOR, BY_NAME, BY_HANDLE, BY_CONSOLE };
-struct BreakableCall {
-    uint8_t function;
-    const char* op;
-    BreakSubject subject;
-};
-constexpr BreakableCall BREAKABLE_CALLS[] = {
-    {DOS_FN_SET_VECTOR, "vector", BY_VECTOR},    {DOS_FN_GET_VECTOR, "vector", BY_VECTOR},
-    {DOS_FN_CREATE, "create", BY_NAME},          {DOS_FN_OPEN, "open", BY_NAME},
-    {DOS_FN_CLOSE, "close", BY_HANDLE},          {DOS_FN_READ, "read", BY_HANDLE},
-    {DOS_FN_WRITE, "write", BY_HANDLE},          {DOS_FN_DELETE, "delete", BY_NAME},
-    {DOS_FN_ATTRIBUTES, "attr", BY_NAME},        {DOS_FN_RENAME, "rename", BY_NAME},
-    {DOS_FN_INPUT_STATUS, "status", BY_CONSOLE},
-};
-
 // The BIOS's tick count wraps at midnight, and says so at 0040:0070.
 constexpr uint32_t TICKS_A_DAY = 0x1800B0;
 constexpr uint16_t BIOS_MIDNIGHT = 0x70;
@@ -64,6 +47,27 @@ uint8_t DriveOf(const std::string& name)
 }
 
 }  // namespace
+
+const BreakableCall* BreakableCallOf(uint8_t function)
+{
+    static constexpr BreakableCall CALLS[] = {
+        {DOS_FN_SET_VECTOR, "vector", BreakableCall::BY_VECTOR},
+        {DOS_FN_GET_VECTOR, "vector", BreakableCall::BY_VECTOR},
+        {DOS_FN_CREATE, "create", BreakableCall::BY_NAME},
+        {DOS_FN_OPEN, "open", BreakableCall::BY_NAME},
+        {DOS_FN_CLOSE, "close", BreakableCall::BY_HANDLE},
+        {DOS_FN_READ, "read", BreakableCall::BY_HANDLE},
+        {DOS_FN_WRITE, "write", BreakableCall::BY_HANDLE},
+        {DOS_FN_DELETE, "delete", BreakableCall::BY_NAME},
+        {DOS_FN_ATTRIBUTES, "attr", BreakableCall::BY_NAME},
+        {DOS_FN_RENAME, "rename", BreakableCall::BY_NAME},
+        {DOS_FN_INPUT_STATUS, "status", BreakableCall::BY_CONSOLE},
+    };
+    for (const BreakableCall& call : CALLS)
+        if (call.function == function)
+            return &call;
+    return nullptr;
+}
 
 Firmware::Firmware(Cpu& cpu, VirtualCard& card, dosfs::Disk& disk) : cpu_(cpu), card_(card), disk_(disk) {}
 
@@ -471,23 +475,24 @@ bool Firmware::BreakAtEntry(uint8_t function, uint8_t al, uint16_t bx, const std
         callAgain_ = false;
         return false;
     }
-    for (const BreakableCall& call : BREAKABLE_CALLS) {
-        if (call.function != function)
-            continue;
-        bool breaks = call.subject == BY_HANDLE    ? disk_.BreakDuring(call.op, bx)
-                      : call.subject == BY_VECTOR  ? disk_.BreakDuring(call.op, Format("%02X", al).c_str())
-                      : call.subject == BY_CONSOLE ? disk_.BreakDuring(call.op, "CON")
-                                                   : disk_.BreakDuring(call.op, name.c_str());
-        if (breaks)
-            RaiseBreak();
-        return breaks;
-    }
-    return false;
+    const BreakableCall* call = BreakableCallOf(function);
+    if (!call)
+        return false;
+    bool breaks = call->subject == BreakableCall::BY_HANDLE    ? disk_.BreakDuring(call->op, bx)
+                  : call->subject == BreakableCall::BY_VECTOR  ? disk_.BreakDuring(call->op, Format("%02X", al).c_str())
+                  : call->subject == BreakableCall::BY_CONSOLE ? disk_.BreakDuring(call->op, "CON")
+                                                               : disk_.BreakDuring(call->op, name.c_str());
+    if (breaks)
+        RaiseBreak();
+    return breaks;
 }
 
-// As DOS calls int 23h: with the caller's registers, on its stack.
+// As DOS calls int 23h: the break echoed on the screen, then the handler
+// with the caller's registers, on its stack.
 void Firmware::RaiseBreak()
 {
+    if (screen_)
+        screen_("^C\r\n", 4);
     inBreakHandler_ = true;
     handlerStack_ = cpu_.Get(Reg::SP);
     uint16_t flags = cpu_.Get(Reg::FLAGS);

@@ -36,6 +36,19 @@ constexpr uint16_t DEVICE_HEADER = 0x1010;    // BP:SI for int 24h: drive C:'s d
 
 using Output = std::function<void(const char* bytes, size_t count)>;
 
+// A DOS call that Ctrl-Break can come at (DOS_FAULTS' break rules): its op
+// in the rules and what the rule's name is matched with: the vector (two
+// hex digits), the DOS name at DS:DX, the name the handle was opened with,
+// or CON for the console's input status.
+struct BreakableCall {
+    enum Subject : uint8_t { BY_VECTOR, BY_NAME, BY_HANDLE, BY_CONSOLE };
+    uint8_t function;
+    const char* op;
+    Subject subject;
+};
+// The one for that function (AH), or null.
+const BreakableCall* BreakableCallOf(uint8_t function);
+
 class Firmware {
 public:
     // card: the PC around it holds the interrupt controllers and, between

@@ -26,6 +26,26 @@
 //                         (hexadecimal, its PSP included) whatever its header
 //                         asks for: less memory than DOS would give
 //
+// As a whole PC, booting a DOS kernel from a diskette image (dosvm/boot.h):
+//
+//   dosvm --boot A=IMAGE [B=DRIVE] [C=IMAGE] [D=IMAGE] [--console FILE]
+//         [--screen FILE] [--bios-log FILE] [--memory KB] [--breaks RULES]
+//         [--answer KEYS] [--stats FILE] [--max-instructions N]
+//
+// A drive is an image file with options after commas: ",ro" a write-
+// protected diskette, ",bad-read=N" and ",bad-write=N" a sector (counted
+// from 0 across the disk, or N-M a range) that fails; or "empty", a diskette
+// drive without a diskette. The run ends when a program writes the exit port
+// F4h, and dosvm exits with the byte written there. --console writes what
+// the debug console at E9h received, --screen the text screen at the end
+// (also of a failed run), --bios-log every BIOS service asked for, with how
+// often; --memory is what int 12h tells (640 unless given); --breaks takes
+// DOS_FAULTS' break rules ("write:RUZUZARU.INI#2=break"): Ctrl-Break typed
+// as the program the shell ran enters that call; --answer the keys a user
+// types, one each time the PC waits for a key (a wait with none left ends
+// the run). VCARD, VCARD_STATE and VCARD_TRACE describe the card as for a
+// program.
+//
 // Exit codes of dosvm itself: 2 for a bad DOS_FAULTS or card (as the host
 // programs); 125 when the program could not be run to its end (see
 // RUN_FAILED), with the reason on standard error.
@@ -43,6 +63,7 @@
 #include <vector>
 
 #include "dosvm/batch.h"
+#include "dosvm/boot.h"
 #include "dosvm/pc.h"
 #include "dosfs/dos_files.h"
 #include "sim/card_session.h"
@@ -60,7 +81,10 @@ constexpr uint64_t DEFAULT_MAX_INSTRUCTIONS = 100000000;
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: dosvm [--stats FILE] [--max-instructions N] [--block N] PROGRAM.EXE [ARGS...]\n");
+    std::fprintf(stderr,
+                 "usage: dosvm [--stats FILE] [--max-instructions N] [--block N] PROGRAM.EXE [ARGS...]\n"
+                 "       dosvm --boot A=IMAGE [B=DRIVE] [C=IMAGE] [--screen FILE] [--bios-log FILE]\n"
+                 "             [--memory KB] [--breaks RULES] [--answer KEYS] [--stats FILE] [--max-instructions N]\n");
     return RUN_FAILED;
 }
 
@@ -189,10 +213,129 @@ int RunBatch(const std::string& dosName, const std::vector<std::string>& args, c
     return batch.ErrorLevel();
 }
 
+// "IMAGE[,ro][,bad-read=N[-M]][,bad-write=N[-M]]" or "empty"; false for anything else.
+bool ParseDrive(const std::string& text, dosvm::DiskDrive* drive)
+{
+    if (text == "empty")
+        return true;
+    size_t comma = text.find(',');
+    drive->path = text.substr(0, comma);
+    while (comma != std::string::npos) {
+        size_t next = text.find(',', comma + 1);
+        std::string option = text.substr(comma + 1, next == std::string::npos ? next : next - comma - 1);
+        comma = next;
+        size_t equals = option.find('=');
+        std::string key = option.substr(0, equals);
+        if (option == "ro") {
+            drive->readOnly = true;
+            continue;
+        }
+        if (equals == std::string::npos || (key != "bad-read" && key != "bad-write"))
+            return false;
+        const char* text = option.c_str() + equals + 1;
+        char* end;
+        unsigned long first = std::strtoul(text, &end, 10), last = first;
+        if (end != text && *end == '-') {
+            text = end + 1;
+            last = std::strtoul(text, &end, 10);
+        }
+        if (*end || end == text || last < first || last - first > 0x100000)
+            return false;
+        for (unsigned long sector = first; sector <= last; sector++)
+            (key == "bad-read" ? drive->badReads : drive->badWrites).insert(static_cast<uint32_t>(sector));
+    }
+    return !drive->path.empty();
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    if (path.empty())
+        return;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+}
+
+int RunBoot(int argc, char** argv, int at)
+{
+    std::string consolePath, screenPath, logPath, statsPath;
+    uint64_t maxInstructions = 2000000000;
+    std::string breaks, answer;
+    uint16_t memoryKb = 640;
+    std::vector<std::pair<uint8_t, dosvm::DiskDrive>> drives;
+    for (; at < argc; at++) {
+        std::string option = argv[at];
+        bool value = at + 1 < argc;
+        if (option.size() > 2 && option[1] == '=' && std::strchr("ABCD", option[0])) {
+            dosvm::DiskDrive drive;
+            bool hardDisk = option[0] >= 'C';
+            if (!ParseDrive(option.substr(2), &drive) || (hardDisk && drive.path.empty()))
+                return Usage();
+            drives.emplace_back(hardDisk ? 0x80 + option[0] - 'C' : option[0] - 'A', std::move(drive));
+        } else if (option == "--console" && value) {
+            consolePath = argv[++at];
+        } else if (option == "--screen" && value) {
+            screenPath = argv[++at];
+        } else if (option == "--bios-log" && value) {
+            logPath = argv[++at];
+        } else if (option == "--stats" && value) {
+            statsPath = argv[++at];
+        } else if (option == "--answer" && value) {
+            answer = argv[++at];
+        } else if (option == "--breaks" && value) {
+            breaks = argv[++at];
+        } else if (option == "--memory" && value) {
+            char* end;
+            unsigned long kb = std::strtoul(argv[++at], &end, 10);
+            if (*end || kb < 64 || kb > 640)
+                return Usage();
+            memoryKb = static_cast<uint16_t>(kb);
+        } else if (option == "--max-instructions" && value) {
+            char* end;
+            maxInstructions = std::strtoull(argv[++at], &end, 10);
+            if (*end || maxInstructions == 0)
+                return Usage();
+        } else {
+            return Usage();
+        }
+    }
+    dosfs::Disk disk;
+    std::unique_ptr<CardSession> session = SetUp(disk);
+    if (!session)
+        return BAD_SETUP;
+    dosvm::BootPc pc(session->Card());
+    for (auto& [unit, drive] : drives)
+        if (std::string failure = pc.Firmware().Attach(unit, std::move(drive)); !failure.empty()) {
+            std::fprintf(stderr, "dosvm: %s\n", failure.c_str());
+            return RUN_FAILED;
+        }
+    pc.Firmware().SetMemoryKb(memoryKb);
+    pc.Firmware().SetAnswer(answer);
+    if (std::string error; !pc.SetBreaks(breaks, &error)) {
+        std::fprintf(stderr, "--breaks: %s\n", error.c_str());
+        return BAD_SETUP;
+    }
+    dosvm::BootResult result = pc.Run(maxInstructions);
+    FinishCard(session.get());
+    WriteStats(statsPath, result.instructions, result.portAccesses);
+    WriteText(consolePath, result.console);
+    WriteText(screenPath, pc.Firmware().ScreenText());
+    std::string log;
+    for (const auto& [service, count] : pc.Firmware().Services())
+        log += service + " " + std::to_string(count) + "\n";
+    WriteText(logPath, log);
+    if (!result.ended) {
+        std::fprintf(stderr, "dosvm: the booted PC: %s\n", result.failure.c_str());
+        return RUN_FAILED;
+    }
+    return result.endCode;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--boot")
+        return RunBoot(argc, argv, 2);
     std::string statsPath;
     uint64_t maxInstructions = DEFAULT_MAX_INSTRUCTIONS;
     uint32_t blockParagraphs = 0;

@@ -149,6 +149,8 @@ RunResult Pc::Run(uint64_t maxInstructions)
         case Cpu::Stop::PORT_WIDTH:
             firmware_.Fail("32-bit port access at " + Here() + ": the bus has no such device");
             break;
+        case Cpu::Stop::ENDED:  // no device of this PC ends a run, nor sets a breakpoint
+        case Cpu::Stop::BREAKPOINT:
         case Cpu::Stop::OTHER:
             firmware_.Fail("CPU stopped at " + Here() + ": " + event.detail);
             break;

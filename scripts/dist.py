@@ -99,9 +99,16 @@ def contents(dos_dir, when):
     }
 
 
+# Test data of others under a licence of its own, which the package does not
+# pass on: the FreeDOS boot floppy the tests boot (tests/freedos/README.md,
+# which the sources keep, says where it comes from).
+NOT_PASSED_ON = ("tests/freedos/freedos-boot-1440k.img.gz",)
+
+
 def source_tree():
     """(path, mode, bytes) of every file of the commit built, by path: the
-    sources as the commit holds them, whatever the work tree holds beside."""
+    sources as the commit holds them, whatever the work tree holds beside,
+    less NOT_PASSED_ON."""
     listed = subprocess.run(["git", "-C", ROOT, "ls-tree", "-r", "-z", "--full-tree", "HEAD"], capture_output=True)
     if listed.returncode != 0:
         raise SystemExit("no commit to take the sources from")
@@ -111,7 +118,8 @@ def source_tree():
         mode, kind, blob = fields.split()
         if kind != b"blob" or mode not in (b"100644", b"100755"):
             raise SystemExit("%s: neither a file nor a program (mode %s)" % (path.decode(), mode.decode()))
-        entries.append((path.decode(), int(mode, 8), blob))
+        if path.decode() not in NOT_PASSED_ON:
+            entries.append((path.decode(), int(mode, 8), blob))
     # Every blob in one call: each answer is "BLOB blob SIZE", the bytes and a line end.
     blobs = subprocess.run(["git", "-C", ROOT, "cat-file", "--batch"], input=b"".join(b + b"\n" for _, _, b in entries),
                            capture_output=True, check=True).stdout

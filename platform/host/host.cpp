@@ -81,8 +81,10 @@ int exitHookCount = 0;
     _exit(code);
 }
 
+// DOS echoes the break on the screen, then calls int 23h.
 void CtrlBreak()
 {
+    WriteAll(2, "^C\r\n", 4);
     if (breakHandler == BREAK_HOLDING)
         breakHeld = true;
     else

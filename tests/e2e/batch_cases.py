@@ -33,7 +33,10 @@ in_a_dos_shell = cases_with(runners=["dosbox", "freedos"])
 # there: runner, a word for the case's name, the line.
 SHELLS = (("dosbox", "", lambda name: b"Illegal command: C:\\ULTRASND\\%s.\r\n" % name),
           ("freedos", " [FreeCOM]", lambda name: b'Bad command or filename - "C:\\ULTRASND\\%s".\r\n' % name))
-on_the_test_pc = cases_with(batch=BATCH_NAME, env=ENV, screen=b"", runners=["dosvm"])
+# The test PC runs them on its own DOS and (freedos-vm) on the FreeDOS kernel
+# with FreeCOM, the same card on its ports.
+on_the_test_pc = cases_with(batch=BATCH_NAME, env=ENV, screen=b"", runners=["dosvm", "freedos-vm"])
+FREECOM_MISSING = SHELLS[1][2]
 
 
 def installed():
@@ -144,7 +147,11 @@ def cases():
         for runner, shell, missing in SHELLS
     ] + [
         on_the_test_pc(name="without RUVOROZE.EXE it says MAX mode was not activated", files=without_init,
-                       stdout=REZORA_LINE + b"Bad command or file name\r\n" + NOT_ACTIVATED, exit=0),
+                       stdout=REZORA_LINE + b"Bad command or file name\r\n" + NOT_ACTIVATED, exit=0,
+                       runners=["dosvm"]),
+        on_the_test_pc(name="without RUVOROZE.EXE it says MAX mode was not activated [FreeCOM]", files=without_init,
+                       stdout=REZORA_LINE + FREECOM_MISSING(b"RUVOROZE") + NOT_ACTIVATED, exit=0,
+                       runners=["freedos-vm"]),
         # The mixer's failure skips "activated" as RUVOROZE's does, and so
         # does a missing RUZUZARU.EXE, after which the shell leaves
         # RUVOROZE's 0.
@@ -162,9 +169,13 @@ def cases():
                        env=no_ultrasnd, files=installed(), stdout=REZORA_LINE + mixerless_output + NOT_ACTIVATED,
                        exit=1, after={DIR + "\\RUZUZARU.INI": mixerless_files.get(DIR + "\\RUZUZARU.INI")},
                        check=same_run(mixerless_files, mixerless_trace, mixerless_state)),
-        on_the_test_pc(name="without RUZUZARU.EXE it says MAX mode was not activated", files=without_mixer,
-                       stdout=REZORA_LINE + init_output + b"Bad command or file name\r\n" + NOT_ACTIVATED, exit=0,
-                       after={DIR + "\\RUZUZARU.INI": init_files.get(DIR + "\\RUZUZARU.INI")}),
+    ] + [
+        on_the_test_pc(name="without RUZUZARU.EXE it says MAX mode was not activated" + shell, files=without_mixer,
+                       stdout=REZORA_LINE + init_output + missing + NOT_ACTIVATED, exit=0, runners=[runner],
+                       after={DIR + "\\RUZUZARU.INI": init_files.get(DIR + "\\RUZUZARU.INI")})
+        for runner, shell, missing in (("dosvm", "", b"Bad command or file name\r\n"),
+                                       ("freedos-vm", " [FreeCOM]", FREECOM_MISSING(b"RUZUZARU")))
+    ] + [
         on_the_test_pc(name="QUILLON -dj hands -dj to RUVOROZE", args=["-dj"], files=installed(),
                        stdout=REZORA_LINE + dj_output + ACTIVATED, exit=0,
                        after={DIR + "\\RUZUZARU.INI": dj_files.get(DIR + "\\RUZUZARU.INI"),

@@ -122,8 +122,13 @@ class Distribution(unittest.TestCase):
             if line:
                 fields, path = line.split(b"\t", 1)
                 tree[path.decode()] = (int(fields.split()[0], 8), fields.split()[2].decode())
+        # The FreeDOS floppy the tests boot is not ours to pass on; its note is.
+        floppy = "tests/freedos/freedos-boot-1440k.img.gz"
+        self.assertIn(floppy, tree)
+        del tree[floppy]
         self.assertEqual(sorted(info.filename for info in sources.infolist()), sorted(tree))
         self.assertIn("CMakeLists.txt", tree)
+        self.assertIn("tests/freedos/README.md", tree)
         for info in sources.infolist():
             with self.subTest(name=info.filename):
                 mode, blob = tree[info.filename]

@@ -23,6 +23,7 @@ The images are made and read with mtools and mkfs.fat (dosfstools), which
 make test's machines have (scripts/setup.sh); hard_disk() and boot_floppy()
 are what another runner booting the same kernel needs."""
 
+import dataclasses
 import gzip
 import json
 import os
@@ -148,33 +149,71 @@ def copy_out(image, folder):
                 os.rename(os.path.join(parent, name), os.path.join(os.fsencode(parent), name.encode("cp850")))
 
 
+class Layout:
+    """Where the FAT16 partition of an image keeps what, from its boot
+    sector; sectors counted from the disk's first."""
+
+    def __init__(self, image):
+        path, offset = image.split("@@")
+        self.path, self.offset = path, int(offset) // SECTOR
+        with open(path, "rb") as f:
+            f.seek(self.offset * SECTOR)
+            boot = f.read(SECTOR)
+            self.per_cluster = boot[13]
+            reserved = int.from_bytes(boot[14:16], "little")
+            self.fats = boot[16]
+            self.fat_sectors = int.from_bytes(boot[22:24], "little")
+            sectors = int.from_bytes(boot[19:21], "little") or int.from_bytes(boot[32:36], "little")
+            roots = int.from_bytes(boot[17:19], "little") * 32 // SECTOR
+            self.first_fat = self.offset + reserved
+            self.data = self.first_fat + self.fats * self.fat_sectors + roots
+            self.clusters = (sectors - (self.data - self.offset)) // self.per_cluster
+            f.seek(self.first_fat * SECTOR)
+            self.fat = bytearray(f.read(self.fat_sectors * SECTOR))
+
+    def free(self):
+        return [n for n in range(2, self.clusters + 2) if self.fat[2 * n:2 * n + 2] == b"\0\0"]
+
+    def sector_of(self, cluster):
+        return self.data + (cluster - 2) * self.per_cluster
+
+    def write_fat(self):
+        with open(self.path, "r+b") as f:
+            for copy in range(self.fats):
+                f.seek((self.first_fat + copy * self.fat_sectors) * SECTOR)
+                f.write(self.fat)
+
+
+def failing_sectors(image, fault):
+    """What the BIOS fails for a sector= fault, as dosvm's drive options
+    (",bad-read=N-M"), sectors counted from the disk's first: "read:PATH"
+    the first sector of that file, to be read; "write" every sector of every
+    free cluster, to be written."""
+    disk = Layout(image)
+    if fault == "write":
+        kind, wanted, count = "write", disk.free(), disk.per_cluster
+    else:
+        shown = subprocess.run([tool("mshowfat"), "-i", image, "::/" + fault.partition(":")[2].replace("\\", "/")],
+                               env=MTOOLS_ENV, check=True, capture_output=True).stdout.decode()
+        kind, wanted, count = "read", [int(shown.split("<")[1].split("-")[0].split(">")[0])], 1
+    ranges = []
+    for n in wanted:
+        first = disk.sector_of(n)
+        if ranges and ranges[-1][1] + 1 == first:
+            ranges[-1][1] = first + count - 1
+        else:
+            ranges.append([first, first + count - 1])
+    return "".join(",bad-%s=%d-%d" % (kind, first, last) for first, last in ranges)
+
+
 def leave_room(image, room):
     """Marks every free cluster of the FAT16 partition bad but enough for
     room bytes, so that DOS finds the disk that full."""
-    path, offset = image.split("@@")
-    offset = int(offset)
-    with open(path, "r+b") as f:
-        f.seek(offset)
-        boot = f.read(SECTOR)
-        per_cluster = boot[13] * SECTOR
-        reserved = int.from_bytes(boot[14:16], "little")
-        fats = boot[16]
-        fat_sectors = int.from_bytes(boot[22:24], "little")
-        sectors = int.from_bytes(boot[19:21], "little") or int.from_bytes(boot[32:36], "little")
-        roots = int.from_bytes(boot[17:19], "little") * 32 // SECTOR
-        clusters = (sectors - reserved - fats * fat_sectors - roots) * SECTOR // per_cluster
-        f.seek(offset + reserved * SECTOR)
-        fat = bytearray(f.read(fat_sectors * SECTOR))
-        keep = -(-room // per_cluster)
-        for n in range(2, clusters + 2):
-            if fat[2 * n:2 * n + 2] == b"\0\0":
-                if keep:
-                    keep -= 1
-                else:
-                    fat[2 * n:2 * n + 2] = b"\xf7\xff"
-        for copy in range(fats):
-            f.seek(offset + (reserved + copy * fat_sectors) * SECTOR)
-            f.write(fat)
+    disk = Layout(image)
+    keep = -(-room // (disk.per_cluster * SECTOR))
+    for n in disk.free()[keep:]:
+        disk.fat[2 * n:2 * n + 2] = b"\xf7\xff"
+    disk.write_fat()
 
 
 # ---------------------------------------------------------------- the run
@@ -187,6 +226,18 @@ D:\\RUN.BAT
 """
 # The variable RUN.BAT keeps the exit code in.
 CODE = "QRC"
+
+
+# The line ECHOed after a batch file, and what the batch file wrote before it.
+BATCH_END = "[end of the batch file]"
+
+
+def batch_output(screen):
+    """The screen with the end line and what follows it blanked: the batch
+    file's output, as a screen."""
+    rows = screen.split(b"\r\n")[:25]
+    end = rows.index(BATCH_END.encode()) if BATCH_END.encode() in rows else len(rows)
+    return b"".join(row + b"\r\n" for row in rows[:end] + [b""] * (len(rows) - end))
 
 
 # The longest line FreeCOM runs from a batch file, and what its command lines
@@ -203,9 +254,11 @@ def passed_on(name):
 
 def can_play(case):
     """Whether RUN.BAT can give the case its variables and words as they
-    stand: SET with an empty value would remove the variable."""
+    stand: SET with an empty value would remove the variable, and SET makes
+    a name upper case (commands of the case's own set theirs themselves)."""
     settings = ["SET %s=%s" % (name, value) for name, value in case.env.items() if passed_on(name)]
     return all(len(line) <= LONGEST_LINE and not line.endswith("=") for line in settings) and \
+        (case.commands is not None or all(name == name.upper() for name in case.env if passed_on(name))) and \
         not any(c in SHELL_CHARACTERS for text in settings + case.args for c in text)
 
 
@@ -218,7 +271,9 @@ def exit_code_lines():
 
 def config(case):
     version = case.env.get("DOSVM_DOS")
-    return CONFIG + ("VERSION=%s\n" % version if version else "")
+    # Ctrl-Break at a file call: DOS looks for it at every call.
+    breaks = "=break" in case.env.get("DOS_FAULTS", "")
+    return CONFIG + ("VERSION=%s\n" % version if version else "") + ("BREAK=ON\n" if breaks else "")
 
 
 def batch(case):
@@ -227,6 +282,10 @@ def batch(case):
     lines.append("C:")
     if case.commands is not None:
         lines += case.commands
+    elif case.batch is not None:
+        # FreeCOM redirects no CALL: the batch file's output stays on the
+        # screen, down to the line that marks its end.
+        lines += ["CALL " + " ".join([case.batch] + case.args), "ECHO " + BATCH_END]
     else:
         lines.append(" ".join(["D:\\%s.EXE" % case.program.upper()] + case.args) + " > D:\\OUT.TXT")
     lines += exit_code_lines()
@@ -294,16 +353,24 @@ def boot(folder, case):
                 proc.wait()
         with open(cells, "rb") as f:
             return None, text_screen(f.read())
+    return end_report(folder, "QEMU ended (exit status %d): %s" %
+                      (proc.returncode, errors.decode(errors="replace").strip()))
+
+
+def end_report(folder, ended):
+    """The exit code and the text screen that ENDRUN wrote on the debug
+    console into END; ended says how the machine ended when it did not."""
     with open(os.path.join(folder, "END"), "rb") as f:
         report = f.read()
     code, _, cells = report.partition(b"\n")
     if len(cells) != SCREEN:
-        raise RuntimeError("QEMU ended without ENDRUN's report (exit status %d): %s" %
-                           (proc.returncode, errors.decode(errors="replace").strip()))
+        raise RuntimeError("no report from ENDRUN: " + ended)
     return int(code) if code.strip() else None, text_screen(cells)
 
 
-def play(case, drive):
+def play(case, drive, machine=boot):
+    """The case on the images, booted by machine(folder, case), which
+    returns the exit code and the screen (QEMU's boot, or another PC's)."""
     folder = tempfile.mkdtemp(prefix="quillon-freedos-")
     try:
         boot_floppy(os.path.join(folder, "A.IMG"), config(case), AUTOEXEC)
@@ -325,7 +392,9 @@ def play(case, drive):
             f.write(batch(case))
         d = hard_disk(os.path.join(folder, "D.IMG"))
         copy_in(d, tools)
-        code, screen = boot(folder, case)
+        if case.sector is not None:
+            case = dataclasses.replace(case, sector=failing_sectors(c, case.sector))
+        code, screen = machine(folder, case)
         copy_out(files, drive)
         out = os.path.join(folder, "OUT.TXT")
         try:
@@ -333,6 +402,9 @@ def play(case, drive):
             stdout = open(out, "rb").read()
         except subprocess.CalledProcessError:
             stdout = b""
-        return harness.Result(screen, stdout, code, drive, rendered=True)
+        result = harness.Result(screen, stdout, code, drive, rendered=True)
+        if case.batch is not None:
+            result.screen, result.stdout, result.stdout_rendered = None, batch_output(screen), True
+        return result
     finally:
         shutil.rmtree(folder, ignore_errors=True)

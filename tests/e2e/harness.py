@@ -32,17 +32,27 @@ such as exti=) is refused when the case is made:
             tmpfs of that size (whole pages), which only root can mount;
             elsewhere the case is skipped, with the reason. The stand-ins
             make a full disk with DOS_FAULTS instead.
-  floppy    for the freedos runner: drive B: as "write-protected" (a
+  floppy    for the freedos runners: drive B: as "write-protected" (a
             diskette QEMU write-protects, holding the case's files in place
             of C:) or "no diskette" (a drive without one)
-  room      for the freedos runner: the bytes of room left on drive C:
+  room      for the freedos runners: the bytes of room left on drive C:
             once the case's files are on it (whole clusters of 512 bytes)
+  memory    for the freedos-vm runner: the conventional memory in KB that
+            the BIOS tells the kernel (640 unless given)
+  sector    for the freedos-vm runner: a sector of C: that the BIOS fails,
+            "read:PATH" the first of that file's, to be read; "write" every
+            free one, to be written. DOS_FAULTS then holds the stand-ins'
+            counterpart, which the other runners play.
 
 A runner plays a case on one kind of program: "host" (build/host), "dosvm"
 (the DOS executables on the test PC) and "dosbox" (the DOS executables in
 DOSBox, for cases that need neither faults, attributes nor a card) and
 "freedos" (the DOS executables on the FreeDOS kernel in QEMU, for cases that
-need neither a stand-in's faults nor a card; freedos.py). "parity"
+need neither a stand-in's faults nor a card; freedos.py) and "freedos-vm"
+(the same kernel on the same images, booted by the test PC's BIOS with the
+virtual card on its ports, for every case but a stand-in's faults; each run
+is compared with the same case on the test PC's own DOS as parity compares
+the host and the test PC, the screen as the text screen shows it). "parity"
 plays each case on both the host and the test PC and compares the two runs
 byte for byte, the card's trace and saved state included.
 
@@ -94,6 +104,8 @@ class Case:
     disk: int = None
     floppy: str = None
     room: int = None
+    sector: str = None
+    memory: int = None
 
     def __post_init__(self):
         problems = []
@@ -155,6 +167,7 @@ class Result:
     def __init__(self, screen, stdout, exit_code, drive, rendered=False):
         self.screen = screen
         self.rendered = rendered  # screen read back from video memory
+        self.stdout_rendered = False  # standard output read back from the screen, where a shell left it
         self.stdout = stdout
         self.exit = exit_code
         self.drive = drive  # host folder of drive C:, still there during check
@@ -162,6 +175,7 @@ class Result:
         self.state = None  # and its state file's text
         self.wav = None  # and its line output, a WAV file's bytes
         self.left_open = []  # "handle N: NAME" for each DOS handle left open at exit
+        self.problems = []  # what the runner itself found wrong
 
 
 # What the host backend and the test PC print on standard error for a DOS
@@ -229,13 +243,24 @@ def read_or_none(path):
         return f.read().decode("latin-1")
 
 
-def run_host(case, drive, command):
+def card_files(case, drive):
+    """The card's trace, state and line output files for a run, the state as
+    the case gives it."""
     card = card_folder(drive)
     os.makedirs(card, exist_ok=True)
     trace, state, wav = (os.path.join(card, name) for name in ("trace.txt", "state.txt", "line-out.wav"))
     if case.state is not None:
         with open(state, "w") as f:
             f.write(case.state)
+    return trace, state, wav
+
+
+def read_wav(wav):
+    return open(wav, "rb").read() if os.path.exists(wav) else None
+
+
+def run_host(case, drive, command):
+    trace, state, wav = card_files(case, drive)
     env = {"PATH": os.environ.get("PATH", ""), "DOS_DRIVE_C": drive,
            "VCARD_TRACE": trace, "VCARD_STATE": state, "VCARD_WAV": wav}
     env.update(case.env)
@@ -246,7 +271,7 @@ def run_host(case, drive, command):
     result.left_open = left_open
     result.trace = (read_or_none(trace) or "").splitlines()
     result.state = read_or_none(state)
-    result.wav = open(wav, "rb").read() if os.path.exists(wav) else None
+    result.wav = read_wav(wav)
     return result
 
 
@@ -287,7 +312,83 @@ def play_freedos(case, drive):
     return freedos.play(case, drive)
 
 
-RUNNERS = {"host": play_host, "dosvm": play_dosvm, "dosbox": play_dosbox, "freedos": play_freedos}
+def break_rules(case):
+    """The case's DOS_FAULTS if it holds break rules only (Ctrl-Break, which
+    the booted test PC types as a key), else None."""
+    rules = case.env.get("DOS_FAULTS")
+    return rules if rules and all(r.endswith("=break") for r in rules.split(",")) else None
+
+
+def can_freedos_vm(case):
+    """The card is there; the faults are the disks' own (floppy=, room=, a
+    sector's) or Ctrl-Break, not a stand-in's; the processor is the test
+    PC's 386; and FreeCOM's batch lines can carry the case's variables and
+    words."""
+    import freedos
+    return ("DOS_FAULTS" not in case.env or break_rules(case) or case.sector) and "DOSVM_CPU" not in case.env and \
+        freedos.can_play(case)
+
+
+# The instructions a booted run may take: a run takes 10 to 150 million.
+BOOT_INSTRUCTIONS = 300000000
+
+
+def play_freedos_vm(case, drive):
+    """The images of the freedos runner booted on the test PC, whose BIOS
+    serves them, with the virtual card on its ports; then the same case on
+    the test PC's own DOS, which must have done the same: exit code,
+    standard output, files, the card's trace and saved state, the screen."""
+    import dosbox
+    import freedos
+    trace, state, wav = card_files(case, drive)
+    failures = []
+
+    def machine(folder, case):
+        drives = ["A=" + os.path.join(folder, "A.IMG")]
+        if case.floppy == "write-protected":
+            drives.append("B=%s,ro" % os.path.join(folder, "B.IMG"))
+        elif case.floppy == "no diskette":
+            drives.append("B=empty")
+        # sector: by now the images' runner has found the sectors that fail.
+        drives += ["C=" + os.path.join(folder, "C.IMG") + (case.sector or ""), "D=" + os.path.join(folder, "D.IMG")]
+        if case.memory is not None:
+            drives += ["--memory", str(case.memory)]
+        if break_rules(case):  # where DOS's own handler ends a program, FreeCOM asks whether to end the batch too
+            drives += ["--breaks", break_rules(case), "--answer", "n"]
+        screen = os.path.join(folder, "SCREEN")
+        env = {"PATH": os.environ.get("PATH", ""), "VCARD_TRACE": trace, "VCARD_STATE": state, "VCARD_WAV": wav}
+        env.update((k, v) for k, v in case.env.items() if k.startswith("VCARD"))
+        proc = subprocess.run([os.path.join(HOST, "dosvm"), "--boot"] + drives +
+                              ["--console", os.path.join(folder, "END"), "--screen", screen,
+                               "--max-instructions", str(BOOT_INSTRUCTIONS)],
+                              env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
+        if proc.returncode != 0:
+            failures.append("the booted test PC: " + proc.stderr.decode("latin-1").strip())
+            with open(screen, "rb") as f:
+                return None, f.read()
+        return freedos.end_report(folder, proc.stderr.decode("latin-1"))
+
+    result = freedos.play(case, drive, machine)
+    result.trace = (read_or_none(trace) or "").splitlines()
+    result.state = read_or_none(state)
+    result.wav = read_wav(wav)
+    result.problems = failures
+    if failures or not applies(case, "dosvm"):
+        return result
+    own = outcome(case, "dosvm")
+    booted = {"screen": result.screen, "stdout": result.stdout, "exit code": result.exit,
+              "files": snapshot(drive), "trace": result.trace, "state": result.state}
+    own["screen"] = dosbox.render(own["screen"])
+    if result.stdout_rendered:
+        own["stdout"] = dosbox.render(own["stdout"])
+    # The images give the files back without their attributes.
+    own["files"] = {k: v for k, v in own["files"].items() if not k.startswith("attributes of")}
+    result.problems += differences(("dosvm", own), ("freedos-vm", booted))
+    return result
+
+
+RUNNERS = {"host": play_host, "dosvm": play_dosvm, "dosbox": play_dosbox, "freedos": play_freedos,
+           "freedos-vm": play_freedos_vm}
 # Every runner that can play a case, as runners=None says.
 EVERYWHERE = list(RUNNERS)
 
@@ -297,12 +398,18 @@ def applies(case, runner):
         return False
     if case.disk is not None and runner != "dosbox":
         return False
-    if (case.floppy is not None or case.room is not None) and runner != "freedos":
+    if (case.floppy is not None or case.room is not None) and runner not in ("freedos", "freedos-vm"):
         return False
-    if runner not in ("dosbox", "freedos") and case.program is None and case.batch is None:
+    if case.sector is not None and runner not in ("host", "dosvm", "freedos-vm"):
+        return False
+    if case.memory is not None and runner != "freedos-vm":
+        return False
+    if runner not in ("dosbox", "freedos", "freedos-vm") and case.program is None and case.batch is None:
         return False
     if runner == "freedos":
         return can_freedos(case)
+    if runner == "freedos-vm":
+        return can_freedos_vm(case)
     return runner != "dosbox" or can_dosbox(case)
 
 
@@ -326,13 +433,17 @@ def compare(case, before, result):
     if expected_screen is not None and result.rendered:
         import dosbox
         expected_screen = dosbox.render(expected_screen)
+    expected_stdout = case.stdout
+    if expected_stdout is not None and result.stdout_rendered:
+        import dosbox
+        expected_stdout = dosbox.render(expected_stdout)
     for field, want, got in (("screen", expected_screen, result.screen),
-                             ("stdout", case.stdout, result.stdout)):
-        if want is not None and want != got:
+                             ("stdout", expected_stdout, result.stdout)):
+        if want is not None and got is not None and want != got:  # None: a screen the runner cannot tell
             problems.append("%s:\n--- expected\n%s\n--- got\n%s" % (field, show(want), show(got)))
     if case.exit is not None and case.exit != result.exit:
         problems.append("exit code: expected %s, got %s" % (case.exit, result.exit))
-    problems += left_open_problems(result)
+    problems += left_open_problems(result) + result.problems
     after = snapshot(result.drive)
     expected = dict(before)
     for path, data in case.after.items():
@@ -417,7 +528,17 @@ def play_parity(case):
     host, dos = outcome(case, "host"), outcome(case, "dosvm")
     problems = ["%s (%s)" % (p, runner) for runner, run in (("host", host), ("dosvm", dos))
                 for p in run["left open"]]
+    return problems + differences(("host", host), ("dosvm", dos))
+
+
+def differences(first, second):
+    """What two runs' outcomes (named (runner, outcome)) differ in, field by
+    field, for the fields both have."""
+    (one, host), (other, dos) = first, second
+    problems = []
     for field in host:
+        if field not in dos or field == "left open" or host[field] is None or dos[field] is None:
+            continue
         if host[field] != dos[field]:
             if field == "files":
                 differ = sorted(k for k in set(host["files"]) | set(dos["files"])
@@ -426,11 +547,12 @@ def play_parity(case):
             elif field == "trace":
                 at = next((i for i, (a, b) in enumerate(zip(host["trace"], dos["trace"])) if a != b),
                           min(len(host["trace"]), len(dos["trace"])))
-                problems.append("traces part at access %d of %d (host) and %d (dosvm): %s / %s" % (
-                    at, len(host["trace"]), len(dos["trace"]),
+                problems.append("traces part at access %d of %d (%s) and %d (%s): %s / %s" % (
+                    at, len(host["trace"]), one, len(dos["trace"]), other,
                     (host["trace"][at:at + 1] or ["end"])[0], (dos["trace"][at:at + 1] or ["end"])[0]))
             else:
-                problems.append("%s:\n--- host\n%s\n--- dosvm\n%s" % (field, show(host[field]), show(dos[field])))
+                problems.append("%s:\n--- %s\n%s\n--- %s\n%s" % (field, one, show(host[field]), other,
+                                                                 show(dos[field])))
     return problems
 
 
@@ -454,7 +576,7 @@ def main(cases, argv):
         except CannotPlay as reason:
             return ["cannot play the case: %s" % reason]
     # A run in QEMU mostly waits for one processor of its own: several at once.
-    workers = int(os.environ.get("QUILLON_FREEDOS_JOBS") or os.cpu_count() or 1) if runner == "freedos" else 1
+    workers = int(os.environ.get("QUILLON_FREEDOS_JOBS") or os.cpu_count() or 1) if runner in ("freedos", "freedos-vm") else 1
     with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
         outcomes = pool.map(run, chosen)
     for case, problems in zip(chosen, outcomes):

@@ -25,7 +25,7 @@ NO_ULTRA16 = without(ENV, "ULTRA16")
 # The probe's message when ULTRA16 is not set: a line that says so first.
 NOT_FOUND_UNSET = ULTRA16_NOT_SET + NOT_FOUND
 # A case of the init tool, on the default card and the runners that have it.
-ruvoroze = cases_with(program="ruvoroze", env=ENV, runners=["host", "dosvm"])
+ruvoroze = cases_with(program="ruvoroze", env=ENV, runners=["host", "dosvm", "freedos-vm"])
 
 # What the BIOS leaves: masks and vectors (F000:number * 16).
 MASTER_MASK, SLAVE_MASK = 0xB8, 0x9C
@@ -182,11 +182,15 @@ BREAK_CASES = [
 ]
 
 
+# The FreeDOS kernel looks for Ctrl-Break at no get or set of a vector,
+# BREAK=ON or not: a break typed then is met at a later call, past the span
+# these cases are about. So the vector cases are the test PC's DOS's and the
+# host's only.
 def break_cases():
     for rule, code, jumper, *after in BREAK_CASES:
         yield ruvoroze(name="Ctrl-Break at %s: the run ends with %d, the PC as it was" % (rule[:-6], code),
                        env=dict(ENV, DOS_FAULTS=rule), stdout=INIT_BANNER, exit=code, after=after[0] if after else {},
-                       check=given_back(jumper))
+                       check=given_back(jumper), **({"runners": ["host", "dosvm"]} if rule.startswith("vector") else {}))
 
 
 def no_card(name, stdout, exit=1, **case):
@@ -238,6 +242,19 @@ def settings_survive(mine, mine_file):
                      files={INI: b"[Other]\r\nA=1"}, stdout=INIT_BANNER + CANNOT_CREATE, exit=0,
                      check=card_after(settings=FACTORY)),
         ]
+    # A disk whose free sectors all fail to be written: on the booted kernel
+    # its BIOS says "sector not found" and the kernel's critical error meets
+    # the tool; the stand-ins' counterpart is a critical error 8 at every
+    # write. The levels are in force all the same; the factory file that did
+    # not come out whole is not put in place, as on a full disk.
+    bad_sectors = [
+        ruvoroze(name="no free sector takes a write: no RUZUZARU.INI made, the factory levels in force",
+                 sector="write", env=dict(ENV, DOS_FAULTS="write:*=critical8"), stdout=INIT_BANNER + CANNOT_CREATE,
+                 exit=0, check=card_after(settings=FACTORY)),
+        ruvoroze(name="no free sector takes a write: RUZUZARU.INI not made from RUZUZARU.BAK, whose levels are in force",
+                 sector="write", env=dict(ENV, DOS_FAULTS="write:*=critical8"), files={BAK: mine_file},
+                 stdout=INIT_BANNER + CANNOT_CREATE, exit=0, check=card_after(settings=mine)),
+    ]
     # Ctrl-Break while the load writes: the file made whole, then the run
     # ends with 255 before the mixer is restored. The section of the long
     # backup starts past the copy's first write of 512 bytes.
@@ -257,7 +274,7 @@ def settings_survive(mine, mine_file):
                  env=dict(ENV, DOS_FAULTS="write:RUZUZARU.IN$#1=break"), files={INI: b"[Other]\r\n"},
                  stdout=INIT_BANNER, exit=255, after={INI: b"[Other]\r\n" + default_section()}, check=given_back(6)),
     ]
-    return no_room + held + [
+    return no_room + bad_sectors + held + [
         restored,
         restored.then(name="no RUZUZARU.INI beside RUZUZARU.BAK, the run after", stdout=INIT_BANNER),
         emptied,
@@ -388,7 +405,10 @@ NO_MEMORY = b"The card's sound memory did not keep the tone: no sound check.\r\n
 
 def sound_case(name, vcard="rev=0a", env=ENV, files=None, state_change=None, stdout=PLAYS, exit=0, check=None,
                set_up_env=None, **keys):
-    """The sound check on a card that the init tool set up, with these files."""
+    """The sound check on a card that the init tool set up, with these files.
+    Not on the booted test PC: there time is the BIOS's own tick, which does
+    not run the card's clock, so the card renders no line output."""
+    keys.setdefault("runners", ["host", "dosvm"])
     files = {INI: default_section()} if files is None else files
     state = set_up(vcard, set_up_env or env, files)
     if state_change:

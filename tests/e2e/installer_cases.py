@@ -200,11 +200,11 @@ def full_disk_cases():
 
 
 def kernel_disk_cases():
-    """What a disk does to an install on the FreeDOS kernel in QEMU: a
-    diskette QEMU write-protects fails the first create (the kernel's
+    """What a disk does to an install on the FreeDOS kernel, in QEMU and on
+    the booted test PC: a write-protected diskette fails the first create (the kernel's
     critical error, answered Fail by the installer, no prompt); a drive
-    without a diskette gives the kernel's general failure (0Ch) as REZORA.EXE
-    is looked for, which is no missing card; a C: with so many clusters of
+    without a diskette gives the kernel's critical error as REZORA.EXE is
+    looked for, which is no missing card; a C: with so many clusters of
     512 bytes left fills at the tool or the batch file that does not fit,
     and nothing is put in place."""
     on_b = dict(env={"ULTRADIR": "B:\\ULTRASND"}, floppy="write-protected")
@@ -216,9 +216,15 @@ def kernel_disk_cases():
         quillset(name="a write-protected diskette fails the create with 150, no prompt", **on_b,
                  screen=tool_screen("RUVOROZE.EXE", b"B:\\ULTRASND"),
                  stdout=error(150, at.STEP_WRITE_RUVOROZE, at.OP_OPEN), exit=150),
-        quillset(name="B: without a diskette: looking for REZORA.EXE there stops with 162, not Sorry",
+    ] + [
+        # The kernel passes on what the BIOS says of a drive without a
+        # diskette: QEMU's BIOS finds no medium, the kernel's general failure
+        # (0Ch); the test PC's answers as the AT BIOS does, with a timeout,
+        # the kernel's drive not ready (02h).
+        quillset(name="B: without a diskette: looking for REZORA.EXE there stops with %d, not Sorry" % code,
                  env={"ULTRADIR": "B:\\ULTRASND"}, floppy="no diskette", files={}, screen=INSTALL_BANNER,
-                 stdout=error(162, at.STEP_CHECK_REZORA, at.OP_LOOK_UP), exit=162),
+                 stdout=error(code, at.STEP_CHECK_REZORA, at.OP_LOOK_UP), exit=code, runners=[runner])
+        for runner, code in (("freedos", 162), ("freedos-vm", 152))
     ] + [
         quillset(name="a disk with room for %d bytes: %s does not fit, nothing put in place, 101" % (room, name),
                  room=room, screen=tool_screen(name), stdout=error(101, step, at.OP_WRITE), exit=101)
@@ -282,6 +288,10 @@ def small_disk_cases():
     ]
 
 
+# What DOS shows as it meets Ctrl-Break, before the handler runs.
+BREAK_ECHO = b"^C\r\n"
+
+
 def break_cases():
     """Ctrl-Break while a file is made waits until it is made and read
     back; then every temporary file is removed and the run ends with 255,
@@ -289,29 +299,39 @@ def break_cases():
     break waits until all three are."""
     return [
         quillset(name="Ctrl-Break at the %s of %s: nothing put in place, 255" % (op, name),
-                 env=dict(INSTALL_ENV, DOS_FAULTS="%s:%s=break" % (op, temporary(name))),
-                 files=dict(install_folder(), **OLD), screen=tool_screen(name), exit=255)
+                 env=dict(INSTALL_ENV, DOS_FAULTS="%s:%s#1=break" % (op, temporary(name))),
+                 files=dict(install_folder(), **OLD), screen=tool_screen(name) + BREAK_ECHO, exit=255)
         for name, _ in TOOLS for op in ("create", "write", "close", "open", "read")
     ] + [
         quillset(name="Ctrl-Break at the removal of a cut RUZUZARU.EX$: removed all the same, 255",
-                 env=dict(INSTALL_ENV, DOS_FAULTS="write:RUZUZARU.EX$=5,delete:RUZUZARU.EX$=break"),
-                 screen=tool_screen("RUZUZARU.EXE"), exit=255),
+                 env=dict(INSTALL_ENV, DOS_FAULTS="write:RUZUZARU.EX$=5,delete:RUZUZARU.EX$#2=break"),
+                 screen=tool_screen("RUZUZARU.EXE") + BREAK_ECHO, exit=255),
     ] + [
         # Held there too: the run ends with IW.INI closed.
         quillset(name="Ctrl-Break at the %s of IW.INI: closed first, 255" % op,
-                 env=dict(INSTALL_ENV, DOS_FAULTS="%s:IW.INI=break" % op), screen=INSTALL_BANNER + FINDING, exit=255)
+                 env=dict(INSTALL_ENV, DOS_FAULTS="%s:IW.INI=break" % op), screen=INSTALL_BANNER + FINDING + BREAK_ECHO, exit=255)
         for op in ("open", "read", "close")
     ] + [
         quillset(name="Ctrl-Break at the %s of QUILLON.BAT: nothing put in place, 255" % op,
-                 env=dict(INSTALL_ENV, DOS_FAULTS="%s:QUILLON.BA$=break" % op), files=dict(install_folder(), **OLD),
-                 screen=UP_TO_BATCH, exit=255)
+                 env=dict(INSTALL_ENV, DOS_FAULTS="%s:QUILLON.BA$#1=break" % op), files=dict(install_folder(), **OLD),
+                 screen=UP_TO_BATCH + BREAK_ECHO, exit=255)
         for op in ("create", "write", "read")
     ] + [
         quillset(name="Ctrl-Break at the %s: all three put in place, 255" % call,
-                 env=dict(INSTALL_ENV, DOS_FAULTS="%s=break" % call), files=dict(install_folder(), **OLD),
-                 screen=UP_TO_BATCH, exit=255, after=tools_after())
+                 env=dict(INSTALL_ENV, DOS_FAULTS="%s#1=break" % call), files=dict(install_folder(), **OLD),
+                 screen=UP_TO_BATCH + BREAK_ECHO, exit=255, after=tools_after())
         for call in ("delete:RUVOROZE.EXE", "rename:QUILLON.BA$")
     ]
+
+
+def short_memory_cases():
+    """Memory as the booted kernel hands it out: in 172 KB the kernel and
+    FreeCOM leave too little for QUILLSET, and the kernel's loader refuses
+    it (EXEC fails with error 8). FreeCOM, short of memory itself, says
+    nothing and leaves ERRORLEVEL 8; nothing is written. (In 168 KB FreeCOM
+    cannot start, in 174 KB QUILLSET runs.)"""
+    return [quillset(name="the kernel's loader refuses QUILLSET in the memory left: ERRORLEVEL 8, nothing written",
+                     memory=172, screen=b"", exit=8, runners=["freedos-vm"])]
 
 
 def cases():
@@ -387,7 +407,8 @@ def cases():
         quillset(name="a failed close of QUILLON.BAT: nothing put in place",
                  env=dict(INSTALL_ENV, DOS_FAULTS="close:QUILLON.BA$=6"), screen=UP_TO_BATCH,
                  stdout=error(6, at.STEP_WRITE_BATCH, at.OP_CLOSE), exit=6),
-    ] + codec_port_cases() + help_cases() + full_disk_cases() + kernel_disk_cases() + placing_cases() + small_disk_cases() + break_cases()
+    ] + codec_port_cases() + help_cases() + full_disk_cases() + kernel_disk_cases() + placing_cases() + \
+        small_disk_cases() + break_cases() + short_memory_cases()
 
 
 if __name__ == "__main__":

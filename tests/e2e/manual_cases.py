@@ -52,7 +52,8 @@ def printed_lines():
     """Every line the end-to-end cases make the host programs print, and the
     DOS executables on the test PC where only they can play a case (QUILLON.BAT
     among them). The card's own REZORA is not ours, nor the shell's word for
-    a program that is not there: their lines are left out."""
+    a program that is not there, nor DOS's ^C as it meets Ctrl-Break: their
+    lines are left out."""
     import batch_cases
     import init_cases
     import installer_cases
@@ -70,7 +71,7 @@ def printed_lines():
             finally:
                 subprocess.run(["rm", "-rf", drive, harness.card_folder(drive)])
             for output in (result.screen, result.stdout):
-                for line in re.split(r"\r\n|\n\r|\n|\r", output.decode("latin-1")):
+                for line in re.split(r"\r\n|\n\r|\n|\r", output.decode("latin-1").replace("^C", "")):
                     if line.strip() and not SCREEN_LINE.search(line):
                         lines.add(line.strip())
     lines.discard(expected.REZORA_LINE.decode().strip())

@@ -18,7 +18,7 @@ ENV = CARD_ENV
 # A case of the mixer tool, by default on the default card and so on the
 # runners with the virtual card: DOSBox has none (cases that need no card run
 # EVERYWHERE, those with faults or attributes where they can be made).
-ruzuzaru = cases_with(program="ruzuzaru", env=ENV, runners=["host", "dosvm"])
+ruzuzaru = cases_with(program="ruzuzaru", env=ENV, runners=["host", "dosvm", "freedos-vm"])
 # No card answers at 0x240, on the host nor in DOSBox.
 NO_CARD_ENV = dict(ENV, ULTRASND="240,1,1,11,5")
 
@@ -469,9 +469,11 @@ def held_breaks(mine, mine_file):
         # Once the load's hold is released, a break ends the run as DOS does
         # (return code 0): the fourth call at int 23h is the update's hold
         # reading it, after the card was set and before anything is saved.
+        # (Not on the FreeDOS kernel, which looks for Ctrl-Break at no get
+        # or set of a vector: init_cases.py's break cases say so too.)
         ruzuzaru(name="a Ctrl-Break after the load's hold was released: DOS ends the run, nothing saved",
                  args=["-q", "l5"], env=dict(ENV, DOS_FAULTS="vector:23#4=break"), files={INI: mine_file},
-                 stdout=b"", exit=0, check=card_set_to(typed)),
+                 stdout=b"", exit=0, check=card_set_to(typed), runners=["host", "dosvm"]),
     ]
 
 
