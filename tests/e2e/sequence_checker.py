@@ -412,6 +412,7 @@ KNOWN = {
         ("quillset", [], ["diskfull=5000", "delete:RUVOROZE.EXE=critical2"])]),
     "part of the batch file": installer("an older install", OLD_INSTALL, [
         ("quillset", [], ["diskfull=%d" % (9468 + 8796 + 100)])]),
+    "reinstall on a full disk": installer("an older install", OLD_INSTALL, [("quillset", [], ["diskfull=100"])]),
 }
 
 
