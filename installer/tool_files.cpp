@@ -131,11 +131,12 @@ void MakePending(const String255& name, const Written& written)
 }
 
 // Removes every temporary file and ends the run with the report of the
-// file's own step.
+// file's own step. A break that came meanwhile gives way to the report: the
+// install is left part new, part old, and the user must be told which.
 void FailPlacing(const Pending& file, DosError error, uint16_t operation)
 {
     DiscardPending();
-    ReleaseHeldBreak();
+    ReleaseBreak();
     currentStep = file.step;
     CheckIo(error, operation);
 }

@@ -259,6 +259,14 @@ def placing_cases():
                  exit=5, after=dict({path: new[path] for path in list(new)[:index]}, **{DIR + "\\" + name: None}))
         for index, (name, step) in enumerate(TOOLS + (("QUILLON.BAT", at.STEP_WRITE_BATCH),))
     ] + [
+        # A break while they go into place gives way to the report of a
+        # failure after it: the user must hear what was left.
+        quillset(name="Ctrl-Break, then the delete of the old RUZUZARU.EXE fails: the report, not 255",
+                 env=dict(INSTALL_ENV, DOS_FAULTS="delete:RUVOROZE.EXE#1=break,delete:RUZUZARU.EXE=4"),
+                 files=dict(install_folder(), **OLD), screen=UP_TO_BATCH + BREAK_ECHO,
+                 stdout=error(4, at.STEP_WRITE_RUZUZARU, at.OP_DELETE), exit=4,
+                 after={path: new[path] for path in list(new)[:1]}),
+    ] + [
         quillset(name="stale temporary files are written over", files=dict(install_folder(), **{
             DIR + "\\RUVOROZE.EX$": b"x" * 20000, DIR + "\\RUZUZARU.EX$": b"", DIR + "\\QUILLON.BA$": b"part"}),
             screen=installed_screen(b"C:\\ULTRASND"), exit=0,

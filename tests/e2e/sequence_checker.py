@@ -413,6 +413,11 @@ KNOWN = {
     "part of the batch file": installer("an older install", OLD_INSTALL, [
         ("quillset", [], ["diskfull=%d" % (9468 + 8796 + 100)])]),
     "reinstall on a full disk": installer("an older install", OLD_INSTALL, [("quillset", [], ["diskfull=100"])]),
+    "break, then a failed delete while placing": installer("an older install", OLD_INSTALL, [
+        ("quillset", [], ["delete:RUVOROZE.EXE#1=break", "delete:RUZUZARU.EXE=4"])]),
+    "break, then a failed rename while placing": installer(
+        "an older install, a stale RUZUZARU.EX$", dict(OLD_INSTALL, **{DIR + "\\RUZUZARU.EX$": b"MZ half"}), [
+            ("quillset", [], ["read:RUZUZARU.EXE#5=break", "rename:*#3=critical2", "delete:*#1=break"])]),
 }
 
 
