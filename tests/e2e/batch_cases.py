@@ -99,6 +99,7 @@ def cases():
     no_codec_output, _, no_codec_trace, no_codec_state = host_run(installed(), NO_CODEC, [INIT])
     card_output, card_files, card_trace, card_state = host_run(installed(), "")
     dj_output, dj_files, dj_trace, dj_state = host_run(installed(), "", [["ruvoroze", "-dj"], ["ruzuzaru", "-q"]])
+    help_output, _, help_trace, help_state = host_run(installed(), "", [["ruvoroze", "-?"]])
     # Without ULTRASND RUVOROZE finds the card at its default port; the
     # mixer finds none.
     no_ultrasnd = {"ULTRADIR": ULTRADIR}
@@ -181,6 +182,10 @@ def cases():
                        after={DIR + "\\RUZUZARU.INI": dj_files.get(DIR + "\\RUZUZARU.INI"),
                               DIR + "\\RUZUZARU.BAK": dj_files.get(DIR + "\\RUZUZARU.BAK")},
                        check=same_run(dj_files, dj_trace, dj_state)),
+        # Help sets nothing up: RUVOROZE ends with 1 after its usage line.
+        on_the_test_pc(name="QUILLON -? shows RUVOROZE's usage and says MAX mode was not activated", args=["-?"],
+                       files=installed(), stdout=REZORA_LINE + help_output + NOT_ACTIVATED, exit=1,
+                       check=same_run({}, help_trace, help_state)),
         on_the_test_pc(name="without REZORA.EXE the batch file says sorry", files={DIR + "\\QUILLON.BAT": BATCH},
                        stdout=SORRY_SAID, exit=0),
         on_the_test_pc(name="on no card it skips the mixer and says MAX mode was not activated",

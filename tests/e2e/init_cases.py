@@ -532,14 +532,14 @@ def cases():
         ruvoroze(name="-dj on a board whose register control does not answer: ignored", args=["-dj"],
                  env=dict(ENV, VCARD="rev=0a,regctl=no"), stdout=INIT_BANNER, exit=0, after=FACTORY_MADE,
                  check=card_after(jumper=6)),
-        ruvoroze(name="-? prints the usage line and ends the run", args=["-?"], stdout=INIT_BANNER + USAGE, exit=0,
+        ruvoroze(name="-? prints the usage line and ends the run", args=["-?"], stdout=INIT_BANNER + USAGE, exit=1,
                  check=all_of(scalar("register-control", 0x20), scalar("jumper", 0), never("out 22f 6"))),
-        ruvoroze(name="/h prints the usage line and ends the run", args=["/h"], stdout=INIT_BANNER + USAGE, exit=0,
+        ruvoroze(name="/h prints the usage line and ends the run", args=["/h"], stdout=INIT_BANNER + USAGE, exit=1,
                  check=scalar("jumper", 0)),
         ruvoroze(name="-help prints the usage line and ends the run", args=["x", "-help", "-dj"],
-                 stdout=INIT_BANNER + USAGE, exit=0, check=scalar("jumper", 0)),
+                 stdout=INIT_BANNER + USAGE, exit=1, check=scalar("jumper", 0)),
         ruvoroze(name="-? on a board whose register control does not answer: no usage, the run ends", args=["-?"],
-                 env=dict(ENV, VCARD="rev=0a,regctl=no"), stdout=INIT_BANNER, exit=0,
+                 env=dict(ENV, VCARD="rev=0a,regctl=no"), stdout=INIT_BANNER, exit=1,
                  check=all_of(scalar("register-control", 0x20), scalar("jumper", 0))),
         ruvoroze(name="-H is not help", args=["-H"], stdout=INIT_BANNER, exit=0, after=FACTORY_MADE,
                  check=card_after(jumper=6)),
@@ -596,7 +596,7 @@ def cases():
     # No card: the same bytes on the host and in DOSBox.
     listed += no_card("no card", INIT_BANNER + NO_CARD + NOT_FOUND_UNSET)
     listed += no_card("no card, no ULTRASND", INIT_BANNER + NO_CARD + NOT_FOUND_UNSET, env={"ULTRADIR": "C:\\ULTRASND"})
-    listed += no_card("no card, -?: no usage line", INIT_BANNER + NO_CARD, exit=0, args=["-?"])
+    listed += no_card("no card, -?: no usage line", INIT_BANNER + NO_CARD, exit=1, args=["-?"])
     listed += no_card("no card, -dj", INIT_BANNER + NO_CARD + NOT_FOUND_UNSET, args=["-dj"])
     listed += no_card("no card, -v: the report of what was not found", INIT_BANNER + NO_CARD + NOT_FOUND_UNSET +
                       report(0, "none found", "FF", memory=0, irqs=("none", "none"), dmas=("none", "none"),

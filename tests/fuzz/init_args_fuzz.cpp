@@ -1,7 +1,8 @@
 // The init tool's command line against a plain model of its options: on a
 // board whose register control answers, one whose register control does not
 // and the ZER, whatever the words, the run prints its banner and, for a help
-// option, the usage line where the register control answers, ends with 0,
+// option, the usage line where the register control answers, ends with 1
+// after a help option (nothing set up) and 0 after any other words,
 // and leaves the jumper register as the model says (not written after help).
 //
 // Input: the board (first byte), then the words.
@@ -121,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint8_t jumper = expected.help ? 0 : expected.joystick ? 0x06 : 0x02;
     bool printedRight =
         expected.report && !expected.help ? printed.compare(0, want.size(), want) == 0 : printed == want;
-    if (exit != 0 || !printedRight || card->Jumper() != jumper)
+    if (exit != (expected.help ? 1 : 0) || !printedRight || card->Jumper() != jumper)
         __builtin_trap();
     return 0;
 }

@@ -314,7 +314,7 @@ TEST_F(InitTest, OptionsOnBoardsWhoseRegisterControlAnswersAndDoesNot)
         Use(c.registerControl ? "rev=06" : "rev=06,regctl=no");
         Run run = RunTool(c.args);
         EXPECT_EQ(run.out, BANNER + c.out);
-        EXPECT_EQ(run.exit, 0);
+        EXPECT_EQ(run.exit, c.mixerRestored ? 0 : 1);  // help sets nothing up
         std::vector<uint16_t> jumper;
         const std::vector<PortAccess>& all = Trace();
         for (size_t i = 1; i < all.size(); i++)

@@ -281,10 +281,12 @@ int ProgramMain(int argc, char** argv)
 
     bool registerControl = RegisterControlPresent(base);
     InitOptions options = ReadOptions(argc, argv, registerControl && !zerBoard, !zerBoard);
+    // Help sets nothing up: 1, so that QUILLON.BAT, which hands its own
+    // arguments on, does not call MAX mode activated after it.
     if (options.help) {
         if (registerControl)
             PrintString("Usage: ruvoroze [-dj|-ej] [-v] [-t]\n\r$");
-        return EXIT_DONE;
+        return EXIT_STOPPED;
     }
     SetBoardOptions(base, options.joystickEnabled);
     report.joystickEnabled = options.joystickEnabled;
