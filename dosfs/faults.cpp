@@ -10,8 +10,8 @@ namespace dosfs {
 namespace {
 
 // The ops a rule may name.
-constexpr const char* OPS[] = {"open",   "create", "read", "write",  "close",
-                               "rename", "delete", "attr", "vector", "status"};
+constexpr const char* OPS[] = {"open",   "create", "read", "write",  "close", "rename",
+                               "delete", "attr",   "seek", "vector", "status"};
 
 // The critical-error codes DOS hands int 24h, 0 (write-protected) to 15.
 constexpr uint32_t MAX_CRITICAL_CODE = 15;
@@ -91,6 +91,8 @@ bool Faults::Parse(const std::string& rules, std::string* error)
         uint32_t code = 0;
         if (right == "break") {
             rule.fault.ctrlBreak = true;
+        } else if (right == "zero") {
+            good = good && rule.op == "read";  // error 0: the read succeeds with no byte
         } else if (right.compare(0, 8, "critical") == 0) {
             rule.fault.critical = true;
             good = good && Number(right.substr(8), MAX_CRITICAL_CODE, &code);
