@@ -101,8 +101,10 @@ bool Faults::Parse(const std::string& rules, std::string* error)
             good = good && Number(right, UINT8_MAX, &code) && code > 0;
             rule.fault.error = static_cast<uint16_t>(code);
         }
-        // A vector call and the keyboard's status only meet Ctrl-Break.
+        // A vector call and the keyboard's status only meet Ctrl-Break; a
+        // seek asks no disk, and meets no critical error.
         good = good && (rule.fault.ctrlBreak || (rule.op != "vector" && rule.op != "status"));
+        good = good && !(rule.fault.critical && rule.op == "seek");
         if (!good) {
             *error = "bad fault rule: " + item;
             return false;

@@ -24,7 +24,8 @@ struct Fault {
 //                    ERROR a DOS error number, "critical" and the critical-error
 //                    code (critical0 write-protected, critical2 drive not ready,
 //                    critical12 general failure: what the FreeDOS kernel meets
-//                    on a drive without a diskette under QEMU's BIOS), or "break".
+//                    on a drive without a diskette under QEMU's BIOS), or "break";
+//                    a seek asks no disk and takes no critical error.
 //   read:NAME=zero   the read succeeds with no byte, the pointer where it was,
 //                    short of the file's end: what the FreeDOS kernel gives
 //                    for a read whose critical error the handler failed.

@@ -171,7 +171,7 @@ DosError FileRead(uint16_t handle, void* buffer, uint16_t count, uint16_t* done)
     return Call(DOS_FN_READ << 8, handle, count, Address(buffer), done);
 }
 
-// No critical error meets it: DOS keeps the pointer, the disk is not asked.
+// No critical error meets it, so the handler's record is not looked at.
 DosError FileSeekEnd(uint16_t handle, uint32_t* size)
 {
     uint16_t low, high;

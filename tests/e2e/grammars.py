@@ -84,7 +84,7 @@ def check_faults():
         code, said = run(VCARD="none", DOS_FAULTS=rule)
         if code == 2 or "DOS_FAULTS" in said:
             problems.append("documented rule %s refused: %s" % (rule, said.strip()))
-    for rule in ("lock:X=5", "write:X=zero", "seek:*=zero", "open:X=", "open=5", "vector:08=5", "status:CON=5"):
+    for rule in ("lock:X=5", "write:X=zero", "seek:*=zero", "seek:X=critical2", "open:X=", "open=5", "vector:08=5", "status:CON=5"):
         code, said = run(VCARD="none", DOS_FAULTS=rule)
         if code != 2:
             problems.append("rule %s taken, though no grammar allows it" % rule)

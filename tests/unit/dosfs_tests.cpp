@@ -195,6 +195,7 @@ TEST(FaultRules, RulesTheGrammarDoesNotAllowAreRefusedByName)
     for (const std::string& rule : std::vector<std::string>{"lock:X=5",
                                                             "write:X=zero",
                                                             "seek:X=zero",
+                                                            "seek:X=critical2",
                                                             "read:X=zero5",
                                                             "open:X=",
                                                             "open=5",
@@ -390,7 +391,7 @@ TEST_F(DiskTest, ASeekPutsThePointerWhereDosDoes)
         {"read:F.TXT#2=zero", false, 1, 0, 0, 40},
         {"", false, 3, 0, 1, 0},
         {"", true, 2, 0, 6, 0},
-        {"seek:F.TXT=critical2", false, 2, 0, 152, 0},
+        {"seek:F.TXT=6", false, 2, 0, 6, 0},
     };
     for (const auto& c : cases) {
         Disk disk;
