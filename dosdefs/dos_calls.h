@@ -40,6 +40,8 @@ DOS_NUMBER(uint8_t, DOS_FN_CLOSE, 0x3E)         // handle BX
 DOS_NUMBER(uint8_t, DOS_FN_READ, 0x3F)          // handle BX, CX bytes to DS:DX; count in AX
 DOS_NUMBER(uint8_t, DOS_FN_WRITE, 0x40)         // handle BX, CX bytes from DS:DX; count in AX
 DOS_NUMBER(uint8_t, DOS_FN_DELETE, 0x41)        // name DS:DX
+DOS_NUMBER(uint8_t, DOS_FN_SEEK, 0x42)          // handle BX, CX:DX bytes from AL's origin; position in DX:AX
+DOS_NUMBER(uint8_t, DOS_SEEK_END, 0x02)         // the origin: the file's end (0 its start, 1 the pointer)
 DOS_NUMBER(uint8_t, DOS_FN_ATTRIBUTES, 0x43)    // name DS:DX, AL 0: get into CX
 DOS_NUMBER(uint8_t, DOS_ATTRIBUTES_GET, 0x00)
 DOS_NUMBER(uint8_t, DOS_FN_EXIT, 0x4C)    // return code AL

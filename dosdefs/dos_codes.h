@@ -13,12 +13,15 @@
 typedef uint16_t DosError;
 
 constexpr DosError DOS_OK = 0;
+constexpr DosError DOS_INVALID_FUNCTION = 1;
 constexpr DosError DOS_FILE_NOT_FOUND = 2;
 constexpr DosError DOS_PATH_NOT_FOUND = 3;
 constexpr DosError DOS_TOO_MANY_OPEN_FILES = 4;
 constexpr DosError DOS_ACCESS_DENIED = 5;
 constexpr DosError DOS_INVALID_HANDLE = 6;
 constexpr DosError DOS_INVALID_ACCESS = 12;
+// A read that came up short of the file's end (DOS's "read fault").
+constexpr DosError DOS_READ_FAULT = 0x1E;
 // A call whose critical error (int 24h) a program's own handler failed: 150
 // plus the critical-error code, from the handler's record (DOS keeps its 83
 // for the extended error and returns the function's ordinary code).

@@ -131,11 +131,31 @@ uint16_t Disk::Read(uint16_t handle, void* buffer, uint16_t count, uint16_t* don
     if (!file)
         return DOS_INVALID_HANDLE;
     if (Injected("read", file->dosName.c_str(), &error))
-        return error;
+        return error;  // 0 for a read that ends in success with no byte
     ssize_t got = read(file->fd, buffer, count);
     if (got < 0)
         return DOS_ACCESS_DENIED;
     *done = static_cast<uint16_t>(got);
+    return DOS_OK;
+}
+
+uint16_t Disk::Seek(uint16_t handle, uint8_t origin, uint32_t offset, uint32_t* position)
+{
+    uint16_t error;
+    *position = 0;
+    OpenFile* file = Find(handle);
+    if (!file)
+        return DOS_INVALID_HANDLE;
+    if (origin > DOS_SEEK_END)
+        return DOS_INVALID_FUNCTION;
+    if (Injected("seek", file->dosName.c_str(), &error))
+        return error;
+    static constexpr int WHENCE[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    off_t from = origin ? lseek(file->fd, 0, WHENCE[origin]) : 0;
+    uint32_t target = static_cast<uint32_t>(from) + offset;
+    if (from < 0 || lseek(file->fd, target, SEEK_SET) < 0)
+        return DOS_ACCESS_DENIED;
+    *position = target;
     return DOS_OK;
 }
 

@@ -29,6 +29,9 @@ public:
     uint16_t Open(const char* name, uint8_t mode, uint16_t* handle);
     uint16_t Read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done);
     uint16_t Write(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done);
+    // The pointer moved offset bytes from origin (0 the start, 1 the pointer,
+    // 2 the end), where DOS puts it: a 32-bit position, wrapping.
+    uint16_t Seek(uint16_t handle, uint8_t origin, uint32_t offset, uint32_t* position);
     uint16_t Close(uint16_t handle);
     uint16_t Rename(const char* from, const char* to);
     uint16_t Delete(const char* name);

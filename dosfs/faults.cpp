@@ -10,8 +10,8 @@ namespace dosfs {
 namespace {
 
 // The ops a rule may name.
-constexpr const char* OPS[] = {"open",   "create", "read", "write",  "close",
-                               "rename", "delete", "attr", "vector", "status"};
+constexpr const char* OPS[] = {"open",   "create", "read", "write",  "close", "rename",
+                               "delete", "attr",   "seek", "vector", "status"};
 
 // The critical-error codes DOS hands int 24h, 0 (write-protected) to 15.
 constexpr uint32_t MAX_CRITICAL_CODE = 15;
@@ -91,6 +91,8 @@ bool Faults::Parse(const std::string& rules, std::string* error)
         uint32_t code = 0;
         if (right == "break") {
             rule.fault.ctrlBreak = true;
+        } else if (right == "zero") {
+            good = good && rule.op == "read";  // error 0: the read succeeds with no byte
         } else if (right.compare(0, 8, "critical") == 0) {
             rule.fault.critical = true;
             good = good && Number(right.substr(8), MAX_CRITICAL_CODE, &code);
@@ -99,8 +101,10 @@ bool Faults::Parse(const std::string& rules, std::string* error)
             good = good && Number(right, UINT8_MAX, &code) && code > 0;
             rule.fault.error = static_cast<uint16_t>(code);
         }
-        // A vector call and the keyboard's status only meet Ctrl-Break.
+        // A vector call and the keyboard's status only meet Ctrl-Break; a
+        // seek asks no disk, and meets no critical error.
         good = good && (rule.fault.ctrlBreak || (rule.op != "vector" && rule.op != "status"));
+        good = good && !(rule.fault.critical && rule.op == "seek");
         if (!good) {
             *error = "bad fault rule: " + item;
             return false;

@@ -12,18 +12,23 @@ namespace dosfs {
 
 // What an injected fault does to a call.
 struct Fault {
-    uint16_t error = 0;      // DOS error code; for a critical error DOS_CRITICAL_BASE + its code
+    uint16_t error = 0;      // DOS error code; for a critical error DOS_CRITICAL_BASE + its code;
+                             // 0 for a read that succeeds with no byte
     bool critical = false;   // raised through the critical-error handler
     bool ctrlBreak = false;  // the user presses Ctrl-Break as the call is entered
 };
 
 // Fault rules, comma-separated:
 //   OP:NAME=ERROR    OP one of open, create, read, write, close, rename, delete,
-//                    attr; NAME the last part of the DOS name (any case) or *;
+//                    attr, seek; NAME the last part of the DOS name (any case) or *;
 //                    ERROR a DOS error number, "critical" and the critical-error
 //                    code (critical0 write-protected, critical2 drive not ready,
 //                    critical12 general failure: what the FreeDOS kernel meets
-//                    on a drive without a diskette under QEMU's BIOS), or "break".
+//                    on a drive without a diskette under QEMU's BIOS), or "break";
+//                    a seek asks no disk and takes no critical error.
+//   read:NAME=zero   the read succeeds with no byte, the pointer where it was,
+//                    short of the file's end: what the FreeDOS kernel gives
+//                    for a read whose critical error the handler failed.
 //   vector:NN=break  Ctrl-Break during DOS's get or set of interrupt vector
 //                    NN (two hex digits) or *.
 //   status:CON=break Ctrl-Break during DOS's check of the keyboard's status

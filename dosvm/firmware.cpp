@@ -58,6 +58,7 @@ const BreakableCall* BreakableCallOf(uint8_t function)
         {DOS_FN_CLOSE, "close", BreakableCall::BY_HANDLE},
         {DOS_FN_READ, "read", BreakableCall::BY_HANDLE},
         {DOS_FN_WRITE, "write", BreakableCall::BY_HANDLE},
+        {DOS_FN_SEEK, "seek", BreakableCall::BY_HANDLE},
         {DOS_FN_DELETE, "delete", BreakableCall::BY_NAME},
         {DOS_FN_ATTRIBUTES, "attr", BreakableCall::BY_NAME},
         {DOS_FN_RENAME, "rename", BreakableCall::BY_NAME},
@@ -352,6 +353,15 @@ void Firmware::Dos()
         }
         uint16_t error = disk_.Write(bx, bytes.data(), cx, &done);
         FileCall({true, CRITICAL_AREA_DATA, FAILED_DISK_CALL}, CURRENT_DRIVE, error, {0, true, done});
+        return;
+    }
+    case DOS_FN_SEEK: {  // a device's pointer stays at 0
+        uint32_t position = 0;
+        uint16_t error = bx < DOS_FIRST_FILE_HANDLE ? DOS_OK : disk_.Seek(bx, al, uint32_t{cx} << 16 | dx, &position);
+        if (!error)
+            cpu_.Set(Reg::DX, static_cast<uint16_t>(position >> 16));
+        FileCall({false, CRITICAL_AREA_FAT, FAILED_DISK_CALL}, CURRENT_DRIVE, error,
+                 {0, true, static_cast<uint16_t>(position)});
         return;
     }
     case DOS_FN_DELETE:

@@ -85,7 +85,7 @@ public:
 
 private:
     // What a DOS call hands back on success: AX (a handle, a count) and, for
-    // get-attributes, CX.
+    // get-attributes, CX (a move of the pointer sets DX itself).
     struct Answer {
         uint16_t error = 0;
         bool setsAx = false;

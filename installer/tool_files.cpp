@@ -19,6 +19,7 @@
 //   delete                   code NNN
 #include "installer/install.h"
 #include "installer/strings.h"
+#include "runtime/file_read.h"
 #include "runtime/new_file.h"
 #include "runtime/text.h"
 
@@ -40,7 +41,7 @@ DosError ReadBack(const char* name, const Written& written)
     uint32_t offset = 0;
     uint16_t count;
     do {
-        error = FileRead(handle, readPiece, PIECE, &count);
+        error = FileReadAt(handle, readPiece, PIECE, &count, offset);
         same = error == DOS_OK && offset + count <= written.length;
         if (!same)
             break;

@@ -100,6 +100,10 @@ extern "C" int EnvGet(const char* name, char* value, uint16_t size);
 DosError FileCreate(const char* name, uint16_t attributes, uint16_t* handle);
 DosError FileOpen(const char* name, uint8_t mode, uint16_t* handle);
 DosError FileRead(uint16_t handle, void* buffer, uint16_t count, uint16_t* done);
+// Moves the file's pointer to its end and tells where that is: the file's
+// size (int 21h AX=4202h, 0 bytes from the end); size means nothing after a
+// failure. DOS asks no disk for it: no critical error meets it.
+DosError FileSeekEnd(uint16_t handle, uint32_t* size);
 // A count of 0 truncates the file at its position, as DOS does.
 DosError FileWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done);
 DosError FileClose(uint16_t handle);

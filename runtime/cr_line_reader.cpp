@@ -1,5 +1,7 @@
 #include "runtime/cr_line_reader.h"
 
+#include "runtime/file_read.h"
+
 namespace {
 constexpr char CR = 13;
 constexpr char LF = 10;
@@ -9,7 +11,8 @@ constexpr char CTRL_Z = 26;
 DosError CrLineReader::Peek(int* c)
 {
     if (at == filled && !ended) {
-        DosError error = FileRead(handle, buffer, sizeof buffer, &filled);
+        readBefore += filled;
+        DosError error = FileReadAt(handle, buffer, sizeof buffer, &filled, readBefore);
         if (error)
             return error;
         at = 0;

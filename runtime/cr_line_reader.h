@@ -12,7 +12,7 @@
 
 class CrLineReader {
 public:
-    explicit CrLineReader(uint16_t handle) : handle(handle), at(0), filled(0), ended(false) {}
+    explicit CrLineReader(uint16_t handle) : handle(handle), at(0), filled(0), ended(false), readBefore(0) {}
 
     // The next line; at the end of the file an empty one. lineFeed tells
     // whether it held a bare LF, in the part kept or the part skipped; cut
@@ -29,5 +29,6 @@ private:
     uint16_t at;
     uint16_t filled;
     bool ended;
+    uint32_t readBefore;  // bytes of the file read before those in buffer
     char buffer[128];
 };

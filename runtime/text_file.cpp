@@ -2,6 +2,7 @@
 
 #include <stdarg.h>
 
+#include "runtime/file_read.h"
 #include "runtime/text_mode.h"
 
 namespace {
@@ -46,17 +47,15 @@ bool Fill(LfTextFile* file)
         return false;
     if (file->at < file->filled)
         return true;
-    uint16_t got = 0;
-    DosError error = FileRead(file->handle, file->buffer, sizeof file->buffer, &got);
+    file->readBefore += file->filled;
+    file->at = file->filled = 0;
+    DosError error = FileReadAt(file->handle, file->buffer, sizeof file->buffer, &file->filled, file->readBefore);
     if (error) {
         Fail(file, error);
         return false;
     }
-    file->ended = got == 0;
-    file->readBefore += file->filled;
-    file->at = 0;
-    file->filled = got;
-    return got != 0;
+    file->ended = file->filled == 0;
+    return !file->ended;
 }
 
 // The next byte that is not a carriage return, not yet taken; TEXT_END at the

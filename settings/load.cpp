@@ -1,6 +1,7 @@
 // Loading RUZUZARU.INI, and making it or its section when it is missing.
 #include "mixer/mixer_driver.h"
 #include "platform/platform.h"
+#include "runtime/file_read.h"
 #include "runtime/format.h"
 #include "runtime/new_file.h"
 #include "runtime/scan.h"
@@ -12,8 +13,6 @@ LevelsSource levelsSource = LEVELS_NONE;
 namespace {
 
 constexpr uint8_t FIRST_MUTE_FIELD = 2;  // muteLeft and muteRight follow the two levels
-// DOS's code for "read fault": a file ended before the text read of it.
-constexpr DosError READ_FAULT = 0x1E;
 
 // The number after the first "=" of the line (not necessarily the key's own):
 // white space skipped, one optional sign, every digit up to the first
@@ -148,10 +147,11 @@ DosError WriteMade(NewFile* file, const char* temporary, bool check)
     if (made->end && (error = FileOpen(made->source, OPEN_READ, &source)) == DOS_OK) {
         for (uint32_t left = made->end; left && error == DOS_OK;) {
             uint16_t got = 0;
-            error = FileRead(source, settingsLine, left < sizeof settingsLine ? left : sizeof settingsLine, &got);
+            error = FileReadAt(source, settingsLine, left < sizeof settingsLine ? left : sizeof settingsLine, &got,
+                               made->end - left);
             if (error == DOS_OK && !got) {
                 if (made->end != WHOLE_FILE)
-                    error = READ_FAULT;  // shorter than its text was
+                    error = DOS_READ_FAULT;  // shorter than its text was
                 break;
             }
             if (error == DOS_OK)

@@ -171,6 +171,20 @@ DosError FileRead(uint16_t handle, void* buffer, uint16_t count, uint16_t* done)
     return Call(DOS_FN_READ << 8, handle, count, Address(buffer), done);
 }
 
+// No critical error meets it, so the handler's record is not looked at.
+DosError FileSeekEnd(uint16_t handle, uint32_t* size)
+{
+    uint16_t low, high;
+    bool carry;
+    asm volatile("int %[dos]"
+                 : "=@ccc"(carry), "=a"(low), "=d"(high)
+                 : "a"(static_cast<uint16_t>(DOS_FN_SEEK << 8 | DOS_SEEK_END)), "b"(handle), "c"(0),
+                   "d"(0), [dos] "i"(DOS_CALL_VECTOR)
+                 : "memory");
+    *size = uint32_t{high} << 16 | low;
+    return carry ? low : DOS_OK;
+}
+
 DosError FileWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done)
 {
     return Call(DOS_FN_WRITE << 8, handle, count, Address(buffer), done);

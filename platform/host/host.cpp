@@ -314,6 +314,12 @@ DosError FileRead(uint16_t handle, void* buffer, uint16_t count, uint16_t* done)
     return disk.Read(handle, buffer, count, done);
 }
 
+DosError FileSeekEnd(uint16_t handle, uint32_t* size)
+{
+    Enter("seek", handle);
+    return disk.Seek(handle, DOS_SEEK_END, 0, size);
+}
+
 DosError FileWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done)
 {
     Enter("write", handle);

@@ -79,12 +79,12 @@ def check_faults():
     problems = [] if len(ops) > 1 else ["no operations found in the DOS_FAULTS comment"]
     taken = ["%s:X=5" % op for op in ops] + ["open:*#2=critical0", "write:X.TXT=critical2", "read:X=break",
                                               "vector:08=break", "vector:*#2=break", "status:CON#3=break", "diskfull=10",
-                                              "silentfull=10"]
+                                              "silentfull=10", "read:X#2=zero"]
     for rule in taken:
         code, said = run(VCARD="none", DOS_FAULTS=rule)
         if code == 2 or "DOS_FAULTS" in said:
             problems.append("documented rule %s refused: %s" % (rule, said.strip()))
-    for rule in ("seek:X=5", "open:X=", "open=5", "vector:08=5", "status:CON=5"):
+    for rule in ("lock:X=5", "write:X=zero", "seek:*=zero", "seek:X=critical2", "open:X=", "open=5", "vector:08=5", "status:CON=5"):
         code, said = run(VCARD="none", DOS_FAULTS=rule)
         if code != 2:
             problems.append("rule %s taken, though no grammar allows it" % rule)

@@ -11,7 +11,8 @@ import tempfile
 import harness
 import sound
 from card import codec_register, count, never, no_port_access, on_card, scalar
-from expected import (BAD_DIREZARO_PORT, BAD_DMA, BAD_IRQ, BAD_PORT, BAK, CANNOT_CREATE, CANNOT_RESTORE, CARD_IW_INI,
+from expected import (BAD_DIREZARO_PORT, BAD_DMA, BAD_IRQ, BAD_PORT, BAK, CANNOT_CREATE, CANNOT_READ, CANNOT_RESTORE,
+                      CARD_IW_INI,
                       DIR, FACTORY, FACTORY_MADE, INI, INIT_BANNER, NO_CARD, NO_RECORD, NO_ULTRADIR, NOT_FOUND,
                       RESTORED, SELECTION, ULTRA16_NOT_SET, UNKNOWN, USAGE, changed, codec_registers, default_section,
                       entries, mix_control, older_dos_cases, older_processor_cases, unusable, without)
@@ -255,6 +256,24 @@ def settings_survive(mine, mine_file):
                  sector="write", env=dict(ENV, DOS_FAULTS="write:*=critical8"), files={BAK: mine_file},
                  stdout=INIT_BANNER + CANNOT_CREATE, exit=0, check=card_after(settings=mine)),
     ]
+    # A sector of the file that does not read: the FreeDOS kernel ends the
+    # read as a success with no byte once the handler failed its critical
+    # error (the stand-ins' "zero"), short of the file's end. That is no
+    # empty or cut file: nothing is made from the backup or appended, the
+    # user's file stays as it is.
+    long_notes = b"[Other]\r\n" + b";" * 300 + b"\r\n"
+    unread_sectors = [
+        ruvoroze(name="the first sector of RUZUZARU.INI does not read: the file kept, nothing written",
+                 sector="read:" + INI, env=dict(ENV, DOS_FAULTS="read:RUZUZARU.INI=zero"),
+                 files={INI: mine_file}, stdout=INIT_BANNER + CANNOT_READ, exit=0,
+                 check=card_after(settings=SELECTION)),
+        ruvoroze(name="a later piece of RUZUZARU.INI reads as nothing: the file kept, no section appended",
+                 env=dict(ENV, DOS_FAULTS="read:RUZUZARU.INI#2=zero"), files={INI: long_notes + mine_file},
+                 stdout=INIT_BANNER + CANNOT_READ, exit=0, check=card_after(settings=SELECTION)),
+        ruvoroze(name="RUZUZARU.BAK reads as nothing beside no RUZUZARU.INI: none made, the factory levels in force",
+                 env=dict(ENV, DOS_FAULTS="read:RUZUZARU.BAK=zero"), files={BAK: mine_file},
+                 stdout=INIT_BANNER + CANNOT_RESTORE, exit=0, check=card_after(settings=FACTORY)),
+    ]
     # Ctrl-Break while the load writes: the file made whole, then the run
     # ends with 255 before the mixer is restored. The section of the long
     # backup starts past the copy's first write of 512 bytes.
@@ -274,7 +293,7 @@ def settings_survive(mine, mine_file):
                  env=dict(ENV, DOS_FAULTS="write:RUZUZARU.IN$#1=break"), files={INI: b"[Other]\r\n"},
                  stdout=INIT_BANNER, exit=255, after={INI: b"[Other]\r\n" + default_section()}, check=given_back(6)),
     ]
-    return no_room + bad_sectors + held + [
+    return no_room + bad_sectors + unread_sectors + held + [
         restored,
         restored.then(name="no RUZUZARU.INI beside RUZUZARU.BAK, the run after", stdout=INIT_BANNER),
         emptied,

@@ -412,6 +412,21 @@ def cases():
     ] + [
         quillset(name="a read error in IW.INI stops with its code", env=dict(INSTALL_ENV, DOS_FAULTS="read:IW.INI=5"),
                  screen=INSTALL_BANNER + FINDING, stdout=error(5, at.STEP_FIND_CODEC_PORT, at.OP_READ), exit=5),
+    ] + [
+        # A read that ends as a success with no byte short of the file's end
+        # (the FreeDOS kernel's answer at a bad sector) is a read fault, 030:
+        # no IW.INI taken for one without a port line, no tool taken for cut.
+        quillset(name="%s reads as nothing short of its end: stops with 030" % name, sector=sector,
+                 env=dict(INSTALL_ENV, DOS_FAULTS="read:%s=zero" % rule), screen=screen,
+                 stdout=error(30, step, operation), exit=30)
+        for name, rule, sector, screen, step, operation in (
+            ("IW.INI", "IW.INI", "read:" + DIR + "\\IW.INI", INSTALL_BANNER + FINDING, at.STEP_FIND_CODEC_PORT,
+             at.OP_READ),
+            ("RUVOROZE.EX$ read back", "RUVOROZE.EX$", None, tool_screen("RUVOROZE.EXE"), at.STEP_WRITE_RUVOROZE,
+             at.OP_READ_BACK),
+            ("RUZUZARU.EX$ read back past 512 bytes", "RUZUZARU.EX$#2", None, tool_screen("RUZUZARU.EXE"),
+             at.STEP_WRITE_RUZUZARU, at.OP_READ_BACK))
+    ] + [
         quillset(name="a failed close of QUILLON.BAT: nothing put in place",
                  env=dict(INSTALL_ENV, DOS_FAULTS="close:QUILLON.BA$=6"), screen=UP_TO_BATCH,
                  stdout=error(6, at.STEP_WRITE_BATCH, at.OP_CLOSE), exit=6),

@@ -227,6 +227,12 @@ def case_list():
                  files={INI: b"[Other]\n" + b";" * 200 + b"\n" + mine_file, BAK: b"older"},
                  stdout=CANNOT_READ + NOT_SAVED, exit=0,
                  check=card_set_to(changed(SELECTION, Line_Left=5, Line_Right=5))),
+        # The FreeDOS kernel ends a read whose sector failed as a success
+        # with no byte (the stand-ins' "zero"): no empty file, none made.
+        ruzuzaru(name="the first sector of RUZUZARU.INI does not read: the file kept, nothing saved",
+                 args=["-q", "l5"], sector="read:" + INI, env=dict(ENV, DOS_FAULTS="read:RUZUZARU.INI=zero"),
+                 files={INI: mine_file}, stdout=CANNOT_READ + NOT_SAVED, exit=0,
+                 check=card_set_to(changed(SELECTION, Line_Left=5, Line_Right=5))),
     ] + settings_survive(mine, mine_file) + sweep_findings(mine, mine_file)
 
 

@@ -214,7 +214,7 @@ LOAD_FAILED = (b"Error creating RUZUZARU.INI ...", b"Error reading RUZUZARU.INI 
 TOOL_EXITS = {0}
 # The installer's two messages that end it early, with exit code 0.
 ENDED_EARLY = (b"Sorry, but QUILLON will only work", b"Unable to locate VoduzEdadu CODEC base port")
-INSTALLER_EXITS = {0, 2, 3, 4, 5, 101, 150, 152}
+INSTALLER_EXITS = {0, 2, 3, 4, 5, 30, 101, 150, 152}  # 30: a read short of the end
 
 # ---------------------------------------------------------------- the installer's files
 
@@ -267,7 +267,9 @@ def draw_rules(rng, names, disk_sizes):
             # "file not found" or "path not found" from an open or an
             # attribute query says the file is not there: no program can
             # see through that for a file that is.
-            error = rng.choice(ERRORS[2:] if op in ("open", "attr") else ERRORS)
+            # A read may also end as a success with no byte, short of the
+            # file's end or at it.
+            error = rng.choice(ERRORS[2:] if op in ("open", "attr") else ERRORS + ("zero",) if op == "read" else ERRORS)
             rules.append("%s:%s%s=%s" % (op, rng.choice(names), nth, error))
     return rules[:MOST_RULES]
 

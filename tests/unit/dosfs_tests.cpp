@@ -157,6 +157,11 @@ const GrammarCase GRAMMAR_CASES[] = {
      {{"vector", "23", true, true, 0, false},
       {"vector", "08", true, false, 0, false},
       {"vector", "08", true, true, 0, false}}},
+    // A read that succeeds with no byte: a fault of error 0.
+    {"read:X#2=zero,seek:X=6",
+     {{"read", "X", false, false, 0, false},
+      {"read", "X", false, true, 0, false},
+      {"seek", "X", false, true, 6, false}}},
     // Empty items are passed over; the first rule that takes a call tells.
     {",delete:A=3,,delete:*=5,", {{"delete", "A", false, true, 3, false}, {"delete", "B", false, true, 5, false}}},
 };
@@ -187,7 +192,11 @@ TEST(FaultRules, RulesTheGrammarDoesNotAllowAreRefusedByName)
     std::string tooMany;
     for (int i = 0; i < 33; i++)
         tooMany += "open:X=5,";
-    for (const std::string& rule : std::vector<std::string>{"seek:X=5",
+    for (const std::string& rule : std::vector<std::string>{"lock:X=5",
+                                                            "write:X=zero",
+                                                            "seek:X=zero",
+                                                            "seek:X=critical2",
+                                                            "read:X=zero5",
                                                             "open:X=",
                                                             "open=5",
                                                             "open",
@@ -357,6 +366,54 @@ TEST_F(DiskTest, AFullDiskGetsItsRoomBackWhenAFileGoes)
         EXPECT_EQ(HostFile("G.TXT").size(), c.kept) << c.what;
         disk.Delete("C:\\F.TXT");
         disk.Delete("C:\\G.TXT");
+    }
+}
+
+// The pointer where DOS puts it, by origin, on a file of 100 bytes whose
+// first 40 were read: a 32-bit position, wrapping; a read that the rules
+// make succeed with no byte leaves it where it was.
+TEST_F(DiskTest, ASeekPutsThePointerWhereDosDoes)
+{
+    const std::string bytes(100, 'x');
+    struct {
+        const char* rules;
+        bool badHandle;
+        uint8_t origin;
+        uint32_t offset;
+        uint16_t error;
+        uint32_t position;
+    } cases[] = {
+        {"", false, 2, 0, 0, 100},
+        {"", false, 2, 0xFFFFFFF6, 0, 90},  // 10 before the end
+        {"", false, 1, 0, 0, 40},
+        {"", false, 0, 7, 0, 7},
+        {"", false, 2, 20, 0, 120},
+        {"read:F.TXT#2=zero", false, 1, 0, 0, 40},
+        {"", false, 3, 0, 1, 0},
+        {"", true, 2, 0, 6, 0},
+        {"seek:F.TXT=6", false, 2, 0, 6, 0},
+    };
+    for (const auto& c : cases) {
+        Disk disk;
+        std::string error;
+        ASSERT_TRUE(disk.Configure(c.rules, &error)) << error;
+        uint16_t handle, done;
+        std::remove((drive.Path() + "/F.TXT").c_str());
+        ASSERT_EQ(disk.Create("C:\F.TXT", 0, &handle), 0);
+        ASSERT_EQ(disk.Write(handle, bytes.data(), 100, &done), 0);
+        disk.Close(handle);
+        ASSERT_EQ(disk.Open("C:\F.TXT", 0, &handle), 0);
+        char piece[40];
+        ASSERT_EQ(disk.Read(handle, piece, 40, &done), 0);
+        ASSERT_EQ(done, 40);
+        if (std::string(c.rules).find("zero") != std::string::npos) {
+            EXPECT_EQ(disk.Read(handle, piece, 40, &done), 0) << c.rules;
+            EXPECT_EQ(done, 0) << c.rules;
+        }
+        uint32_t position = 0xDEAD;
+        EXPECT_EQ(disk.Seek(c.badHandle ? 19 : handle, c.origin, c.offset, &position), c.error) << c.rules;
+        EXPECT_EQ(position, c.position) << c.rules << " origin " << int{c.origin};
+        disk.Close(handle);
     }
 }
 

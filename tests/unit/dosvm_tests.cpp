@@ -508,6 +508,111 @@ TEST_F(TestPc, AnswersACallFailedAtItsCriticalErrorWithTheFunctionsOwnCode)
     }
 }
 
+// Opens X.TXT (there, holding "abc") for reading, moves its pointer CX:DX
+// bytes from origin AL, keeps AX, DX and FLAGS' low byte at 0220h, closes
+// it; then the same move on handle 19, which names no file, kept at 0226h.
+Bytes SeeksInAFile(uint8_t origin, uint16_t high, uint16_t low)
+{
+    Bytes code = {
+        0xB8,
+        0x00,
+        0x3D,
+        0xBA,
+        0x00,
+        0x02,
+        0xCD,
+        0x21,  // mov ax,3D00h; mov dx,0200h ("X.TXT"); int 21h
+        0x89,
+        0xC3,  // mov bx,ax
+        0xBF,
+        0x20,
+        0x02,  // mov di,0220h
+        0xE8,
+        0x12,
+        0x00,  // call seek
+        0xB4,
+        0x3E,
+        0xCD,
+        0x21,  // mov ah,3Eh; int 21h
+        0xBB,
+        0x13,
+        0x00,  // mov bx,19
+        0xE8,
+        0x09,
+        0x00,  // call seek
+        0xB8,
+        0x00,
+        0x4C,
+        0xCD,
+        0x21,  // mov ax,4C00h; int 21h
+        0x90,
+        0x90,
+        0x90,
+        0x90,  // (to seek)
+        0xB4,
+        0x42,
+        0xB0,
+        origin,  // seek: mov ah,42h; mov al,origin
+        0xB9,
+        static_cast<uint8_t>(high),
+        static_cast<uint8_t>(high >> 8),  // mov cx,high
+        0xBA,
+        static_cast<uint8_t>(low),
+        static_cast<uint8_t>(low >> 8),  // mov dx,low
+        0xCD,
+        0x21,  // int 21h
+        0x89,
+        0x05,
+        0x89,
+        0x55,
+        0x02,  // mov [di],ax; mov [di+2],dx
+        0x9F,
+        0x88,
+        0x65,
+        0x04,  // lahf; mov [di+4],ah
+        0x83,
+        0xC7,
+        0x06,
+        0xC3,  // add di,6; ret
+    };
+    code.resize(0x100, 0x90);
+    Bytes data(0x30, 0);
+    std::copy_n("X.TXT", 5, data.begin());
+    code.insert(code.end(), data.begin(), data.end());
+    return code;
+}
+
+// DOS's move of a file's pointer: DX:AX the position it ends at, from the
+// file's start, its pointer or its end, a 32-bit position that wraps; an
+// origin past the end is an invalid function (1), a handle that names no
+// file an invalid handle (6).
+TEST_F(TestPc, MovesAFilesPointerAsDosDoes)
+{
+    struct Case {
+        uint8_t origin;
+        uint16_t high, low;
+        bool carry;
+        uint32_t position;  // or the error in the low word
+        const char* faults;
+    } const CASES[] = {
+        {2, 0, 0, false, 3, ""},       {2, 0xFFFF, 0xFFFF, false, 2, ""},
+        {0, 1, 5, false, 0x10005, ""}, {1, 0, 2, false, 2, ""},
+        {3, 0, 0, true, 1, ""},        {2, 0, 0, true, 6, "seek:X.TXT=6"},
+    };
+    for (const Case& c : CASES) {
+        std::ofstream(drive + "/X.TXT", std::ios::binary) << "abc";
+        dosvm::RunResult result = Run(SeeksInAFile(c.origin, c.high, c.low), c.faults);
+        ASSERT_TRUE(result.exited) << c.faults << ": " << result.failure;
+        std::string what = std::to_string(c.origin) + " " + std::to_string(c.high) + ":" + std::to_string(c.low);
+        EXPECT_EQ(Byte(0x224) & dosvm::FLAG_CARRY, c.carry ? 1 : 0) << what;
+        EXPECT_EQ(Word(0x220), static_cast<uint16_t>(c.position)) << what;
+        if (!c.carry)
+            EXPECT_EQ(Word(0x222), c.position >> 16) << what;
+        EXPECT_EQ(Byte(0x22A) & dosvm::FLAG_CARRY, 1) << what << ": handle 19";
+        EXPECT_EQ(Word(0x226), 6) << what << ": handle 19";
+    }
+}
+
 TEST_F(TestPc, DosOwnCtrlBreakHandlerEndsTheProgramWithReturnCodeZero)
 {
     dosvm::RunResult result = Run(CreateWithHandler(0x23, 0, false), "create:X.TXT=break");
