@@ -5,7 +5,10 @@ executables themselves on the test PC (build/host/dosvm):
   1. QUILLSET.EXE installs into a sample VoduzEdadu folder;
   2. QUILLON.BAT brings the card into MAX mode (RUVOROZE, RUZUZARU -q);
   3. RUZUZARU changes two channels and shows its status table;
-  4. vcard show tells how the programs left the card.
+  4. RUVOROZE -v reports what the card is;
+  5. RUVOROZE -t plays the sound check, which the card renders into
+     build/demo/sound-check.wav;
+  6. vcard show tells how the programs left the card.
 
 Each step's screen is shown as the user would have seen it. The sample folder
 stays in build/demo/C, the card's saved state in build/demo/card.state."""
@@ -78,12 +81,17 @@ def main():
     env["ULTRA16"] = "32c,0,0,1,0"
     codes.append(step(3, "C:\\ULTRASND\\RUZUZARU s-6 ce",
                       [DOSVM, os.path.join(folder, "RUZUZARU.EXE"), "s-6", "ce"], env))
+    codes.append(step(4, "C:\\ULTRASND\\RUVOROZE -v", [DOSVM, os.path.join(folder, "RUVOROZE.EXE"), "-v"], env))
+    wav = os.path.join(demo, "sound-check.wav")
+    codes.append(step(5, "C:\\ULTRASND\\RUVOROZE -t", [DOSVM, os.path.join(folder, "RUVOROZE.EXE"), "-t"],
+                      dict(env, VCARD_WAV=wav)))
+    print("\nThe card's line output during the sound check: %s" % os.path.relpath(wav, ROOT))
 
     print("\nC:\\ULTRASND now holds:")
     for name in sorted(os.listdir(folder)):
         print("   %-13s %6d bytes" % (name, os.path.getsize(os.path.join(folder, name))))
 
-    print("\n4. The card as the programs left it (build/host/vcard show):")
+    print("\n6. The card as the programs left it (build/host/vcard show):")
     shown = subprocess.run([VCARD, "show", state], capture_output=True, timeout=60)
     frame("vcard show", shown.stdout.decode("latin-1").splitlines())
     return 0 if not any(codes) and shown.returncode == 0 else 1
