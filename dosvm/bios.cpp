@@ -804,15 +804,20 @@ void Bios::Tick()
     pic.SetLines(pic.Lines() & ~0x0001);
 }
 
-void Bios::TimerInterrupt()
+void CountTimerTick(Cpu& cpu)
 {
-    uint32_t ticks = uint32_t{cpu_.Peek16(BDA_TICKS + 2)} << 16 | cpu_.Peek16(BDA_TICKS);
+    uint32_t ticks = uint32_t{cpu.Peek16(BDA_TICKS + 2)} << 16 | cpu.Peek16(BDA_TICKS);
     if (++ticks >= TICKS_PER_DAY) {
         ticks = 0;
-        cpu_.Poke(BDA_MIDNIGHT, 1);
+        cpu.Poke(BDA_MIDNIGHT, 1);
     }
-    cpu_.Poke16(BDA_TICKS, static_cast<uint16_t>(ticks));
-    cpu_.Poke16(BDA_TICKS + 2, static_cast<uint16_t>(ticks >> 16));
+    cpu.Poke16(BDA_TICKS, static_cast<uint16_t>(ticks));
+    cpu.Poke16(BDA_TICKS + 2, static_cast<uint16_t>(ticks >> 16));
+}
+
+void Bios::TimerInterrupt()
+{
+    CountTimerTick(cpu_);
     EndOfInterrupt();
 }
 

@@ -33,6 +33,11 @@ namespace dosvm {
 
 class Cpu;
 
+// The BIOS's timer handler's count: one tick more at 0040:006C, wrapping at
+// midnight and saying so at 0040:0070. Both the booted PC's BIOS and the
+// test PC's own (dosvm/firmware.cpp) count with it.
+void CountTimerTick(Cpu& cpu);
+
 // One drive: an image file, its geometry, and the faults it shows.
 struct DiskDrive {
     std::string path;  // "" no diskette in the drive (a floppy drive only)

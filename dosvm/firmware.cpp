@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "dosvm/bios.h"
 #include "dosvm/cpu.h"
 #include "dosvm/program.h"
 #include "sim/virtual_card.h"
@@ -31,10 +32,6 @@ constexpr size_t NAME_LIMIT = 256;
 
 uint8_t High(uint16_t value) { return static_cast<uint8_t>(value >> 8); }
 uint8_t Low(uint16_t value) { return static_cast<uint8_t>(value); }
-
-// The BIOS's tick count wraps at midnight, and says so at 0040:0070.
-constexpr uint32_t TICKS_A_DAY = 0x1800B0;
-constexpr uint16_t BIOS_MIDNIGHT = 0x70;
 
 uint8_t DriveOf(const std::string& name)
 {
@@ -207,14 +204,7 @@ void Firmware::UnexpectedInterrupt(int irq)
 // (The BIOS's int 1Ch, which nothing here hooks, is left out.)
 void Firmware::TimerTick()
 {
-    uint32_t at = Linear(BIOS_DATA_SEGMENT, BIOS_TICKS);
-    uint32_t ticks = (uint32_t{cpu_.Peek16(at + 2)} << 16 | cpu_.Peek16(at)) + 1;
-    if (ticks >= TICKS_A_DAY) {
-        ticks = 0;
-        cpu_.Poke(Linear(BIOS_DATA_SEGMENT, BIOS_MIDNIGHT), 1);
-    }
-    cpu_.Poke16(at, static_cast<uint16_t>(ticks));
-    cpu_.Poke16(at + 2, static_cast<uint16_t>(ticks >> 16));
+    CountTimerTick(cpu_);
     card_.EndTimerInterrupt();
 }
 
